@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs. As root it runs apt-get; as
+# another user it prints the exact command and stops.
+set -eu
+packages=(
+  g++ cmake ninja-build pkg-config make
+  libglm-dev librecast-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libsdl2-dev libgl-dev libimgui-dev libstb-dev fonts-dejavu-core
+  libcli11-dev libspdlog-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+cmd="apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages. Run as root:"
+  echo "  apt-get update && $cmd"
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+$cmd
