@@ -1,0 +1,170 @@
+#include "platform/animation.hpp"
+
+namespace ob {
+
+FieldError FieldCodec<AnimState>::read(AnimState& out, const Json& v, const RefResolver&) {
+  if (!v.is_object()) return std::string("expected a state object, got ") + std::string(json_kind(v));
+  AnimState s;
+  for (auto& [key, value] : v.items()) {
+    if (key == "name" && value.is_string()) s.name = value.get<std::string>();
+    else if (key == "length" && value.is_number() && value.get<double>() > 0) s.length = value.get<float>();
+    else if (key == "loop" && value.is_boolean()) s.loop = value.get<bool>();
+    else if (key == "when" && value.is_object()) {
+      for (auto& [p, b] : value.items()) {
+        if (!b.is_boolean()) return "state condition \"" + p + "\" must be true or false";
+        s.when[p] = b.get<bool>();
+      }
+    } else if (key == "events" && value.is_array()) {
+      for (auto& e : value) {
+        if (!e.is_object() || !e.contains("time") || !e["time"].is_number() || !e.contains("message") ||
+            !e["message"].is_string())
+          return "an event needs a number \"time\" and a text \"message\"";
+        s.events.push_back({e["time"].get<float>(), e["message"].get<std::string>()});
+      }
+    } else {
+      return "state entry \"" + key + "\" is unknown or has the wrong type";
+    }
+  }
+  if (s.name.empty()) return std::string("a state needs a name");
+  for (auto& e : s.events)
+    if (e.time <= 0 || e.time > s.length)
+      return "event \"" + e.message + "\" must lie after 0 and within the state's length";
+  out = std::move(s);
+  return std::nullopt;
+}
+
+Json FieldCodec<AnimState>::write(const AnimState& s) {
+  Json events = Json::array();
+  for (auto& e : s.events) events.push_back({{"time", e.time}, {"message", e.message}});
+  return {{"name", s.name}, {"length", s.length}, {"loop", s.loop}, {"when", s.when}, {"events", events}};
+}
+
+const AnimState* AnimationRig::find(const std::string& name) const {
+  for (auto& s : states)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+void AnimationRig::awake() {
+  if (current_.empty()) choose();
+}
+
+void AnimationRig::enter(const std::string& name) {
+  current_ = name;
+  time_ = 0;
+}
+
+void AnimationRig::play(const std::string& state) {
+  played.push_back(state);
+  if (played.size() > 64) played.erase(played.begin());
+  ++play_counts_[state];
+  forced_ = true;
+  enter(state);
+}
+
+int AnimationRig::play_count(const std::string& state) const {
+  auto it = play_counts_.find(state);
+  return it == play_counts_.end() ? 0 : it->second;
+}
+
+void AnimationRig::set_bool(const std::string& name, bool value) {
+  auto [it, inserted] = bools_.try_emplace(name, !value);
+  if (!inserted && it->second == value) return;
+  it->second = value;
+  forced_ = false;
+  choose();
+}
+
+bool AnimationRig::get_bool(const std::string& name) const {
+  auto it = bools_.find(name);
+  return it != bools_.end() && it->second;
+}
+
+void AnimationRig::choose() {
+  for (auto& s : states) {
+    if (s.when.empty()) continue;
+    bool all = true;
+    for (auto& [p, want] : s.when) all = all && get_bool(p) == want;
+    if (all) {
+      if (current_ != s.name) enter(s.name);
+      return;
+    }
+  }
+  if (current_ != default_state) enter(default_state);
+}
+
+void AnimationRig::move_step(float dt) {
+  const AnimState* s = find(current_);
+  if (!s || speed <= 0 || dt <= 0) return;
+  const std::string state = current_;
+  float t0 = time_;
+  float remaining = dt * speed;
+  // An event at time t fires when the state's time passes it (t0 < t <= t1);
+  // a long frame runs several laps of a looping state.
+  for (int lap = 0; lap < 64 && remaining > 0; ++lap) {
+    const float t1 = std::min(t0 + remaining, s->length);
+    for (auto& e : s->events)
+      if (e.time > t0 && e.time <= t1) {
+        object().send_message(e.message);
+        if (current_ != state || !is_active_and_enabled()) return;  // the message changed the rig
+      }
+    remaining -= t1 - t0;
+    if (t1 < s->length) {
+      time_ = t1;
+      return;
+    }
+    if (!s->loop) {
+      time_ = s->length;
+      if (forced_) {
+        forced_ = false;
+        choose();
+      }
+      return;
+    }
+    t0 = 0;
+  }
+  time_ = t0;
+}
+
+void AnimationRig::reflect(Reflector<AnimationRig>& r) {
+  r.field("states", &AnimationRig::states).field("default_state", &AnimationRig::default_state)
+      .field("speed", &AnimationRig::speed).field("played", &AnimationRig::played)
+      .property<std::string>(
+          "current_state", [](const AnimationRig& a) { return a.current_state(); },
+          [](AnimationRig& a, const std::string& s) { a.play(s); });
+}
+
+void ClipPlayer::awake() {
+  if (play_automatically) play();
+}
+
+void ClipPlayer::play() { play(clip); }
+
+void ClipPlayer::play(const std::string& name) {
+  clip = name;
+  playing_ = true;
+  time_ = 0;
+  ++play_count;
+  history.push_back(name);
+  if (history.size() > 64) history.erase(history.begin());
+}
+
+void ClipPlayer::move_step(float dt) {
+  if (!playing_) return;
+  float length = 1;
+  for (size_t i = 0; i < clips.size(); ++i)
+    if (clips[i] == clip && i < lengths.size()) length = lengths[i];
+  time_ += dt;
+  if (time_ >= length) playing_ = false;
+}
+
+void ClipPlayer::reflect(Reflector<ClipPlayer>& r) {
+  r.field("clip", &ClipPlayer::clip).field("clips", &ClipPlayer::clips).field("lengths", &ClipPlayer::lengths)
+      .field("play_automatically", &ClipPlayer::play_automatically).field("play_count", &ClipPlayer::play_count)
+      .field("history", &ClipPlayer::history).op("Play", static_cast<void (ClipPlayer::*)()>(&ClipPlayer::play));
+}
+
+OB_REGISTER_COMPONENT(AnimationRig)
+OB_REGISTER_COMPONENT(ClipPlayer)
+
+}  // namespace ob

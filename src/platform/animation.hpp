@@ -1,0 +1,99 @@
+#pragma once
+// State animation rigs and clip players.
+//
+// A rig has named states. States may carry conditions on bool parameters;
+// when a parameter changes, the first state whose conditions all hold takes
+// over (or the default state when none does). Events at clip times send a
+// named message to the rig's object. A state played by name runs until it is
+// replaced; a state that does not loop returns to the chosen state when done.
+#include "platform/scene.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ob {
+
+struct AnimEvent {
+  float time = 0;
+  std::string message;
+};
+
+struct AnimState {
+  std::string name;
+  float length = 1;
+  bool loop = true;
+  std::map<std::string, bool> when;
+  std::vector<AnimEvent> events;
+};
+
+template <>
+struct FieldCodec<AnimState> {
+  static constexpr const char* kind = "state";
+  static FieldError read(AnimState& out, const Json& v, const RefResolver& r);
+  static Json write(const AnimState& s);
+};
+
+class AnimationRig final : public Component {
+  OB_COMPONENT(AnimationRig)
+ public:
+  AnimationRig() { set_mover(); }
+  AnimationRig(const AnimationRig& o) = default;
+
+  std::vector<AnimState> states;
+  std::string default_state;
+  float speed = 1;
+
+  void play(const std::string& state);
+  void set_bool(const std::string& name, bool value);
+  bool get_bool(const std::string& name) const;
+  const std::string& current_state() const { return current_; }
+  float state_time() const { return time_; }
+
+  // What was played, for tests and the driver.
+  std::vector<std::string> played;  // the last 64 states entered by play()
+  int play_count(const std::string& state) const;
+
+  void awake() override;
+  void move_step(float dt) override;
+  static void reflect(Reflector<AnimationRig>& r);
+
+ private:
+  const AnimState* find(const std::string& name) const;
+  void choose();
+  void enter(const std::string& name);
+  std::map<std::string, bool> bools_;
+  std::map<std::string, int> play_counts_;
+  std::string current_;
+  float time_ = 0;
+  bool forced_ = false;
+};
+
+// Plays one named clip at a time (simple transform animations).
+class ClipPlayer final : public Component {
+  OB_COMPONENT(ClipPlayer)
+ public:
+  ClipPlayer() { set_mover(); }
+  ClipPlayer(const ClipPlayer& o) = default;
+
+  std::string clip;                 // current clip
+  std::vector<std::string> clips;   // known clips
+  std::vector<float> lengths;       // seconds per known clip (1 when missing)
+  bool play_automatically = false;
+
+  void play();
+  void play(const std::string& name);
+  bool is_playing() const { return playing_; }
+  int play_count = 0;
+  std::vector<std::string> history;
+
+  void awake() override;
+  void move_step(float dt) override;
+  static void reflect(Reflector<ClipPlayer>& r);
+
+ private:
+  bool playing_ = false;
+  float time_ = 0;
+};
+
+}  // namespace ob

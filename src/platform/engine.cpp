@@ -1,0 +1,73 @@
+#include "platform/engine.hpp"
+
+#include "platform/audio.hpp"
+#include "platform/input.hpp"
+#include "platform/scene_loader.hpp"
+#include "platform/store.hpp"
+#include "platform/ui.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace ob {
+
+Engine::Engine(EngineConfig config, SaveStore& store)
+    : config_(std::move(config)),
+      store_(store),
+      ui_(std::make_unique<UiState>()),
+      input_(std::make_unique<InputState>()),
+      audio_(std::make_unique<AudioSink>()) {}
+
+Engine::~Engine() { world_.reset(); }
+
+bool Engine::install(std::unique_ptr<World> w, std::string* error) {
+  // The old scene ends before the new one wakes up.
+  world_.reset();
+  world_ = std::move(w);
+  for (auto& hook : world_hooks) hook(*world_);
+  world_->input_step = [this](World&) { input_->begin_frame(); };
+  world_->begin();
+  return true;
+}
+
+bool Engine::load_scene(const std::string& name, std::string* error) {
+  if (!valid_scene_name(name)) {
+    if (error) *error = "\"" + name + "\" is not a scene name";
+    return false;
+  }
+  return load_scene_file(config_.scenes_dir / (name + ".json"), error);
+}
+
+bool Engine::load_scene_file(const std::filesystem::path& file, std::string* error) {
+  const std::string name = file.stem().string();
+  // Each load gets its own seed so that a reload does not replay the same
+  // random choices, while the whole run stays reproducible from one seed.
+  auto r = load_scene_path(this, file, name, config_.seed + 7919 * loads_);
+  if (!r.world) {
+    if (error) *error = r.error;
+    return false;
+  }
+  ++loads_;
+  return install(std::move(r.world), error);
+}
+
+void Engine::frame(float unscaled_dt) {
+  if (!world_) {
+    queue_.drain();
+    return;
+  }
+  world_->frame(unscaled_dt);
+  input_->end_frame();
+  if (auto next = world_->requested_load()) {
+    const std::string name = *next;
+    world_->clear_requested_load();
+    std::string error;
+    if (!load_scene(name, &error)) {
+      last_load_error_ = error;
+      spdlog::error("scene load failed: {}", error);
+    } else {
+      last_load_error_.clear();
+    }
+  }
+}
+
+}  // namespace ob

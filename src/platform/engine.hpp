@@ -1,0 +1,81 @@
+#pragma once
+// The engine: process-wide state, the save store, the services and the scene
+// that is running. One Engine per process (tests make their own).
+#include "platform/main_thread.hpp"
+#include "platform/scene.hpp"
+#include "platform/time.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ob {
+
+class SaveStore;
+struct InputState;
+class UiState;
+class AudioSink;
+
+struct EngineConfig {
+  std::filesystem::path scenes_dir;  // where "<name>.json" scene files live
+  uint64_t seed = 1;
+  bool headless = true;
+};
+
+class Engine {
+ public:
+  Engine(EngineConfig config, SaveStore& store);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  ProcessState& process() { return process_; }
+  SaveStore& store() { return store_; }
+  MainThreadQueue& main_queue() { return queue_; }
+  const EngineConfig& config() const { return config_; }
+  UiState& ui() { return *ui_; }
+  InputState& input() { return *input_; }
+  AudioSink& audio() { return *audio_; }
+
+  // The running scene, or null before the first load.
+  World* world() { return world_.get(); }
+  // Name of the active scene ("" before the first load).
+  std::string active_scene() const { return world_ ? world_->scene_name() : std::string(); }
+
+  // Loads a scene now, replacing the running one. On failure the running
+  // scene stays and `error` says what was wrong.
+  bool load_scene(const std::string& name, std::string* error = nullptr);
+  // Loads a world from a file path (tools and tests).
+  bool load_scene_file(const std::filesystem::path& file, std::string* error = nullptr);
+
+  // One frame: headless frames are 1/60 s; the app passes real time.
+  void frame(float unscaled_dt = 1.0f / 60.0f);
+
+  // Last error of a scene load requested by the game.
+  const std::string& last_load_error() const { return last_load_error_; }
+
+  // Called after a world is built and before its first frame (physics and
+  // navigation attach their systems here).
+  std::vector<std::function<void(World&)>> world_hooks;
+
+  // Screen-sleep timeout: true once a level asked for the screen to stay on.
+  bool screen_never_sleeps = false;
+
+ private:
+  bool install(std::unique_ptr<World> w, std::string* error);
+
+  EngineConfig config_;
+  SaveStore& store_;
+  ProcessState process_;
+  MainThreadQueue queue_;
+  std::unique_ptr<UiState> ui_;
+  std::unique_ptr<InputState> input_;
+  std::unique_ptr<AudioSink> audio_;
+  std::unique_ptr<World> world_;
+  std::string last_load_error_;
+  uint64_t loads_ = 0;
+};
+
+}  // namespace ob

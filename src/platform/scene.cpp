@@ -1,0 +1,466 @@
+#include "platform/scene.hpp"
+
+#include "platform/engine.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/euler_angles.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace ob {
+
+glm::quat euler_degrees(glm::vec3 d) {
+  const glm::vec3 r = glm::radians(d);
+  // Applied z first, then x, then y: q = qy * qx * qz.
+  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+glm::vec3 to_euler_degrees(const glm::quat& q) {
+  float x, y, z;
+  glm::extractEulerAngleYXZ(glm::mat4_cast(q), y, x, z);
+  glm::vec3 d = glm::degrees(glm::vec3(x, y, z));
+  for (int i = 0; i < 3; ++i)
+    if (d[i] < 0) d[i] += 360.f;
+  return d;
+}
+
+// ---- Component ------------------------------------------------------------------
+
+World& Component::world() const { return object_->world(); }
+const FrameTime& Component::time() const { return object_->world().time(); }
+
+bool Component::is_active_and_enabled() const {
+  return enabled_ && !removed_ && object_->active_in_hierarchy();
+}
+
+void Component::set_enabled(bool on) {
+  if (on == enabled_ || removed_) return;
+  enabled_ = on;
+  if (!object_->active_in_hierarchy()) return;
+  if (on) {
+    enable_called_ = true;
+    on_enable();
+    if (!started_ && !pending_start_) {
+      pending_start_ = true;
+      world().pending_start_.push_back(this);
+    }
+  } else if (enable_called_) {
+    enable_called_ = false;
+    on_disable();
+  }
+}
+
+RoutineId Component::start_routine(Routine r) { return world().scheduler().start(this, std::move(r)); }
+void Component::stop_routine(RoutineId id) { world().scheduler().stop(id); }
+void Component::stop_all_routines() { world().scheduler().stop_all(this); }
+RoutineId Component::invoke_repeating(std::function<void()> fn, double first_delay, double period) {
+  return world().scheduler().invoke(this, std::move(fn), first_delay, period);
+}
+
+// ---- GameObject -------------------------------------------------------------------
+
+void GameObject::set_active(bool on) {
+  if (destroyed_ || template_ || active_self_ == on) return;
+  active_self_ = on;
+  refresh_active();
+}
+
+// Recomputes active-in-hierarchy for this subtree and runs the callbacks of
+// every object whose state changed, parents before children.
+void GameObject::refresh_active() {
+  const bool now = active_self_ && !template_ && !destroyed_ && (!parent_ || parent_->active_in_hierarchy_) &&
+                   world_->begun_;
+  if (now == active_in_hierarchy_) {
+    return;
+  }
+  active_in_hierarchy_ = now;
+  if (now) {
+    activate_components();
+    for (auto& s : world_->systems_) s->object_activity(*this, true);
+  } else {
+    deactivate_components();
+    for (auto& s : world_->systems_) s->object_activity(*this, false);
+  }
+  // Children may be activated or deactivated by the callbacks above; take a copy.
+  const auto kids = children_;
+  for (auto* c : kids) c->refresh_active();
+}
+
+void GameObject::activate_components() {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c->removed_ || c->awoken_) continue;
+    c->awoken_ = true;
+    c->awake();
+    if (!active_in_hierarchy_) return;  // awake deactivated us
+  }
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c->removed_ || !c->enabled_ || c->enable_called_) continue;
+    c->enable_called_ = true;
+    c->on_enable();
+    if (!c->started_ && !c->pending_start_) {
+      c->pending_start_ = true;
+      world_->pending_start_.push_back(c);
+    }
+    if (!active_in_hierarchy_) return;
+  }
+}
+
+void GameObject::deactivate_components() {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    world_->scheduler_.stop_all(c);
+    if (c->enable_called_) {
+      c->enable_called_ = false;
+      c->on_disable();
+    }
+  }
+}
+
+void GameObject::set_parent(GameObject* parent, bool keep_world) {
+  if (parent == parent_ || parent == this) return;
+  for (GameObject* p = parent; p; p = p->parent_)
+    if (p == this) return;  // no cycles
+  const glm::vec3 wp = world_position();
+  const glm::quat wr = world_rotation();
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keep_world) {
+    set_world_position(wp);
+    set_world_rotation(wr);
+  }
+  refresh_active();
+}
+
+glm::mat4 GameObject::world_matrix() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.f), transform.position) * glm::mat4_cast(transform.rotation) *
+                    glm::scale(glm::mat4(1.f), transform.scale);
+  return parent_ ? parent_->world_matrix() * local : local;
+}
+
+glm::vec3 GameObject::world_position() const {
+  return parent_ ? glm::vec3(parent_->world_matrix() * glm::vec4(transform.position, 1.f)) : transform.position;
+}
+
+glm::quat GameObject::world_rotation() const {
+  return parent_ ? parent_->world_rotation() * transform.rotation : transform.rotation;
+}
+
+glm::vec3 GameObject::world_scale() const {
+  return parent_ ? parent_->world_scale() * transform.scale : transform.scale;
+}
+
+void GameObject::set_world_position(glm::vec3 p) {
+  transform.position = parent_ ? glm::vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(p, 1.f)) : p;
+}
+
+void GameObject::set_world_rotation(glm::quat q) {
+  transform.rotation = parent_ ? glm::inverse(parent_->world_rotation()) * q : q;
+}
+
+glm::vec3 GameObject::forward() const { return world_rotation() * glm::vec3(0, 0, 1); }
+
+void GameObject::look_at(glm::vec3 target, glm::vec3 up) {
+  const glm::vec3 dir = target - world_position();
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  glm::vec3 f = glm::normalize(dir);
+  glm::vec3 u = up;
+  if (std::abs(glm::dot(f, glm::normalize(u))) > 0.9999f) u = glm::vec3(0, 0, 1);
+  // quatLookAtLH looks down +z, which is the scene's forward.
+  set_world_rotation(glm::quatLookAtLH(f, u));
+}
+
+void GameObject::rotate_degrees(glm::vec3 euler) { transform.rotation = transform.rotation * euler_degrees(euler); }
+
+Component* GameObject::add(const TypeInfo& type) {
+  auto c = type.create();
+  Component* raw = c.get();
+  raw->object_ = this;
+  components_.push_back(std::move(c));
+  world_->register_component(raw);
+  if (active_in_hierarchy_) {
+    raw->awoken_ = true;
+    raw->awake();
+    if (active_in_hierarchy_ && raw->enabled_ && !raw->removed_) {
+      raw->enable_called_ = true;
+      raw->on_enable();
+      raw->pending_start_ = true;
+      world_->pending_start_.push_back(raw);
+    }
+  }
+  return raw;
+}
+
+Component* GameObject::get(const TypeInfo& type) const {
+  for (auto& c : components_)
+    if (!c->removed_ && &c->type() == &type) return c.get();
+  return nullptr;
+}
+
+Component* GameObject::get(std::string_view type_name) const {
+  for (auto& c : components_)
+    if (!c->removed_ && c->type().name == type_name) return c.get();
+  return nullptr;
+}
+
+void GameObject::remove(Component* c) {
+  if (!c || c->removed_ || &c->object() != this) return;
+  world_->scheduler_.stop_all(c);
+  if (c->enable_called_) {
+    c->enable_called_ = false;
+    c->on_disable();
+  }
+  c->removed_ = true;
+  world_->pending_removal_.push_back(c);
+}
+
+int GameObject::send_message(std::string_view operation) {
+  int ran = 0;
+  // Index loop: an operation may add components to this object.
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c->removed_) continue;
+    const OpInfo* op = c->type().op(operation);
+    if (!op || op->arity != 0) continue;
+    op->call(*c, nullptr);
+    ++ran;
+  }
+  return ran;
+}
+
+// ---- World ------------------------------------------------------------------------------
+
+World::World(Engine* engine, std::string scene_name, uint64_t seed)
+    : engine_(engine), scene_name_(std::move(scene_name)), random_(seed) {}
+
+World::~World() {
+  // Routines hold references into components: end them first.
+  for (auto* c : components_) scheduler_.stop_all(c);
+  systems_.clear();
+}
+
+ProcessState& World::process() { return engine_->process(); }
+SaveStore& World::store() { return engine_->store(); }
+
+GameObject* World::create(std::string id, std::string name, GameObject* parent, bool active) {
+  auto o = std::unique_ptr<GameObject>(new GameObject());
+  GameObject* raw = o.get();
+  raw->world_ = this;
+  raw->uid_ = next_uid_++;
+  raw->id = std::move(id);
+  raw->name = std::move(name);
+  raw->active_self_ = active;
+  objects_.push_back(std::move(o));
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(raw);
+  }
+  raw->refresh_active();
+  return raw;
+}
+
+GameObject* World::find_id(std::string_view id) const {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->id == id) return o.get();
+  return nullptr;
+}
+
+GameObject* World::find_name(std::string_view name) const {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && !o->template_ && o->name == name) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> World::find_all_tag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->active_in_hierarchy_ && o->tag == tag) out.push_back(o.get());
+  return out;
+}
+
+GameObject* World::find_tag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->active_in_hierarchy_ && o->tag == tag) return o.get();
+  return nullptr;
+}
+
+size_t World::live_object_count() const {
+  size_t n = 0;
+  for (auto& o : objects_) n += !o->destroyed_;
+  return n;
+}
+
+void World::register_component(Component* c) {
+  components_.push_back(c);
+  if (c->is_mover_) movers_.push_back(c);
+}
+
+GameObject* World::instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+                               GameObject* parent) {
+  std::unordered_map<const GameObject*, GameObject*> copies;
+  const uint64_t n = ++copies_;
+  // Copy the subtree inactive first, so that references can be remapped
+  // before any awake() runs.
+  std::function<GameObject*(const GameObject&, GameObject*)> copy = [&](const GameObject& src,
+                                                                        GameObject* into) {
+    GameObject* o = create(src.id + "#" + std::to_string(n), src.name, into, false);
+    o->tag = src.tag;
+    o->transform = src.transform;
+    o->collider = src.collider;
+    o->visual = src.visual;
+    o->nav = src.nav;
+    o->active_self_ = src.active_self_;
+    copies[&src] = o;
+    for (auto& c : src.components_) {
+      if (c->removed_) continue;
+      auto cc = c->type().clone(*c);
+      cc->object_ = o;
+      cc->awoken_ = cc->enable_called_ = cc->started_ = cc->pending_start_ = false;
+      Component* raw = cc.get();
+      o->components_.push_back(std::move(cc));
+      register_component(raw);
+    }
+    for (auto* child : src.children_) copy(*child, o);
+    return o;
+  };
+  GameObject* root = copy(original, nullptr);
+  root->active_self_ = true;
+  const RefRemap remap = [&](GameObject* target) -> GameObject* {
+    auto it = copies.find(target);
+    return it == copies.end() ? target : it->second;
+  };
+  for (auto& [src, dst] : copies)
+    for (auto& c : dst->components_)
+      for (const auto& f : c->type().fields)
+        if (f.remap) f.remap(*c, remap);
+  if (parent) {
+    root->parent_ = parent;
+    parent->children_.push_back(root);
+  }
+  root->set_world_position(position);
+  root->set_world_rotation(rotation);
+  root->refresh_active();
+  return root;
+}
+
+void World::destroy(GameObject* o, double delay) {
+  if (!o || o->destroyed_) return;
+  if (delay > 0) {
+    timed_destroys_.push_back({time_.time + delay, o});
+    return;
+  }
+  o->destroy_pending_ = true;
+}
+
+void World::destroy_now(GameObject* o) {
+  if (o->destroyed_) return;
+  const auto kids = o->children_;
+  for (auto* k : kids) destroy_now(k);
+  if (o->active_in_hierarchy_) {
+    o->active_self_ = false;
+    o->refresh_active();
+  }
+  for (auto& c : o->components_) {
+    scheduler_.stop_all(c.get());
+    if (!c->removed_) c->on_destroy();
+    c->removed_ = true;
+  }
+  components_dirty_ = true;
+  for (auto& s : systems_) s->object_destroyed(*o);
+  if (o->parent_) std::erase(o->parent_->children_, o);
+  o->parent_ = nullptr;
+  o->destroyed_ = true;
+}
+
+void World::begin() {
+  if (begun_) return;
+  begun_ = true;
+  // Parents first: the file lists objects in any order.
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject* o = objects_[i].get();
+    if (!o->parent_) o->refresh_active();
+  }
+}
+
+void World::run_start_pass() {
+  // A start() may enable more components; they start in this pass too.
+  for (size_t i = 0; i < pending_start_.size(); ++i) {
+    Component* c = pending_start_[i];
+    if (c->started_ || c->removed_) {
+      c->pending_start_ = false;
+      continue;
+    }
+    if (!c->is_active_and_enabled()) continue;  // stays pending until active again
+    c->pending_start_ = false;
+    c->started_ = true;
+    c->start();
+  }
+  std::erase_if(pending_start_, [](Component* c) { return !c->pending_start_; });
+}
+
+void World::frame(float unscaled_dt) {
+  if (!begun_) begin();
+  // 1. time
+  const float scale = engine_ ? engine_->process().time_scale : 1.f;
+  time_.unscaled_delta = unscaled_dt;
+  time_.delta = unscaled_dt * scale;
+  time_.time += time_.delta;
+  time_.real_time += unscaled_dt;
+  ++time_.frame;
+  scheduler_.begin_frame(time_.time, time_.frame);
+  if (engine_) engine_->main_queue().drain();
+  // 2. input
+  if (input_step) input_step(*this);
+  // 3. physics
+  for (auto& s : systems_) s->physics_step(*this);
+  // 4. start
+  run_start_pass();
+  // 5. update (components added during the pass wait for the next frame)
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && c->enabled_ && !c->removed_ && c->object_->active_in_hierarchy_) c->update();
+  }
+  // 6. routines
+  scheduler_.run_due();
+  // 7. movers
+  for (size_t i = 0, n = movers_.size(); i < n; ++i) {
+    Component* c = movers_[i];
+    if (c->enabled_ && !c->removed_ && c->object_->active_in_hierarchy_) c->move_step(time_.delta);
+  }
+  // 8. late update
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && c->enabled_ && !c->removed_ && c->object_->active_in_hierarchy_) c->late_update();
+  }
+  // 9. deferred work
+  run_deferred();
+}
+
+void World::run_deferred() {
+  if (!timed_destroys_.empty()) {
+    for (auto& t : timed_destroys_)
+      if (t.at <= time_.time + 1e-7 && !t.object->destroyed_) t.object->destroy_pending_ = true;
+    std::erase_if(timed_destroys_, [](const TimedDestroy& t) { return t.object->destroy_pending_ || t.object->destroyed_; });
+  }
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (objects_[i]->destroy_pending_ && !objects_[i]->destroyed_) destroy_now(objects_[i].get());
+  if (!pending_removal_.empty()) {
+    components_dirty_ = true;
+    pending_removal_.clear();
+  }
+  if (components_dirty_) {
+    components_dirty_ = false;
+    std::erase_if(components_, [](Component* c) { return c->removed_; });
+    std::erase_if(movers_, [](Component* c) { return c->removed_; });
+    std::erase_if(pending_start_, [](Component* c) { return c->removed_; });
+    // Removed components stay allocated on their object so that stale
+    // references held by game code never dangle; they no longer run.
+  }
+}
+
+}  // namespace ob

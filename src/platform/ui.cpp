@@ -1,0 +1,127 @@
+#include "platform/ui.hpp"
+
+#include <algorithm>
+
+namespace ob {
+
+FieldError Binding::run() const {
+  if (!target || target->destroyed()) return "target of \"" + text + "\" is gone";
+  if (component.empty()) {
+    if (operation == "SetActive") {
+      target->set_active(argument.is_boolean() && argument.get<bool>());
+      return std::nullopt;
+    }
+    if (operation == "SendMessage" && argument.is_string()) {
+      target->send_message(argument.get<std::string>());
+      return std::nullopt;
+    }
+    return "unknown object action \"" + operation + "\"";
+  }
+  Component* c = target->get(component);
+  if (!c) return "\"" + target->id + "\" has no " + component;
+  const OpInfo* op = c->type().op(operation);
+  if (!op) return component + " has no operation \"" + operation + "\"";
+  return op->call(*c, argument.is_null() ? nullptr : &argument);
+}
+
+FieldError FieldCodec<Binding>::read(Binding& out, const Json& v, const RefResolver& r) {
+  if (!v.is_string()) return std::string("expected a binding \"#id/Type.Operation\", got ") + std::string(json_kind(v));
+  const std::string s = v.get<std::string>();
+  Binding b;
+  b.text = s;
+  if (s.size() < 2 || s[0] != '#') return "binding \"" + s + "\" must start with #";
+  const auto dot = s.find('.');
+  if (dot == std::string::npos) return "binding \"" + s + "\" names no operation";
+  std::string head = s.substr(1, dot - 1);
+  std::string tail = s.substr(dot + 1);
+  const auto slash = head.find('/');
+  const std::string id = head.substr(0, slash);
+  if (slash != std::string::npos) b.component = head.substr(slash + 1);
+  const auto paren = tail.find('(');
+  if (paren != std::string::npos) {
+    if (tail.back() != ')') return "binding \"" + s + "\" has an unclosed argument";
+    const std::string arg = tail.substr(paren + 1, tail.size() - paren - 2);
+    b.argument = Json::parse(arg, nullptr, false);
+    if (b.argument.is_discarded()) b.argument = arg;  // a bare word is a text
+    tail = tail.substr(0, paren);
+  }
+  b.operation = tail;
+  b.target = r.object(id);
+  if (!b.target) return "binding \"" + s + "\": reference \"#" + id + "\" does not resolve";
+  if (b.component.empty()) {
+    if (b.operation != "SetActive" && b.operation != "SendMessage")
+      return "binding \"" + s + "\": objects only offer SetActive and SendMessage";
+  } else {
+    const TypeInfo* t = TypeRegistry::instance().find(b.component);
+    if (!t) return "binding \"" + s + "\": unknown component type " + b.component;
+    if (!b.target->get(*t)) return "binding \"" + s + "\": \"" + id + "\" has no " + b.component;
+    const OpInfo* op = t->op(b.operation);
+    if (!op) return "binding \"" + s + "\": " + b.component + " has no operation " + b.operation;
+    if ((op->arity == 1) != !b.argument.is_null())
+      return "binding \"" + s + "\": " + b.operation + (op->arity ? " needs an argument" : " takes no argument");
+  }
+  out = std::move(b);
+  return std::nullopt;
+}
+
+void Label::reflect(Reflector<Label>& r) {
+  r.field("text", &Label::text).field("color", &Label::color).field("rect", &Label::rect)
+      .field("font_size", &Label::font_size).field("world_space", &Label::world_space);
+}
+
+bool Button::press() {
+  if (!interactable || !is_active_and_enabled()) return false;
+  // Bindings may deactivate this button or reload the scene; run a copy.
+  const auto bindings = on_click;
+  for (const auto& b : bindings) (void)b.run();
+  return true;
+}
+
+void Button::reflect(Reflector<Button>& r) {
+  r.field("interactable", &Button::interactable).field("color", &Button::color).field("rect", &Button::rect)
+      .field("text", &Button::text).field("on_click", &Button::on_click).op("Press", &Button::press_op);
+}
+
+void Image::reflect(Reflector<Image>& r) {
+  r.field("sprite", &Image::sprite).field("fill_amount", &Image::fill_amount).field("color", &Image::color)
+      .field("rect", &Image::rect);
+}
+
+void Slider::set_value(float v) {
+  v = std::clamp(v, min_value, max_value);
+  if (v == value) return;
+  value = v;
+  const auto bindings = on_value_changed;
+  for (const auto& b : bindings) (void)b.run();
+}
+
+void Slider::reflect(Reflector<Slider>& r) {
+  r.field("value", &Slider::value).field("min_value", &Slider::min_value).field("max_value", &Slider::max_value)
+      .field("rect", &Slider::rect).field("on_value_changed", &Slider::on_value_changed);
+}
+
+void InputField::type_text(const std::string& t) {
+  text = t;
+  if (character_limit > 0 && static_cast<int>(text.size()) > character_limit) {
+    // Cut at a character boundary so a limit never splits a UTF-8 sequence.
+    size_t cut = static_cast<size_t>(character_limit);
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  const auto bindings = on_end_edit;
+  for (const auto& b : bindings) (void)b.run();
+}
+
+void InputField::reflect(Reflector<InputField>& r) {
+  r.field("text", &InputField::text).field("placeholder", &InputField::placeholder)
+      .field("character_limit", &InputField::character_limit).field("rect", &InputField::rect)
+      .field("on_end_edit", &InputField::on_end_edit);
+}
+
+OB_REGISTER_COMPONENT(Label)
+OB_REGISTER_COMPONENT(Button)
+OB_REGISTER_COMPONENT(Image)
+OB_REGISTER_COMPONENT(Slider)
+OB_REGISTER_COMPONENT(InputField)
+
+}  // namespace ob

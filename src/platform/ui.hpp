@@ -1,0 +1,107 @@
+#pragma once
+// UI widgets. Each has its screen rectangle (x, y, width, height in pixels of
+// a 1280 x 720 canvas, from the top left) so that the front end can draw it.
+#include "platform/scene.hpp"
+
+#include <string>
+#include <vector>
+
+namespace ob {
+
+// One bound action of a button or slider: an operation of a component, or a
+// built-in action of an object (SetActive). Written in scene files as
+// "#id/Type.Operation", "#id/Type.Operation(arg)" or "#id.SetActive(true)".
+struct Binding {
+  GameObject* target = nullptr;
+  std::string component;  // type name; empty for object actions
+  std::string operation;
+  Json argument;          // null when the operation takes none
+  std::string text;       // as written, for messages and the driver
+
+  // Runs the binding; an error text when it cannot (target gone, unknown op).
+  FieldError run() const;
+};
+
+template <>
+struct FieldCodec<Binding> {
+  static constexpr const char* kind = "binding";
+  static FieldError read(Binding& out, const Json& v, const RefResolver& r);
+  static Json write(const Binding& b) { return b.text; }
+  static void remap(Binding& b, const RefRemap& m) { b.target = m(b.target); }
+};
+
+class Label final : public Component {
+  OB_COMPONENT(Label)
+ public:
+  std::string text;
+  glm::vec4 color{1, 1, 1, 1};
+  glm::vec4 rect{0, 0, 160, 30};
+  float font_size = 24;
+  bool world_space = false;  // drawn at the object's projected position
+  static void reflect(Reflector<Label>& r);
+};
+
+class Button final : public Component {
+  OB_COMPONENT(Button)
+ public:
+  bool interactable = true;
+  glm::vec4 color{1, 1, 1, 1};  // the button image's colour
+  glm::vec4 rect{0, 0, 160, 40};
+  std::string text;             // caption drawn on the button
+  std::vector<Binding> on_click;
+  // What a press does: runs every binding in order when interactable.
+  // Returns false when the button ignored the press.
+  bool press();
+  void press_op() { press(); }
+  static void reflect(Reflector<Button>& r);
+};
+
+class Image final : public Component {
+  OB_COMPONENT(Image)
+ public:
+  std::string sprite;
+  float fill_amount = 1;
+  glm::vec4 color{1, 1, 1, 1};
+  glm::vec4 rect{0, 0, 100, 100};
+  static void reflect(Reflector<Image>& r);
+};
+
+class Slider final : public Component {
+  OB_COMPONENT(Slider)
+ public:
+  float value = 0;
+  float min_value = 0;
+  float max_value = 1;
+  glm::vec4 rect{0, 0, 200, 30};
+  std::vector<Binding> on_value_changed;
+  void set_value(float v);  // clamps, then runs the bindings if it changed
+  static void reflect(Reflector<Slider>& r);
+};
+
+class InputField final : public Component {
+  OB_COMPONENT(InputField)
+ public:
+  std::string text;
+  std::string placeholder;
+  int character_limit = 0;  // 0: no limit
+  glm::vec4 rect{0, 0, 300, 40};
+  std::vector<Binding> on_end_edit;
+  void type_text(const std::string& t);  // replaces the text, applies the limit
+  static void reflect(Reflector<InputField>& r);
+};
+
+// Process-wide UI state that is not a widget: the software cursor.
+class UiState {
+ public:
+  struct Cursor {
+    std::string image;
+    glm::vec2 hotspot{0, 0};
+  };
+  void set_cursor(std::string image, glm::vec2 hotspot = {0, 0}) { cursor_ = {std::move(image), hotspot}; }
+  const Cursor& cursor() const { return cursor_; }
+
+ private:
+  Cursor cursor_;
+};
+
+}  // namespace ob
