@@ -19,14 +19,13 @@ Engine::Engine(EngineConfig config, SaveStore& store)
 
 Engine::~Engine() { world_.reset(); }
 
-bool Engine::install(std::unique_ptr<World> w, std::string* error) {
+void Engine::adopt(std::unique_ptr<World> w) {
   // The old scene ends before the new one wakes up.
   world_.reset();
   world_ = std::move(w);
   for (auto& hook : world_hooks) hook(*world_);
   world_->input_step = [this](World&) { input_->begin_frame(); };
   world_->begin();
-  return true;
 }
 
 bool Engine::load_scene(const std::string& name, std::string* error) {
@@ -47,7 +46,8 @@ bool Engine::load_scene_file(const std::filesystem::path& file, std::string* err
     return false;
   }
   ++loads_;
-  return install(std::move(r.world), error);
+  adopt(std::move(r.world));
+  return true;
 }
 
 void Engine::frame(float unscaled_dt) {

@@ -50,6 +50,9 @@ class Engine {
   // Loads a world from a file path (tools and tests).
   bool load_scene_file(const std::filesystem::path& file, std::string* error = nullptr);
 
+  // Replaces the running scene with a world built elsewhere (tests, tools).
+  void adopt(std::unique_ptr<World> w);
+
   // One frame: headless frames are 1/60 s; the app passes real time.
   void frame(float unscaled_dt = 1.0f / 60.0f);
 
@@ -64,7 +67,6 @@ class Engine {
   bool screen_never_sleeps = false;
 
  private:
-  bool install(std::unique_ptr<World> w, std::string* error);
 
   EngineConfig config_;
   SaveStore& store_;

@@ -1,0 +1,47 @@
+#pragma once
+// The automation driver: JSON lines in, one JSON answer line out per command.
+// Tests, the autopilot and outside tools drive the game through it.
+#include "platform/engine.hpp"
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+
+namespace ob {
+
+class Driver {
+ public:
+  explicit Driver(Engine& engine);
+
+  // One command; the answer is {"ok":true,...} or {"ok":false,"error":"..."}.
+  Json handle(const Json& command);
+  // One input line (any bytes); always one answer line, never throws.
+  std::string handle_line(const std::string& line);
+  // Reads lines until end of input; returns the process exit code.
+  int run(std::istream& in, std::ostream& out);
+
+  // Later subsystems add operations (taps, typing, ads, network...).
+  using Operation = std::function<Json(Driver&, const Json& command)>;
+  void add_operation(const std::string& name, Operation op) { extra_[name] = std::move(op); }
+
+  Engine& engine() { return engine_; }
+  // Finds an object by scene id, or by name where the name is unique.
+  GameObject* resolve_object(const Json& command, std::string* error);
+  Component* resolve_component(const Json& command, std::string* error);
+  // Steps `frames` frames of 1/60 s, stopping early if the scene changes
+  // and `stop_on_scene_change` is set.
+  void step(int64_t frames);
+
+  static Json ok(Json extra = Json::object());
+  static Json fail(const std::string& error);
+
+ private:
+  Engine& engine_;
+  std::map<std::string, Operation> extra_;
+};
+
+// Registered at static initialisation by subsystems that extend the driver.
+std::vector<std::function<void(Driver&)>>& driver_extensions();
+
+}  // namespace ob

@@ -1,0 +1,151 @@
+#include "support/engine_fixture.hpp"
+
+#include <glm/gtc/epsilon.hpp>
+
+namespace ob {
+
+// Records every lifecycle call into a shared log.
+class Probe final : public Component {
+  OB_COMPONENT(Probe)
+ public:
+  std::string label = "p";
+  GameObject* other = nullptr;
+  Probe* peer = nullptr;
+  static inline std::vector<std::string>* log = nullptr;
+  void note(const std::string& what) {
+    if (log) log->push_back(label + ":" + what);
+  }
+  void awake() override { note("awake"); }
+  void on_enable() override { note("enable"); }
+  void start() override { note("start"); }
+  void update() override { note("update"); }
+  void late_update() override { note("late"); }
+  void on_disable() override { note("disable"); }
+  void on_destroy() override { note("destroy"); }
+  void Ping() { note("ping"); }
+  void Hide() { object().set_active(false); }
+  static void reflect(Reflector<Probe>& r) {
+    r.field("label", &Probe::label).field("other", &Probe::other).field("peer", &Probe::peer)
+        .op("Ping", &Probe::Ping).op("Hide", &Probe::Hide);
+  }
+};
+OB_REGISTER_COMPONENT(Probe)
+
+namespace {
+
+class SceneTest : public test::EngineFixture {
+ protected:
+  void SetUp() override { Probe::log = &log; }
+  void TearDown() override { Probe::log = nullptr; }
+  std::vector<std::string> take() { return std::exchange(log, {}); }
+  std::vector<std::string> log;
+};
+
+TEST_F(SceneTest, LifecycleRunsInFrameOrder) {
+  load_text(R"({"objects":[
+    {"id":"a","components":[{"type":"Probe","fields":{"label":"a"}}]},
+    {"id":"b","active":false,"components":[{"type":"Probe","fields":{"label":"b"}}]}]})");
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:awake", "a:enable"}));
+  frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:start", "a:update", "a:late"}));
+  obj("b").set_active(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"b:awake", "b:enable"}));
+  frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"b:start", "a:update", "b:update", "a:late", "b:late"}));
+  obj("a").set_active(false);
+  obj("a").set_active(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:disable", "a:enable"}));  // awake and start only once
+}
+
+TEST_F(SceneTest, ParentActivityCascades) {
+  load_text(R"({"objects":[
+    {"id":"child","parent":"root","components":[{"type":"Probe","fields":{"label":"c"}}]},
+    {"id":"root","active":false}]})");
+  EXPECT_FALSE(obj("child").active_in_hierarchy());
+  EXPECT_TRUE(obj("child").active_self());
+  obj("root").set_active(true);
+  EXPECT_TRUE(obj("child").active_in_hierarchy());
+  EXPECT_EQ(take(), (std::vector<std::string>{"c:awake", "c:enable"}));
+  obj("root").set_active(false);
+  EXPECT_EQ(take(), (std::vector<std::string>{"c:disable"}));
+}
+
+TEST_F(SceneTest, DisabledComponentSkipsUpdateButAwakes) {
+  load_text(R"({"objects":[{"id":"a","components":[{"type":"Probe","enabled":false,"fields":{"label":"a"}}]}]})");
+  frames(2);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:awake"}));
+  comp<Probe>("a").set_enabled(true);
+  frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:enable", "a:start", "a:update", "a:late"}));
+}
+
+TEST_F(SceneTest, DestroyHappensAtEndOfFrameAndAfterDelay) {
+  load_text(R"({"objects":[
+    {"id":"a","components":[{"type":"Probe","fields":{"label":"a"}}]},
+    {"id":"b","components":[{"type":"Probe","fields":{"label":"b"}}]}]})");
+  frames(1);
+  take();
+  world().destroy(&obj("a"));
+  EXPECT_NE(world().find_id("a"), nullptr);  // still there until step 9
+  world().destroy(world().find_id("b"), 0.5);
+  frames(1);
+  auto l = take();
+  EXPECT_EQ(world().find_id("a"), nullptr);
+  EXPECT_EQ(std::count(l.begin(), l.end(), "a:destroy"), 1);
+  frames(28);  // b lives until half a second has passed
+  EXPECT_NE(world().find_id("b"), nullptr);
+  frames(2);
+  EXPECT_EQ(world().find_id("b"), nullptr);
+  EXPECT_EQ(world().live_object_count(), 0u);
+}
+
+TEST_F(SceneTest, InstantiateCopiesTemplateAndRemapsInnerReferences) {
+  load_text(R"({"objects":[
+    {"id":"outside"},
+    {"id":"tpl","template":true,"tag":"Thief","position":[1,0,0],
+     "components":[{"type":"Probe","fields":{"label":"copy","other":"#tpl_child","peer":"#outside_probe/Probe"}}]},
+    {"id":"tpl_child","parent":"tpl","position":[0,1,0]},
+    {"id":"outside_probe","components":[{"type":"Probe","fields":{"label":"o"}}]}]})");
+  take();
+  EXPECT_FALSE(obj("tpl").active_in_hierarchy());
+  GameObject* copy = world().instantiate(obj("tpl"), {5, 0, 5}, euler_degrees({0, 90, 0}));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->active_in_hierarchy());
+  EXPECT_EQ(copy->tag, "Thief");
+  auto* p = copy->get<Probe>();
+  ASSERT_EQ(copy->children().size(), 1u);
+  EXPECT_EQ(p->other, copy->children()[0]);  // inside the subtree: the copy
+  EXPECT_EQ(p->peer, &comp<Probe>("outside_probe"));  // outside: unchanged
+  EXPECT_TRUE(glm::all(glm::epsilonEqual(copy->world_position(), glm::vec3(5, 0, 5), 1e-5f)));
+  EXPECT_TRUE(glm::all(glm::epsilonEqual(copy->children()[0]->world_position(), glm::vec3(5, 1, 5), 1e-5f)));
+  EXPECT_EQ(take(), (std::vector<std::string>{"copy:awake", "copy:enable"}));
+}
+
+TEST_F(SceneTest, NamedMessagesReachEveryComponentWithTheOperation) {
+  load_text(R"({"objects":[{"id":"a","components":[
+    {"type":"Probe","fields":{"label":"1"}},{"type":"Probe","fields":{"label":"2"}},{"type":"Label"}]}]})");
+  take();
+  EXPECT_EQ(obj("a").send_message("Ping"), 2);
+  EXPECT_EQ(obj("a").send_message("Nothing"), 0);
+  EXPECT_EQ(take(), (std::vector<std::string>{"1:ping", "2:ping"}));
+}
+
+TEST_F(SceneTest, FindByTagSeesOnlyActiveObjects) {
+  load_text(R"({"objects":[{"id":"a","tag":"Thief","name":"Thief"},{"id":"b","tag":"Thief","active":false},
+    {"id":"c","name":"Solo"}]})");
+  EXPECT_EQ(world().find_all_tag("Thief").size(), 1u);
+  EXPECT_EQ(world().find_name("Solo"), &obj("c"));
+  obj("b").set_active(true);
+  EXPECT_EQ(world().find_all_tag("Thief").size(), 2u);
+}
+
+TEST_F(SceneTest, EulerOrderIsZThenXThenY) {
+  // z first: (1,0,0) -> (0,1,0); then x 90: (0,1,0) -> (0,0,1); then y 90: (0,0,1) -> (1,0,0).
+  const glm::vec3 v = euler_degrees({90, 90, 90}) * glm::vec3(1, 0, 0);
+  EXPECT_TRUE(glm::all(glm::epsilonEqual(v, glm::vec3(1, 0, 0), 1e-5f))) << v.x << " " << v.y << " " << v.z;
+  const glm::vec3 w = euler_degrees({0, 0, 90}) * glm::vec3(1, 0, 0);
+  EXPECT_TRUE(glm::all(glm::epsilonEqual(w, glm::vec3(0, 1, 0), 1e-5f)));
+}
+
+}  // namespace
+}  // namespace ob
