@@ -50,6 +50,9 @@ obj("station", name="SpaceStation", position=[8, 0, 8],
     visual={"shape": "cylinder", "size": [3, 3, 3], "material": "Station"})
 obj("station_zone", name="StationZone", parent="station", collider={"shape": "box", "size": [5, 3, 5], "trigger": True, "center": [0, 1.5, 0]})
 
+obj("main_camera", name="Main Camera", tag="MainCamera", position=[0, 18, -16], rotation=[48, 0, 0],
+    components=[{"type": "Camera", "fields": {"field_of_view": 60}}])
+
 obj("ledger", name="GameController", components=[{"type": "GameController", "fields": {
     "Global_Level": 0, "cursorNull": "cursor_null",
     "Barrel_S_Text": "#barrel_text/Label", "Crystal_S_Text": "#crystal_text/Label",
