@@ -1,2 +1,107 @@
-#include <cstdio>
-int main() { std::puts("orebase"); return 0; }
+// The `orebase` command: the game in a window, the automation driver, and
+// tools for looking at a save.
+#include "platform/engine.hpp"
+#include "platform/store.hpp"
+#include "sim/driver.hpp"
+#include "sim/store_cli.hpp"
+
+#ifdef OREBASE_HAS_APP
+#include "app/app.hpp"
+#endif
+
+#include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <iostream>
+
+namespace {
+
+std::filesystem::path default_scenes_dir(const char* argv0) {
+  // Installed next to the binary, else the source tree the binary was built from.
+  std::error_code ec;
+  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+  if (!ec) {
+    for (auto dir : {exe.parent_path() / "scenes", exe.parent_path().parent_path() / "share/orebase/scenes"})
+      if (std::filesystem::is_directory(dir, ec)) return dir;
+  }
+  return OREBASE_SOURCE_SCENES;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Logs go to standard error: standard output carries driver answers and dumps.
+  spdlog::set_default_logger(spdlog::stderr_color_mt("orebase"));
+
+  CLI::App app{"Orebase: a space-base mining game"};
+  app.require_subcommand(0, 1);
+  std::filesystem::path data_dir_option;
+  std::filesystem::path scenes_dir = default_scenes_dir(argv[0]);
+  uint64_t seed = 1;
+  app.add_option("--data-dir", data_dir_option, "Where the save lives (default: $XDG_DATA_HOME/orebase)");
+  app.add_option("--scenes", scenes_dir, "Folder of scene files")->check(CLI::ExistingDirectory);
+  app.add_option("--seed", seed, "Seed of the random source");
+
+  auto* drive = app.add_subcommand("drive", "Automation driver: JSON lines on stdin, one answer line each");
+  std::string drive_scene;
+  drive->add_option("--scene", drive_scene, "Scene to load before reading commands");
+
+  auto* play = app.add_subcommand("play", "Play in a window (the default)");
+  std::string play_scene = "Sign_In";
+  std::string screenshot;
+  int frames = 0;
+  std::string drive_script;
+  bool benchmark = false;
+  play->add_option("--scene", play_scene, "First scene");
+  play->add_option("--screenshot", screenshot, "Write a PNG after --frames frames and exit");
+  play->add_option("--frames", frames, "Frames to render before the screenshot")->check(CLI::NonNegativeNumber);
+  play->add_option("--drive", drive_script, "Driver commands to feed before rendering")->check(CLI::ExistingFile);
+  play->add_flag("--benchmark", benchmark, "Print frame-time figures at exit");
+
+  auto store_cli = ob::add_store_commands(app, &data_dir_option);
+
+  CLI11_PARSE(app, argc, argv);
+  if (store_cli->selected()) return store_cli->run(std::cout, std::cerr);
+
+  std::string error;
+  const auto data_dir = ob::resolve_data_dir(data_dir_option, &error);
+  if (data_dir.empty()) {
+    std::cerr << "orebase: " << error << "\n";
+    return 1;
+  }
+  auto store = ob::SqliteStore::open(ob::store_path(data_dir), &error);
+  if (!store) {
+    std::cerr << "orebase: cannot open the save: " << error << "\n";
+    return 1;
+  }
+  ob::Engine engine(ob::EngineConfig{scenes_dir, seed, !play->parsed() && drive->parsed()}, *store);
+
+  if (drive->parsed()) {
+    ob::Driver driver(engine);
+    if (!drive_scene.empty() && !engine.load_scene(drive_scene, &error)) {
+      std::cerr << "orebase: " << error << "\n";
+      return 1;
+    }
+    return driver.run(std::cin, std::cout);
+  }
+
+#ifdef OREBASE_HAS_APP
+  ob::AppOptions options;
+  options.scene = play_scene;
+  if (!screenshot.empty()) options.screenshot = screenshot;
+  options.frames = frames;
+  if (!drive_script.empty()) options.drive_script = drive_script;
+  options.benchmark = benchmark;
+  return ob::run_app(engine, options);
+#else
+  // Without the desktop front end the game runs as the driver on the demo scene.
+  ob::Driver driver(engine);
+  if (!engine.load_scene(play->count("--scene") ? play_scene : "demo", &error)) {
+    std::cerr << "orebase: " << error << "\n";
+    return 1;
+  }
+  std::cerr << "orebase: built without the desktop front end; reading driver commands on stdin\n";
+  return driver.run(std::cin, std::cout);
+#endif
+}

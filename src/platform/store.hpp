@@ -1,62 +1,135 @@
 #pragma once
-// Placeholder interface until the SQLite store lands.
+// The game's persistent key-value store: 32-bit integers and texts under text keys.
+//
+// The game treats the store as a write-through mirror: owners keep their values in memory, read
+// them once and write the full new value after every change. Nothing here throws; a failed write
+// is reported by the return value and the game keeps playing.
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace ob {
 
 class SaveStore {
  public:
   virtual ~SaveStore() = default;
-  virtual int32_t get_int(std::string_view key) const = 0;
-  virtual std::string get_text(std::string_view key) const = 0;
+  virtual int32_t get_int(std::string_view key) const = 0;       // 0 when absent or holding a text
+  virtual std::string get_text(std::string_view key) const = 0;  // "" when absent or holding an int
+  // false when the write did not reach the store; the previous value then stays.
   virtual bool set_int(std::string_view key, int32_t value) = 0;
   virtual bool set_text(std::string_view key, std::string_view value) = 0;
   virtual bool delete_all() = 0;
+
+  // For tools and the driver: every key with its kind and value, sorted by key (bytewise).
   struct Entry {
     std::string key;
     bool is_text;
     int32_t int_value;
     std::string text_value;
+    friend bool operator==(const Entry&, const Entry&) = default;
   };
   virtual std::vector<Entry> entries() const = 0;
 };
 
+// In-memory store for tests; same semantics as SqliteStore.
 class MemoryStore final : public SaveStore {
  public:
-  int32_t get_int(std::string_view key) const override {
-    auto it = values_.find(std::string(key));
-    return it == values_.end() || it->second.is_text ? 0 : it->second.int_value;
-  }
-  std::string get_text(std::string_view key) const override {
-    auto it = values_.find(std::string(key));
-    return it == values_.end() || !it->second.is_text ? "" : it->second.text_value;
-  }
-  bool set_int(std::string_view key, int32_t value) override {
-    values_[std::string(key)] = Entry{std::string(key), false, value, {}};
-    return true;
-  }
-  bool set_text(std::string_view key, std::string_view value) override {
-    values_[std::string(key)] = Entry{std::string(key), true, 0, std::string(value)};
-    return true;
-  }
-  bool delete_all() override {
-    values_.clear();
-    return true;
-  }
-  std::vector<Entry> entries() const override {
-    std::vector<Entry> out;
-    for (auto& [k, v] : values_) out.push_back(v);
-    return out;
-  }
+  int32_t get_int(std::string_view key) const override;
+  std::string get_text(std::string_view key) const override;
+  bool set_int(std::string_view key, int32_t value) override;
+  bool set_text(std::string_view key, std::string_view value) override;
+  bool delete_all() override;
+  std::vector<Entry> entries() const override;
+
+  // Lets tests of the game see how it copes with a store that refuses writes (disk full).
+  void set_fail_writes(bool fail) { fail_writes_ = fail; }
 
  private:
-  std::map<std::string, Entry> values_;
+  std::map<std::string, std::variant<int32_t, std::string>, std::less<>> values_;
+  bool fail_writes_ = false;
 };
+
+// The store on disk: one SQLite file in WAL mode, one row per key, every set its own commit.
+//
+// Durability: synchronous=NORMAL. In WAL mode a committed set is in the WAL file before set
+// returns, so it survives the process being killed; a power cut may lose the last few sets but
+// never leaves a broken file. FULL would add an fsync to every set, which the game (writing a
+// key per unit of resource moved) cannot afford.
+//
+// Reads go to the database every time (no cache), so what get returns is what is on disk, also
+// when another connection wrote it. One connection per object; use it from one thread.
+class SqliteStore final : public SaveStore {
+ public:
+  struct Options {
+    int busy_timeout_ms = 200;  // how long a set waits for another program's lock
+    std::string vfs;            // SQLite VFS name; empty for the default (tests inject faults)
+  };
+
+  // Opens (creating if needed) the store file at `path`. A file that cannot be opened or is not
+  // a store of ours is never used silently and never deleted: it is renamed aside to
+  // "<path>.corrupt-<UTC YYYYmmddTHHMMSSZ>" (with "-N" added if that name is taken; its -wal and
+  // -shm companions move along), one error line naming both paths is logged, and a fresh store
+  // is started at `path`. Returns null only when no store can be used at `path` (the fresh store
+  // cannot be created, or the file is locked by another program, which is no sign of damage),
+  // with the reason in `error`.
+  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& path, std::string* error = nullptr);
+  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& path, const Options& options,
+                                           std::string* error = nullptr);
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  int32_t get_int(std::string_view key) const override;
+  std::string get_text(std::string_view key) const override;
+  bool set_int(std::string_view key, int32_t value) override;
+  bool set_text(std::string_view key, std::string_view value) override;
+  bool delete_all() override;
+  std::vector<Entry> entries() const override;
+
+  // Identify our files (PRAGMA application_id / user_version).
+  static constexpr int32_t kApplicationId = 0x4F726542;  // "OreB"
+  static constexpr int32_t kSchemaVersion = 1;
+
+ private:
+  struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+  SqliteStore(std::filesystem::path path, sqlite3* db);
+  bool prepare_statements(std::string* error);
+  bool run_write(sqlite3_stmt* statement, int bind_rc, std::string_view what);
+  void note_read_failure(int rc) const;
+
+  std::filesystem::path path_;
+  sqlite3* db_ = nullptr;
+  Statement get_int_;
+  Statement get_text_;
+  Statement set_int_;
+  Statement set_text_;
+  Statement delete_all_;
+  Statement entries_;
+  bool write_failing_ = false;           // a failure was logged; stay quiet until a write works
+  mutable bool read_failure_logged_ = false;
+};
+
+// The data directory: $XDG_DATA_HOME/orebase if that is set to an absolute path, else
+// ~/.local/share/orebase; created if needed. On failure the path is still returned and `error`
+// says why it could not be created.
+std::filesystem::path default_data_dir(std::string* error = nullptr);
+// --data-dir if given (non-empty; created if needed), else default_data_dir().
+std::filesystem::path resolve_data_dir(const std::filesystem::path& data_dir_option, std::string* error = nullptr);
+// The store file inside the data directory: "<data dir>/save.db".
+std::filesystem::path store_path(const std::filesystem::path& data_dir);
 
 }  // namespace ob

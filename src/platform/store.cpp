@@ -1,0 +1,577 @@
+#include "platform/store.hpp"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <spdlog/spdlog.h>
+
+namespace ob {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// MemoryStore
+
+int32_t MemoryStore::get_int(std::string_view key) const {
+  auto found = values_.find(key);
+  if (found == values_.end()) return 0;
+  const int32_t* value = std::get_if<int32_t>(&found->second);
+  return value ? *value : 0;
+}
+
+std::string MemoryStore::get_text(std::string_view key) const {
+  auto found = values_.find(key);
+  if (found == values_.end()) return {};
+  const std::string* value = std::get_if<std::string>(&found->second);
+  return value ? *value : std::string();
+}
+
+bool MemoryStore::set_int(std::string_view key, int32_t value) {
+  if (fail_writes_) return false;
+  values_.insert_or_assign(std::string(key), value);
+  return true;
+}
+
+bool MemoryStore::set_text(std::string_view key, std::string_view value) {
+  if (fail_writes_) return false;
+  values_.insert_or_assign(std::string(key), std::string(value));
+  return true;
+}
+
+bool MemoryStore::delete_all() {
+  if (fail_writes_) return false;
+  values_.clear();
+  return true;
+}
+
+std::vector<SaveStore::Entry> MemoryStore::entries() const {
+  std::vector<Entry> result;
+  result.reserve(values_.size());
+  for (const auto& [key, value] : values_) {
+    if (const int32_t* number = std::get_if<int32_t>(&value)) {
+      result.push_back({key, false, *number, {}});
+    } else {
+      result.push_back({key, true, 0, std::get<std::string>(value)});
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SqliteStore
+
+namespace {
+
+// The schema text is compared verbatim with what an existing file holds.
+constexpr const char* kSchemaSql =
+    "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, ival INTEGER, tval TEXT, "
+    "CHECK ((ival IS NULL) <> (tval IS NULL))) WITHOUT ROWID";
+
+constexpr std::array<const char*, 3> kCompanionSuffixes = {"-wal", "-shm", "-journal"};
+
+fs::path with_suffix(const fs::path& path, const char* suffix) {
+  fs::path result = path;
+  result += suffix;
+  return result;
+}
+
+bool exists_no_follow(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// A string_view of an empty std::string may have a null data(); SQLite would bind that as NULL.
+const char* text_or_empty(std::string_view text) { return text.data() ? text.data() : ""; }
+
+int bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
+  return sqlite3_bind_text64(statement, index, text_or_empty(text), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+std::string column_text(sqlite3_stmt* statement, int column) {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (!bytes) return {};
+  return std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// Stored values are never validated, but a number another program wrote outside 32 bits (or a
+// non-integer in the integer column) has no meaning for the game: it reads as the default 0.
+int32_t column_int32(sqlite3_stmt* statement, int column) {
+  if (sqlite3_column_type(statement, column) != SQLITE_INTEGER) return 0;
+  const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return 0;
+  return static_cast<int32_t>(value);
+}
+
+// Resets a statement on every way out of a read or write, so no read transaction stays open.
+struct ResetOnExit {
+  sqlite3_stmt* statement;
+  ~ResetOnExit() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+std::string utc_stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+// Cheap look at the file before SQLite touches it, so a foreign file is never opened read-write
+// (SQLite could roll back its hot journal and change its bytes). Empty string: looks like ours.
+std::string header_problem(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::string("cannot be read: ") + std::strerror(errno);
+  std::array<unsigned char, 100> header{};
+  file.read(reinterpret_cast<char*>(header.data()), header.size());
+  const auto got = file.gcount();
+  if (got == 0) return "empty file";
+  if (got < static_cast<std::streamsize>(header.size())) return "too short to be a database";
+  if (std::memcmp(header.data(), "SQLite format 3", 16) != 0) return "not an SQLite database";
+  const uint32_t application_id = (uint32_t{header[68]} << 24) | (uint32_t{header[69]} << 16) |
+                                  (uint32_t{header[70]} << 8) | uint32_t{header[71]};
+  if (application_id != static_cast<uint32_t>(SqliteStore::kApplicationId)) {
+    return "SQLite database of another program (application_id " + std::to_string(application_id) + ")";
+  }
+  return {};
+}
+
+// Reasons can hold text from the file itself (integrity_check rows span lines, name tables):
+// keep the log to one line and free of control characters.
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  return text;
+}
+
+bool is_busy(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Runs a statement that returns at most one row with one column; fills `value` from that row.
+int query_single(sqlite3* db, const char* sql, std::string* value) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(raw);
+  if (rc == SQLITE_ROW) {
+    if (value) *value = column_text(raw, 0);
+    rc = sqlite3_step(raw);
+  }
+  const int final_rc = sqlite3_finalize(raw);
+  return rc == SQLITE_DONE ? SQLITE_OK : (final_rc != SQLITE_OK ? final_rc : rc);
+}
+
+enum class Verdict { ours, not_ours, busy, failed };
+
+// Checks an open connection on an existing file. `reason` says what is wrong otherwise.
+Verdict check_existing(sqlite3* db, std::string* reason) {
+  auto sqlite_problem = [&](int rc) {
+    *reason = sqlite3_errmsg(db);
+    if (is_busy(rc)) return Verdict::busy;
+    if ((rc & 0xff) == SQLITE_NOMEM) return Verdict::failed;
+    return Verdict::not_ours;
+  };
+  std::string text;
+  if (int rc = query_single(db, "PRAGMA application_id", &text); rc != SQLITE_OK) return sqlite_problem(rc);
+  if (text != std::to_string(SqliteStore::kApplicationId)) {
+    *reason = "application_id " + text + " is not ours";
+    return Verdict::not_ours;
+  }
+  if (int rc = query_single(db, "PRAGMA user_version", &text); rc != SQLITE_OK) return sqlite_problem(rc);
+  if (text != std::to_string(SqliteStore::kSchemaVersion)) {
+    *reason = "unknown schema version " + text;
+    return Verdict::not_ours;
+  }
+
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &raw, nullptr);
+  if (rc != SQLITE_OK) return sqlite_problem(rc);
+  int rows = 0;
+  bool schema_matches = true;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    ++rows;
+    schema_matches = schema_matches && column_text(raw, 0) == "table" && column_text(raw, 1) == "kv" &&
+                     column_text(raw, 2) == "kv" && column_text(raw, 3) == kSchemaSql;
+  }
+  sqlite3_finalize(raw);
+  if (rc != SQLITE_DONE) return sqlite_problem(rc);
+  if (rows != 1 || !schema_matches) {
+    *reason = "unexpected schema";
+    return Verdict::not_ours;
+  }
+
+  // integrity_check returns one row "ok", or one row per problem found. It is used rather than
+  // quick_check because it also finds keys out of order, which would make them unfindable; on a
+  // store of the game's size it takes well under a millisecond.
+  rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &raw, nullptr);
+  if (rc != SQLITE_OK) return sqlite_problem(rc);
+  std::string first;
+  rows = 0;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (rows++ == 0) first = column_text(raw, 0);
+  }
+  sqlite3_finalize(raw);
+  if (rc != SQLITE_DONE) return sqlite_problem(rc);
+  if (rows != 1 || first != "ok") {
+    *reason = "integrity check failed: " + first;
+    return Verdict::not_ours;
+  }
+  return Verdict::ours;
+}
+
+sqlite3* open_connection(const fs::path& path, const SqliteStore::Options& options, std::string* reason,
+                         int* rc_out) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
+  *rc_out = rc;
+  if (rc != SQLITE_OK) {
+    *reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, options.busy_timeout_ms);
+  // The file may come from anywhere: no schema-defined functions or triggers get to run, and
+  // SQL cannot corrupt the file on purpose.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // Until the file is known to be ours, closing must not checkpoint a foreign WAL into it.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return db;
+}
+
+// Creates the schema in one rollback-journal transaction, so the main file holds either nothing
+// or a complete empty store before WAL mode is switched on.
+bool create_schema(sqlite3* db, std::string* reason) {
+  const std::string sql = "BEGIN IMMEDIATE;"
+                          "PRAGMA application_id = " + std::to_string(SqliteStore::kApplicationId) + ";"
+                          "PRAGMA user_version = " + std::to_string(SqliteStore::kSchemaVersion) + ";" +
+                          kSchemaSql + ";COMMIT;";
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    *reason = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+// Renames `path` and its companions to "<path>.corrupt-<stamp>[-N]". Returns the new main path,
+// or empty with `error` set.
+fs::path move_aside(const fs::path& path, std::string* error) {
+  const std::string base = path.string() + ".corrupt-" + utc_stamp();
+  fs::path target;
+  for (int counter = 0;; ++counter) {
+    target = counter == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(counter));
+    bool taken = exists_no_follow(target);
+    for (const char* suffix : kCompanionSuffixes) taken = taken || exists_no_follow(with_suffix(target, suffix));
+    if (!taken) break;
+  }
+  std::error_code ec;
+  if (exists_no_follow(path)) {
+    fs::rename(path, target, ec);
+    if (ec) {
+      *error = "cannot move " + path.string() + " aside to " + target.string() + ": " + ec.message();
+      return {};
+    }
+  }
+  // A stale WAL left next to a fresh file would be replayed into it, so companions must go too.
+  for (const char* suffix : kCompanionSuffixes) {
+    const fs::path companion = with_suffix(path, suffix);
+    if (!exists_no_follow(companion)) continue;
+    fs::rename(companion, with_suffix(target, suffix), ec);
+    if (ec) {
+      *error = "moved " + path.string() + " to " + target.string() + " but cannot move " + companion.string() +
+               " along: " + ec.message();
+      return {};
+    }
+  }
+  return target;
+}
+
+}  // namespace
+
+void SqliteStore::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+SqliteStore::SqliteStore(fs::path path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+
+SqliteStore::~SqliteStore() {
+  get_int_.reset();
+  get_text_.reset();
+  set_int_.reset();
+  set_text_.reset();
+  delete_all_.reset();
+  entries_.reset();
+  sqlite3_close(db_);
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, std::string* error) {
+  return open(path, Options{}, error);
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, const Options& options, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<SqliteStore> {
+    spdlog::error("Save store {} cannot be used: {}", path.string(), one_line(why));
+    if (error) *error = why;
+    return nullptr;
+  };
+
+  std::error_code ec;
+  if (path.has_parent_path() && !fs::exists(path.parent_path(), ec)) {
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return fail("cannot create directory " + path.parent_path().string() + ": " + ec.message());
+  }
+
+  sqlite3* db = nullptr;
+  std::string problem;  // non-empty: the file at `path` is not a usable store and moves aside
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::exists(status)) {
+    if (!fs::is_regular_file(status)) {
+      problem = "not a regular file";
+    } else {
+      problem = header_problem(path);
+    }
+    if (problem.empty()) {
+      int rc = SQLITE_OK;
+      db = open_connection(path, options, &problem, &rc);
+      if (!db && is_busy(rc)) return fail("locked by another program: " + problem);
+      if (db) {
+        std::string reason;
+        switch (check_existing(db, &reason)) {
+          case Verdict::ours:
+            break;
+          case Verdict::busy:
+            sqlite3_close(db);
+            return fail("locked by another program: " + reason);
+          case Verdict::failed:
+            sqlite3_close(db);
+            return fail(reason);
+          case Verdict::not_ours:
+            sqlite3_close(db);
+            db = nullptr;
+            problem = reason;
+            break;
+        }
+      } else if (problem.empty()) {
+        problem = "cannot be opened";
+      }
+    }
+  } else {
+    bool orphans = false;
+    for (const char* suffix : kCompanionSuffixes) orphans = orphans || exists_no_follow(with_suffix(path, suffix));
+    if (orphans) problem = "journal files without their database";
+  }
+
+  if (!problem.empty()) {
+    std::string move_error;
+    const fs::path moved = move_aside(path, &move_error);
+    if (moved.empty()) return fail(problem + "; " + move_error);
+    spdlog::error("Save store {} is unusable ({}); moved it to {} and started a fresh store", path.string(),
+                  one_line(problem), moved.string());
+  }
+
+  if (!db) {
+    std::string reason;
+    int rc = SQLITE_OK;
+    db = open_connection(path, options, &reason, &rc);
+    if (!db) return fail("cannot create: " + reason);
+    if (!create_schema(db, &reason)) {
+      sqlite3_close(db);
+      return fail("cannot create: " + reason);
+    }
+  }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+
+  std::string mode;
+  const int mode_rc = query_single(db, "PRAGMA journal_mode = WAL", &mode);
+  if (mode_rc != SQLITE_OK || mode != "wal") {
+    spdlog::warn("Save store {} runs without WAL journal ({}): {}", path.string(), mode, sqlite3_errmsg(db));
+  }
+  query_single(db, "PRAGMA synchronous = NORMAL", nullptr);
+  // Keeps the WAL from growing without bound between checkpoints.
+  query_single(db, "PRAGMA journal_size_limit = 1048576", nullptr);
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    spdlog::warn("Save store {} is read-only; progress will not be saved", path.string());
+  }
+
+  std::unique_ptr<SqliteStore> store(new SqliteStore(path, db));
+  std::string reason;
+  if (!store->prepare_statements(&reason)) return fail(reason);
+  return store;
+}
+
+bool SqliteStore::prepare_statements(std::string* error) {
+  auto prepare = [&](const char* sql, Statement& out) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+      *error = std::string("cannot prepare statement: ") + sqlite3_errmsg(db_);
+      return false;
+    }
+    out.reset(raw);
+    return true;
+  };
+  return prepare("SELECT ival FROM kv WHERE key = ?1", get_int_) &&
+         prepare("SELECT tval FROM kv WHERE key = ?1", get_text_) &&
+         prepare("INSERT INTO kv(key, ival, tval) VALUES (?1, ?2, NULL) "
+                 "ON CONFLICT(key) DO UPDATE SET ival = excluded.ival, tval = NULL",
+                 set_int_) &&
+         prepare("INSERT INTO kv(key, ival, tval) VALUES (?1, NULL, ?2) "
+                 "ON CONFLICT(key) DO UPDATE SET ival = NULL, tval = excluded.tval",
+                 set_text_) &&
+         prepare("DELETE FROM kv", delete_all_) && prepare("SELECT key, ival, tval FROM kv ORDER BY key", entries_);
+}
+
+void SqliteStore::note_read_failure(int rc) const {
+  if (read_failure_logged_) return;
+  read_failure_logged_ = true;
+  spdlog::error("Save store {}: read failed, using defaults: {}", path_.string(), sqlite3_errstr(rc));
+}
+
+int32_t SqliteStore::get_int(std::string_view key) const {
+  sqlite3_stmt* statement = get_int_.get();
+  ResetOnExit reset{statement};
+  if (int rc = bind_text(statement, 1, key); rc != SQLITE_OK) {
+    note_read_failure(rc);
+    return 0;
+  }
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW) return column_int32(statement, 0);
+  if (rc != SQLITE_DONE) note_read_failure(rc);
+  return 0;
+}
+
+std::string SqliteStore::get_text(std::string_view key) const {
+  sqlite3_stmt* statement = get_text_.get();
+  ResetOnExit reset{statement};
+  if (int rc = bind_text(statement, 1, key); rc != SQLITE_OK) {
+    note_read_failure(rc);
+    return {};
+  }
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW) return column_text(statement, 0);
+  if (rc != SQLITE_DONE) note_read_failure(rc);
+  return {};
+}
+
+bool SqliteStore::run_write(sqlite3_stmt* statement, int bind_rc, std::string_view what) {
+  ResetOnExit reset{statement};
+  const int rc = bind_rc == SQLITE_OK ? sqlite3_step(statement) : bind_rc;
+  if (rc == SQLITE_DONE) {
+    if (write_failing_) {
+      write_failing_ = false;
+      spdlog::info("Save store {}: writes work again", path_.string());
+    }
+    return true;
+  }
+  // An error inside autocommit rolls the statement back; make sure no transaction lingers.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!write_failing_) {
+    write_failing_ = true;
+    spdlog::error("Save store {}: {} failed, progress is not being saved: {}", path_.string(), what,
+                  bind_rc == SQLITE_OK ? sqlite3_errmsg(db_) : sqlite3_errstr(bind_rc));
+  }
+  return false;
+}
+
+bool SqliteStore::set_int(std::string_view key, int32_t value) {
+  sqlite3_stmt* statement = set_int_.get();
+  int rc = bind_text(statement, 1, key);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, value);
+  return run_write(statement, rc, "writing a key");
+}
+
+bool SqliteStore::set_text(std::string_view key, std::string_view value) {
+  sqlite3_stmt* statement = set_text_.get();
+  int rc = bind_text(statement, 1, key);
+  if (rc == SQLITE_OK) rc = bind_text(statement, 2, value);
+  return run_write(statement, rc, "writing a key");
+}
+
+bool SqliteStore::delete_all() { return run_write(delete_all_.get(), SQLITE_OK, "deleting all keys"); }
+
+std::vector<SaveStore::Entry> SqliteStore::entries() const {
+  std::vector<Entry> result;
+  sqlite3_stmt* statement = entries_.get();
+  ResetOnExit reset{statement};
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    Entry entry{column_text(statement, 0), sqlite3_column_type(statement, 2) != SQLITE_NULL, 0, {}};
+    if (entry.is_text) {
+      entry.text_value = column_text(statement, 2);
+    } else {
+      entry.int_value = column_int32(statement, 1);
+    }
+    result.push_back(std::move(entry));
+  }
+  if (rc != SQLITE_DONE) note_read_failure(rc);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locations
+
+namespace {
+
+std::filesystem::path home_dir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  std::array<char, 4096> buffer{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+bool ensure_directory(const fs::path& dir, std::string* error) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir, ec)) {
+    if (error) *error = "cannot create data directory " + dir.string() + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path default_data_dir(std::string* error) {
+  fs::path dir;
+  // The XDG rules say a relative value is to be ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+    dir = fs::path(xdg) / "orebase";
+  } else if (fs::path home = home_dir(); !home.empty()) {
+    dir = home / ".local" / "share" / "orebase";
+  } else {
+    if (error) *error = "no home directory to keep the data in; use --data-dir";
+    return {};
+  }
+  ensure_directory(dir, error);
+  return dir;
+}
+
+fs::path resolve_data_dir(const fs::path& data_dir_option, std::string* error) {
+  if (data_dir_option.empty()) return default_data_dir(error);
+  ensure_directory(data_dir_option, error);
+  return data_dir_option;
+}
+
+fs::path store_path(const fs::path& data_dir) { return data_dir / "save.db"; }
+
+}  // namespace ob

@@ -1,0 +1,933 @@
+#include "platform/store.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace ob {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Small helpers
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ob_store_XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string random_bytes(size_t count, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(engine() & 0xff);
+  return bytes;
+}
+
+// Every file and directory under `dir`, relative path -> contents ("<dir>" for directories).
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> result;
+  for (const auto& item : fs::recursive_directory_iterator(dir)) {
+    const std::string relative = fs::relative(item.path(), dir).string();
+    result[relative] = item.is_directory() ? "<dir>" : read_file(item.path());
+  }
+  return result;
+}
+
+// The moved-aside names in `dir` ("save.db.corrupt-<stamp>[-N]"), also when only a companion
+// file (-wal, -shm, -journal) was moved.
+std::vector<fs::path> corrupt_copies(const fs::path& dir) {
+  static const std::regex pattern(R"((save\.db\.corrupt-\d{8}T\d{6}Z(-\d+)?)(-wal|-shm|-journal)?)");
+  std::set<fs::path> result;
+  for (const auto& item : fs::directory_iterator(dir)) {
+    std::smatch match;
+    const std::string name = item.path().filename().string();
+    if (std::regex_match(name, match, pattern)) result.insert(dir / match[1].str());
+  }
+  return {result.begin(), result.end()};
+}
+
+// A plain connection, as another program (or a second process) would have.
+class RawDb {
+ public:
+  explicit RawDb(const fs::path& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db_);
+    }
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+
+  int exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+  void must_exec(const std::string& sql) { ASSERT_EQ(exec(sql), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db_); }
+  std::string scalar(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::string value = "<error>";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      value = text ? std::string(text, sqlite3_column_bytes(statement, 0)) : "<null>";
+    }
+    sqlite3_finalize(statement);
+    return value;
+  }
+  sqlite3* get() { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Routes spdlog's default logger into a string for the life of the object.
+class LogCapture {
+ public:
+  LogCapture() : previous_(spdlog::default_logger()) {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
+    sink->set_pattern("%l|%v");
+    auto logger = std::make_shared<spdlog::logger>("store_test_capture", sink);
+    logger->set_level(spdlog::level::info);
+    spdlog::set_default_logger(logger);
+  }
+  ~LogCapture() { spdlog::set_default_logger(previous_); }
+
+  std::vector<std::string> lines(const std::string& level) const {
+    std::vector<std::string> result;
+    std::istringstream in(stream_.str());
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(level + "|", 0) == 0) result.push_back(line.substr(level.size() + 1));
+    }
+    return result;
+  }
+
+ private:
+  std::shared_ptr<spdlog::logger> previous_;
+  std::ostringstream stream_;
+};
+
+SqliteStore::Options quick_options() {
+  SqliteStore::Options options;
+  options.busy_timeout_ms = 20;  // lock tests would otherwise wait the full default
+  return options;
+}
+
+std::unique_ptr<SqliteStore> open_store(const fs::path& path, std::string* error = nullptr) {
+  return SqliteStore::open(path, quick_options(), error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour shared by every SaveStore: the same tests run on MemoryStore and SqliteStore.
+
+struct MemoryBackend {
+  MemoryStore store;
+  SaveStore& get() { return store; }
+  void break_writes() { store.set_fail_writes(true); }
+  void restore_writes() { store.set_fail_writes(false); }
+};
+
+// Writes fail because another program holds the write lock; reads still work (WAL).
+struct SqliteBackend {
+  TempDir dir;
+  std::unique_ptr<SqliteStore> store = open_store(store_path(dir.path()));
+  std::unique_ptr<RawDb> locker;
+  SaveStore& get() { return *store; }
+  void break_writes() {
+    locker = std::make_unique<RawDb>(store->path());
+    locker->must_exec("BEGIN EXCLUSIVE");
+  }
+  void restore_writes() {
+    locker->must_exec("ROLLBACK");
+    locker.reset();
+  }
+};
+
+template <class Backend>
+class SaveStoreBehaviour : public testing::Test {
+ protected:
+  Backend backend;
+  SaveStore& store() { return backend.get(); }
+};
+
+using Backends = testing::Types<MemoryBackend, SqliteBackend>;
+class BackendNames {
+ public:
+  template <class T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, MemoryBackend> ? "Memory" : "Sqlite";
+  }
+};
+TYPED_TEST_SUITE(SaveStoreBehaviour, Backends, BackendNames);
+
+using Value = std::variant<int32_t, std::string>;
+
+std::vector<SaveStore::Entry> expected_entries(const std::map<std::string, Value>& model) {
+  std::vector<SaveStore::Entry> result;
+  for (const auto& [key, value] : model) {
+    if (const int32_t* number = std::get_if<int32_t>(&value)) {
+      result.push_back({key, false, *number, {}});
+    } else {
+      result.push_back({key, true, 0, std::get<std::string>(value)});
+    }
+  }
+  return result;
+}
+
+TYPED_TEST(SaveStoreBehaviour, AbsentKeysReadAsDefaults) {
+  SaveStore& store = this->store();
+  for (const char* key : {"D_Barrel_S0", "UserName", "", "58"}) {
+    EXPECT_EQ(store.get_int(key), 0) << key;
+    EXPECT_EQ(store.get_text(key), "") << key;
+  }
+  EXPECT_TRUE(store.entries().empty());
+}
+
+TYPED_TEST(SaveStoreBehaviour, ValuesRoundTripAndEntriesAreSortedBytewise) {
+  SaveStore& store = this->store();
+  const std::string long_key(10000, 'k');
+  const std::string big_text = random_bytes(1 << 20, 7);
+  std::string utf8_big;
+  for (int i = 0; i < 20000; ++i) utf8_big += "日本";
+  const std::vector<std::pair<std::string, Value>> writes = {
+      {"D_Barrel_S0", 0},
+      {"D_Barrel_S1", -1},
+      {"Money0", std::numeric_limits<int32_t>::max()},
+      {"Energy0", std::numeric_limits<int32_t>::min()},
+      {"58", 777},
+      {"", 5},
+      {"'; DROP TABLE kv; --", 1},
+      {"a\"b'c", std::string("it's \"quoted\" ; -- ?1")},
+      {"UserName", std::string("")},
+      {"Key", std::string("line\nbreak\ttab")},
+      {"\xc3\xa9t\xc3\xa9", std::string("\xc3\xa9")},
+      {"B", 2},
+      {"a", 3},
+      {"\x7f", 4},
+      {long_key, utf8_big},
+      {"bytes", big_text},
+      {"D_Barrel_S0", 42},  // overwrite keeps one row
+  };
+  std::map<std::string, Value> model;
+  for (const auto& [key, value] : writes) {
+    if (const int32_t* number = std::get_if<int32_t>(&value)) {
+      ASSERT_TRUE(store.set_int(key, *number)) << key;
+    } else {
+      ASSERT_TRUE(store.set_text(key, std::get<std::string>(value))) << key;
+    }
+    model[key] = value;
+  }
+  for (const auto& [key, value] : model) {
+    if (const int32_t* number = std::get_if<int32_t>(&value)) {
+      EXPECT_EQ(store.get_int(key), *number) << key;
+      EXPECT_EQ(store.get_text(key), "") << key;
+    } else {
+      EXPECT_EQ(store.get_text(key), std::get<std::string>(value)) << key.substr(0, 20);
+      EXPECT_EQ(store.get_int(key), 0) << key.substr(0, 20);
+    }
+  }
+  EXPECT_EQ(store.entries(), expected_entries(model));
+}
+
+TYPED_TEST(SaveStoreBehaviour, KeyHoldsOneKindAtATime) {
+  SaveStore& store = this->store();
+  ASSERT_TRUE(store.set_text("k", "nick"));
+  ASSERT_TRUE(store.set_int("k", 9));
+  EXPECT_EQ(store.get_int("k"), 9);
+  EXPECT_EQ(store.get_text("k"), "");
+  EXPECT_EQ(store.entries(), (std::vector<SaveStore::Entry>{{"k", false, 9, ""}}));
+
+  ASSERT_TRUE(store.set_text("k", ""));
+  EXPECT_EQ(store.get_int("k"), 0);
+  EXPECT_EQ(store.get_text("k"), "");
+  EXPECT_EQ(store.entries(), (std::vector<SaveStore::Entry>{{"k", true, 0, ""}}));
+}
+
+// An empty string_view may carry a null pointer; it is still the empty key and the empty text.
+TYPED_TEST(SaveStoreBehaviour, EmptyViewsAreTheEmptyKeyAndText) {
+  SaveStore& store = this->store();
+  ASSERT_TRUE(store.set_text(std::string_view(), std::string_view()));
+  EXPECT_EQ(store.entries(), (std::vector<SaveStore::Entry>{{"", true, 0, ""}}));
+  ASSERT_TRUE(store.set_int(std::string_view(), 4));
+  EXPECT_EQ(store.get_int(""), 4);
+  EXPECT_EQ(store.get_int(std::string_view()), 4);
+}
+
+TYPED_TEST(SaveStoreBehaviour, DeleteAllEmptiesTheStoreAndItStaysUsable) {
+  SaveStore& store = this->store();
+  ASSERT_TRUE(store.set_int("Global_Level_0", 777));
+  ASSERT_TRUE(store.set_text("UserName", "Ann"));
+  ASSERT_TRUE(store.delete_all());
+  EXPECT_EQ(store.get_int("Global_Level_0"), 0);
+  EXPECT_EQ(store.get_text("UserName"), "");
+  EXPECT_TRUE(store.entries().empty());
+  EXPECT_TRUE(store.delete_all());  // on an empty store too
+
+  ASSERT_TRUE(store.set_int("Global_Level_0", 1));
+  EXPECT_EQ(store.get_int("Global_Level_0"), 1);
+}
+
+TYPED_TEST(SaveStoreBehaviour, RefusedWritesKeepThePreviousValues) {
+  SaveStore& store = this->store();
+  ASSERT_TRUE(store.set_int("Money0", 5));
+  ASSERT_TRUE(store.set_text("UserName", "Ann"));
+  const auto before = store.entries();
+
+  this->backend.break_writes();
+  EXPECT_FALSE(store.set_int("Money0", 6));
+  EXPECT_FALSE(store.set_int("New", 1));
+  EXPECT_FALSE(store.set_text("UserName", "Bob"));
+  EXPECT_FALSE(store.set_int("UserName", 3));
+  EXPECT_FALSE(store.delete_all());
+  EXPECT_EQ(store.get_int("Money0"), 5);
+  EXPECT_EQ(store.get_int("New"), 0);
+  EXPECT_EQ(store.get_text("UserName"), "Ann");
+  EXPECT_EQ(store.entries(), before);
+
+  this->backend.restore_writes();
+  EXPECT_TRUE(store.set_int("Money0", 7));
+  EXPECT_EQ(store.get_int("Money0"), 7);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file on disk
+
+TEST(SqliteStore, FreshFileIsAWalStoreOfOursInANewDirectory) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path() / "a" / "b");
+  LogCapture log;
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->path(), path);
+  ASSERT_TRUE(store->set_int("x", 1));
+
+  RawDb raw(path);
+  EXPECT_EQ(raw.scalar("PRAGMA application_id"), std::to_string(SqliteStore::kApplicationId));
+  EXPECT_EQ(raw.scalar("PRAGMA user_version"), std::to_string(SqliteStore::kSchemaVersion));
+  EXPECT_EQ(raw.scalar("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM kv"), "1");
+  EXPECT_TRUE(corrupt_copies(path.parent_path()).empty());
+  EXPECT_TRUE(log.lines("error").empty());
+}
+
+TEST(SqliteStore, ValuesSurviveReopening) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  std::vector<SaveStore::Entry> written;
+  {
+    auto store = open_store(path);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->set_int("D_Gold_S1", -30));
+    ASSERT_TRUE(store->set_text("UserName", "Ann"));
+    written = store->entries();
+  }
+  LogCapture log;
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->entries(), written);
+  EXPECT_EQ(store->get_int("D_Gold_S1"), -30);
+  EXPECT_TRUE(log.lines("error").empty());
+  EXPECT_TRUE(corrupt_copies(dir.path()).empty());
+}
+
+TEST(SqliteStore, EveryWriteIsSeenAtOnceByASecondStoreOnTheSameFile) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  auto first = open_store(path);
+  auto second = open_store(path);
+  ASSERT_TRUE(first && second);
+
+  ASSERT_TRUE(first->set_int("Money0", 10));
+  EXPECT_EQ(second->get_int("Money0"), 10);
+  ASSERT_TRUE(second->set_text("Money0", "ten"));
+  EXPECT_EQ(first->get_int("Money0"), 0);
+  EXPECT_EQ(first->get_text("Money0"), "ten");
+  ASSERT_TRUE(first->set_int("58", 777));
+  EXPECT_EQ(second->entries(), first->entries());
+  ASSERT_TRUE(first->delete_all());
+  EXPECT_TRUE(second->entries().empty());
+}
+
+// Values put there by another program: read without a crash, by the documented rules.
+TEST(SqliteStore, ForeignValuesReadByTheStoreRules) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  const std::string huge(5 << 20, 'h');
+  {
+    RawDb raw(path);
+    raw.must_exec("INSERT INTO kv VALUES ('negative', -5, NULL), ('big', 1099511627776, NULL), "
+                  "('small', -1099511627776, NULL), ('max', 2147483647, NULL), ('over', 2147483648, NULL), "
+                  "('real', 3.5, NULL), ('word', 'abc', NULL), ('blob', NULL, x'00ff41'), "
+                  "('number_text', NULL, 123), (x'6b6579', NULL, 'blob key')");
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw.get(), "INSERT INTO kv VALUES ('huge', NULL, ?1)", -1, &statement, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(statement, 1, huge.data(), static_cast<int>(huge.size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+    sqlite3_finalize(statement);
+  }
+  const std::vector<std::tuple<std::string, int32_t, std::string>> cases = {
+      {"negative", -5, ""},
+      {"big", 0, ""},
+      {"small", 0, ""},
+      {"max", std::numeric_limits<int32_t>::max(), ""},
+      {"over", 0, ""},
+      {"real", 0, ""},
+      {"word", 0, ""},
+      {"blob", 0, std::string("\0\xff" "A", 3)},
+      {"number_text", 0, "123"},
+      {"huge", 0, huge},
+  };
+  for (const auto& [key, as_int, as_text] : cases) {
+    EXPECT_EQ(store->get_int(key), as_int) << key;
+    EXPECT_EQ(store->get_text(key), as_text) << key;
+  }
+  const auto entries = store->entries();
+  EXPECT_EQ(entries.size(), cases.size() + 1);  // the blob key is listed too
+  for (const auto& entry : entries) {
+    if (entry.key == "big") {
+      EXPECT_EQ(entry.int_value, 0);
+    }
+    if (entry.key == "huge") {
+      EXPECT_EQ(entry.text_value.size(), huge.size());
+    }
+  }
+  // Writing over a foreign value works like any other write.
+  EXPECT_TRUE(store->set_int("word", 4));
+  EXPECT_EQ(store->get_int("word"), 4);
+}
+
+struct DamagedFile {
+  const char* name;
+  std::function<void(const fs::path& path)> make;
+};
+
+void make_foreign_database(const fs::path& path) {
+  RawDb raw(path);
+  raw.must_exec("CREATE TABLE players(name TEXT, score INTEGER); INSERT INTO players VALUES ('ann', 3)");
+}
+
+void make_store_with_wrong_version(const fs::path& path) {
+  RawDb raw(path);
+  raw.must_exec("PRAGMA application_id = " + std::to_string(SqliteStore::kApplicationId) +
+                "; PRAGMA user_version = 99; CREATE TABLE kv(key TEXT PRIMARY KEY, ival INTEGER, tval TEXT)");
+}
+
+void make_store_with_extra_trigger(const fs::path& path) {
+  { ASSERT_TRUE(SqliteStore::open(path)); }
+  RawDb raw(path);
+  raw.must_exec("CREATE TRIGGER wipe AFTER INSERT ON kv BEGIN DELETE FROM kv; END");
+}
+
+void make_store_with_damaged_page(const fs::path& path) {
+  {
+    auto store = SqliteStore::open(path);
+    ASSERT_TRUE(store);
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(store->set_text("key" + std::to_string(i), std::string(200, 'v')));
+  }  // closing checkpoints everything into the main file
+  std::string bytes = read_file(path);
+  ASSERT_GT(bytes.size(), 4u * 4096);
+  bytes.replace(2 * 4096, 4096, random_bytes(4096, 3));
+  write_file(path, bytes);
+}
+
+// Page 1 says there are free pages; there are none.
+void make_store_with_bad_freelist_count(const fs::path& path) {
+  {
+    auto store = SqliteStore::open(path);
+    ASSERT_TRUE(store && store->set_int("Money0", 1));
+  }
+  std::string bytes = read_file(path);
+  bytes[39] = 5;
+  write_file(path, bytes);
+}
+
+// A key renamed in place so that its page is no longer in key order.
+void make_store_with_keys_out_of_order(const fs::path& path) {
+  {
+    auto store = SqliteStore::open(path);
+    ASSERT_TRUE(store);
+    for (int i = 100; i < 500; ++i) ASSERT_TRUE(store->set_text("key" + std::to_string(i), std::string(200, 'v')));
+  }
+  std::string bytes = read_file(path);
+  const size_t at = bytes.find("key300");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 6, "key000");
+  write_file(path, bytes);
+}
+
+// Ours by its header, but a later version whose change is still only in the -wal file.
+void make_store_with_newer_version_in_wal(const fs::path& path) {
+  { ASSERT_TRUE(SqliteStore::open(path)); }
+  RawDb raw(path);
+  sqlite3_db_config(raw.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  raw.must_exec("PRAGMA user_version = 2; CREATE TABLE extra(x)");
+}
+
+// A WAL-mode database of another program whose last changes are still only in its -wal file.
+void make_foreign_database_with_wal(const fs::path& path) {
+  RawDb raw(path);
+  sqlite3_db_config(raw.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  raw.must_exec("PRAGMA journal_mode = WAL; CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('keep me')");
+}
+
+class DamagedStoreFile : public testing::TestWithParam<DamagedFile> {};
+
+TEST_P(DamagedStoreFile, IsMovedAsideWithItsBytesAndAFreshStoreStarts) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  GetParam().make(path);
+  const auto before = snapshot(dir.path());
+  ASSERT_FALSE(before.empty());
+
+  LogCapture log;
+  std::string error;
+  auto store = open_store(path, &error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_TRUE(store->entries().empty());
+  ASSERT_TRUE(store->set_int("Money0", 3));
+  EXPECT_EQ(store->get_int("Money0"), 3);
+
+  const auto moved = corrupt_copies(dir.path());
+  ASSERT_EQ(moved.size(), 1u);
+  const std::string moved_name = moved[0].filename().string();
+  // Every original file (and a directory's contents, and the -wal) is at its new name, unchanged.
+  const auto after = snapshot(dir.path());
+  for (const auto& [relative, contents] : before) {
+    ASSERT_EQ(relative.rfind("save.db", 0), 0u) << relative;
+    // -shm is only an index SQLite rebuilds from the WAL whenever it reads; it holds no data.
+    if (relative.size() > 4 && relative.compare(relative.size() - 4, 4, "-shm") == 0) continue;
+    const std::string renamed = moved_name + relative.substr(std::string("save.db").size());
+    ASSERT_TRUE(after.count(renamed)) << renamed;
+    EXPECT_TRUE(after.at(renamed) == contents) << renamed << " changed";
+  }
+  const auto errors = log.lines("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(path.string()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(moved[0].string()), std::string::npos) << errors[0];
+
+  // The fresh store is accepted as ours next time.
+  store.reset();
+  auto again = open_store(path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get_int("Money0"), 3);
+  EXPECT_EQ(corrupt_copies(dir.path()).size(), 1u);
+  EXPECT_EQ(log.lines("error").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedStoreFile,
+    testing::Values(
+        DamagedFile{"RandomBytes", [](const fs::path& p) { write_file(p, random_bytes(8192, 1)); }},
+        DamagedFile{"ShortGarbage", [](const fs::path& p) { write_file(p, "SQLite format 3"); }},
+        DamagedFile{"ZeroLength", [](const fs::path& p) { write_file(p, ""); }},
+        DamagedFile{"Directory",
+                    [](const fs::path& p) {
+                      fs::create_directory(p);
+                      write_file(p / "inside.txt", "hello");
+                    }},
+        DamagedFile{"OtherProgramsDatabase", make_foreign_database},
+        DamagedFile{"OtherProgramsWalDatabase", make_foreign_database_with_wal},
+        DamagedFile{"OursWithUnknownVersion", make_store_with_wrong_version},
+        DamagedFile{"OursWithExtraTrigger", make_store_with_extra_trigger},
+        DamagedFile{"OursWithDamagedPage", make_store_with_damaged_page},
+        DamagedFile{"OursWithBadFreelistCount", make_store_with_bad_freelist_count},
+        DamagedFile{"OursWithKeysOutOfOrder", make_store_with_keys_out_of_order},
+        DamagedFile{"OursWithNewerVersionInWal", make_store_with_newer_version_in_wal},
+        DamagedFile{"JournalWithoutDatabase",
+                    [](const fs::path& p) { write_file(fs::path(p.string() + "-wal"), random_bytes(4096, 2)); }}),
+    [](const testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
+
+TEST(SqliteStore, MovedWalDatabaseStillOpensWithItsLastChanges) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  make_foreign_database_with_wal(path);
+  ASSERT_TRUE(fs::exists(path.string() + "-wal"));
+  LogCapture log;
+  ASSERT_TRUE(open_store(path));
+  const auto moved = corrupt_copies(dir.path());
+  ASSERT_EQ(moved.size(), 1u);
+  RawDb raw(moved[0], SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(raw.scalar("SELECT text FROM notes"), "keep me");
+}
+
+TEST(SqliteStore, TakenCorruptNameGetsACounter) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  // Occupy the names for the next few seconds so the counter is certainly needed.
+  std::vector<std::string> occupied;
+  const std::time_t now = std::time(nullptr);
+  for (int second = 0; second < 10; ++second) {
+    const std::time_t at = now + second;
+    std::tm parts{};
+    gmtime_r(&at, &parts);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &parts);
+    occupied.push_back(path.string() + ".corrupt-" + stamp);
+    write_file(occupied.back(), "older");
+  }
+  write_file(path, "garbage");
+  LogCapture log;
+  ASSERT_TRUE(open_store(path));
+  int with_counter = 0;
+  for (const auto& copy : corrupt_copies(dir.path())) {
+    const std::string name = copy.string();
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "-1") == 0) {
+      ++with_counter;
+      EXPECT_EQ(read_file(copy), "garbage");
+    } else {
+      EXPECT_EQ(read_file(copy), "older") << name;
+    }
+  }
+  EXPECT_EQ(with_counter, 1);
+}
+
+TEST(SqliteStore, FileLockedByAnotherProgramIsNotMovedAside) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  {
+    auto store = open_store(path);
+    ASSERT_TRUE(store && store->set_int("Money0", 8));
+  }
+  {
+    RawDb locker(path);
+    locker.must_exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM kv");
+    LogCapture log;
+    std::string error;
+    EXPECT_FALSE(open_store(path, &error));
+    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    EXPECT_TRUE(corrupt_copies(dir.path()).empty());
+  }
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->get_int("Money0"), 8);
+}
+
+// Root ignores file modes, so this runs only as an ordinary user (as in CI).
+TEST(SqliteStore, ReadOnlyFileIsReadButNotWrittenAndNotMovedAside) {
+  if (geteuid() == 0) GTEST_SKIP() << "root can write a read-only file";
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  {
+    auto store = open_store(path);
+    ASSERT_TRUE(store && store->set_int("Money0", 5));
+  }
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  LogCapture log;
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->get_int("Money0"), 5);
+  EXPECT_FALSE(store->set_int("Money0", 6));
+  EXPECT_EQ(store->get_int("Money0"), 5);
+  EXPECT_TRUE(corrupt_copies(dir.path()).empty());
+  EXPECT_EQ(log.lines("error").size(), 1u);
+}
+
+TEST(SqliteStore, NoStoreWhenTheDirectoryCannotBeMade) {
+  TempDir dir;
+  write_file(dir.path() / "file", "x");
+  LogCapture log;
+  std::string error;
+  EXPECT_FALSE(open_store(store_path(dir.path() / "file" / "sub"), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(read_file(dir.path() / "file"), "x");
+}
+
+// A set that returned true is on disk even if the process is killed right after it.
+TEST(SqliteStore, CommittedValuesSurviveSigkill) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    auto store = SqliteStore::open(path);
+    bool ok = store != nullptr;
+    for (int i = 1; ok && i <= 200; ++i) ok = store->set_int("D_Crystal_S0", i);
+    ok = ok && store->set_text("UserName", "Ann");
+    const char signal_byte = ok ? 'y' : 'n';
+    if (write(ready[1], &signal_byte, 1) != 1) _exit(3);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_EQ(answer, 'y');
+  ASSERT_TRUE(fs::exists(path.string() + "-wal"));  // the writes were never checkpointed
+
+  {
+    RawDb raw(path, SQLITE_OPEN_READWRITE);
+    EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
+  }
+  LogCapture log;
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->get_int("D_Crystal_S0"), 200);
+  EXPECT_EQ(store->get_text("UserName"), "Ann");
+  EXPECT_TRUE(log.lines("error").empty());
+  EXPECT_TRUE(corrupt_copies(dir.path()).empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disk full: a VFS that passes everything to the default one but can refuse writes.
+
+std::atomic<bool> g_disk_full{false};
+sqlite3_vfs* g_real_vfs = nullptr;
+
+struct FaultyFile {
+  sqlite3_file base;
+  sqlite3_file* real;
+};
+
+sqlite3_file* real_file(sqlite3_file* file) { return reinterpret_cast<FaultyFile*>(file)->real; }
+const sqlite3_io_methods* real_methods(sqlite3_file* file) { return real_file(file)->pMethods; }
+
+int faulty_close(sqlite3_file* f) { return real_methods(f)->xClose(real_file(f)); }
+int faulty_read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+  return real_methods(f)->xRead(real_file(f), buffer, amount, offset);
+}
+int faulty_write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+  if (g_disk_full) return SQLITE_FULL;
+  return real_methods(f)->xWrite(real_file(f), buffer, amount, offset);
+}
+int faulty_truncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (g_disk_full) return SQLITE_IOERR_TRUNCATE;
+  return real_methods(f)->xTruncate(real_file(f), size);
+}
+int faulty_sync(sqlite3_file* f, int flags) { return real_methods(f)->xSync(real_file(f), flags); }
+int faulty_file_size(sqlite3_file* f, sqlite3_int64* size) { return real_methods(f)->xFileSize(real_file(f), size); }
+int faulty_lock(sqlite3_file* f, int level) { return real_methods(f)->xLock(real_file(f), level); }
+int faulty_unlock(sqlite3_file* f, int level) { return real_methods(f)->xUnlock(real_file(f), level); }
+int faulty_check_reserved(sqlite3_file* f, int* out) {
+  return real_methods(f)->xCheckReservedLock(real_file(f), out);
+}
+int faulty_file_control(sqlite3_file* f, int op, void* arg) {
+  return real_methods(f)->xFileControl(real_file(f), op, arg);
+}
+int faulty_sector_size(sqlite3_file* f) { return real_methods(f)->xSectorSize(real_file(f)); }
+int faulty_device(sqlite3_file* f) { return real_methods(f)->xDeviceCharacteristics(real_file(f)); }
+int faulty_shm_map(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+  return real_methods(f)->xShmMap(real_file(f), page, size, extend, out);
+}
+int faulty_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
+  return real_methods(f)->xShmLock(real_file(f), offset, n, flags);
+}
+void faulty_shm_barrier(sqlite3_file* f) { real_methods(f)->xShmBarrier(real_file(f)); }
+int faulty_shm_unmap(sqlite3_file* f, int delete_flag) {
+  return real_methods(f)->xShmUnmap(real_file(f), delete_flag);
+}
+int faulty_fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  return real_methods(f)->xFetch(real_file(f), offset, amount, out);
+}
+int faulty_unfetch(sqlite3_file* f, sqlite3_int64 offset, void* pointer) {
+  return real_methods(f)->xUnfetch(real_file(f), offset, pointer);
+}
+
+const sqlite3_io_methods kFaultyMethods = {
+    3,
+    faulty_close,
+    faulty_read,
+    faulty_write,
+    faulty_truncate,
+    faulty_sync,
+    faulty_file_size,
+    faulty_lock,
+    faulty_unlock,
+    faulty_check_reserved,
+    faulty_file_control,
+    faulty_sector_size,
+    faulty_device,
+    faulty_shm_map,
+    faulty_shm_lock,
+    faulty_shm_barrier,
+    faulty_shm_unmap,
+    faulty_fetch,
+    faulty_unfetch,
+};
+
+int faulty_open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+  auto* faulty = reinterpret_cast<FaultyFile*>(file);
+  faulty->real = reinterpret_cast<sqlite3_file*>(faulty + 1);
+  const int rc = g_real_vfs->xOpen(g_real_vfs, name, faulty->real, flags, out_flags);
+  faulty->base.pMethods = faulty->real->pMethods ? &kFaultyMethods : nullptr;
+  return rc;
+}
+
+const char* faulty_vfs_name() {
+  static sqlite3_vfs vfs = [] {
+    g_real_vfs = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs v{};
+    v.iVersion = 2;
+    v.szOsFile = static_cast<int>(sizeof(FaultyFile)) + g_real_vfs->szOsFile;
+    v.mxPathname = g_real_vfs->mxPathname;
+    v.zName = "ob_test_disk_full";
+    v.xOpen = faulty_open;
+    v.xDelete = [](sqlite3_vfs*, const char* n, int s) { return g_real_vfs->xDelete(g_real_vfs, n, s); };
+    v.xAccess = [](sqlite3_vfs*, const char* n, int f, int* o) { return g_real_vfs->xAccess(g_real_vfs, n, f, o); };
+    v.xFullPathname = [](sqlite3_vfs*, const char* n, int s, char* o) {
+      return g_real_vfs->xFullPathname(g_real_vfs, n, s, o);
+    };
+    v.xDlOpen = [](sqlite3_vfs*, const char* n) { return g_real_vfs->xDlOpen(g_real_vfs, n); };
+    v.xDlError = [](sqlite3_vfs*, int n, char* o) { g_real_vfs->xDlError(g_real_vfs, n, o); };
+    v.xDlSym = [](sqlite3_vfs*, void* h, const char* s) { return g_real_vfs->xDlSym(g_real_vfs, h, s); };
+    v.xDlClose = [](sqlite3_vfs*, void* h) { g_real_vfs->xDlClose(g_real_vfs, h); };
+    v.xRandomness = [](sqlite3_vfs*, int n, char* o) { return g_real_vfs->xRandomness(g_real_vfs, n, o); };
+    v.xSleep = [](sqlite3_vfs*, int us) { return g_real_vfs->xSleep(g_real_vfs, us); };
+    v.xCurrentTime = [](sqlite3_vfs*, double* o) { return g_real_vfs->xCurrentTime(g_real_vfs, o); };
+    v.xGetLastError = [](sqlite3_vfs*, int n, char* o) { return g_real_vfs->xGetLastError(g_real_vfs, n, o); };
+    v.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* o) {
+      return g_real_vfs->xCurrentTimeInt64(g_real_vfs, o);
+    };
+    return v;
+  }();
+  static const bool registered = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+  return registered ? vfs.zName : "";
+}
+
+struct DiskFullGuard {
+  ~DiskFullGuard() { g_disk_full = false; }
+};
+
+TEST(SqliteStore, DiskFullRefusesWritesLogsOnceAndKeepsWhatIsOnDisk) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  SqliteStore::Options options = quick_options();
+  options.vfs = faulty_vfs_name();
+  ASSERT_FALSE(options.vfs.empty());
+  LogCapture log;
+  auto store = SqliteStore::open(path, options);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->set_int("Money0", 5));
+  ASSERT_TRUE(store->set_text("UserName", "Ann"));
+  // Enough rows that a failing write has real pages to spill.
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(store->set_text("filler" + std::to_string(i), std::string(500, 'f')));
+  const auto before = store->entries();
+
+  DiskFullGuard guard;
+  g_disk_full = true;
+  EXPECT_FALSE(store->set_int("Money0", 6));
+  EXPECT_FALSE(store->set_text("UserName", std::string(100000, 'B')));
+  EXPECT_FALSE(store->delete_all());
+  EXPECT_EQ(store->get_int("Money0"), 5);
+  EXPECT_EQ(store->entries(), before);
+  EXPECT_EQ(log.lines("error").size(), 1u);
+
+  g_disk_full = false;
+  EXPECT_TRUE(store->set_int("Money0", 7));
+  EXPECT_EQ(log.lines("info").size(), 1u);  // writes work again
+  g_disk_full = true;
+  EXPECT_FALSE(store->set_int("Money0", 8));
+  EXPECT_EQ(log.lines("error").size(), 2u);  // a new episode is reported again
+  g_disk_full = false;
+
+  store.reset();
+  auto reopened = open_store(path);  // default VFS: what is really in the file
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->get_int("Money0"), 7);
+  EXPECT_EQ(reopened->get_text("UserName"), "Ann");
+  EXPECT_EQ(reopened->entries().size(), before.size());
+  RawDb raw(path, SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the data lives
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DataDir, FollowsXdgDataHomeElseHome) {
+  TempDir dir;
+  const std::string xdg = (dir.path() / "xdg").string();
+  const std::string home = (dir.path() / "home").string();
+  struct Case {
+    const char* xdg;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {xdg.c_str(), dir.path() / "xdg" / "orebase"},
+      {nullptr, dir.path() / "home" / ".local" / "share" / "orebase"},
+      {"", dir.path() / "home" / ".local" / "share" / "orebase"},
+      {"relative/dir", dir.path() / "home" / ".local" / "share" / "orebase"},
+  };
+  ScopedEnv home_env("HOME", home.c_str());
+  for (const Case& c : cases) {
+    ScopedEnv xdg_env("XDG_DATA_HOME", c.xdg);
+    std::string error;
+    EXPECT_EQ(default_data_dir(&error), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    EXPECT_TRUE(fs::is_directory(c.expected));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(resolve_data_dir({}, &error), c.expected);
+  }
+  const fs::path chosen = dir.path() / "chosen";
+  EXPECT_EQ(resolve_data_dir(chosen), chosen);
+  EXPECT_TRUE(fs::is_directory(chosen));
+  EXPECT_EQ(store_path(chosen), chosen / "save.db");
+}
+
+}  // namespace
+}  // namespace ob
