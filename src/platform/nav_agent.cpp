@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/trigonometric.hpp>
+#include <glm/vec2.hpp>
 
 #include "platform/navigation.hpp"
 
@@ -41,7 +42,8 @@ glm::vec3 slide(const NavWorld& world, glm::vec3 from, glm::vec3 to) {
     const glm::vec3 step_to = d > kMaxSlide ? at + delta * (kMaxSlide / d) : to;
     const std::optional<glm::vec3> moved = world.move_along_surface(at, step_to);
     if (!moved) break;
-    const bool blocked = glm::length(*moved - step_to) > kNoProgress;
+    const glm::vec3 short_of = *moved - step_to;
+    const bool blocked = glm::length(glm::vec2(short_of.x, short_of.z)) > kNoProgress;
     at = *moved;
     if (blocked || d <= kMaxSlide) break;
   }

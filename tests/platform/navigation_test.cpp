@@ -347,14 +347,28 @@ TEST(NavObstacles, EveryOneOfManyObstaclesIsCarvedAndReleased) {
 
 // --- agents --------------------------------------------------------------------------
 
-// Steps until the agent stops; returns the number of steps, or -1 past the limit.
-int walk(const NavWorld& world, NavAgentState& agent, int max_steps, float* top_speed = nullptr) {
+struct Walk {
+  int steps = -1;  // -1: still walking at the limit
+  float top_speed = 0;
+  float top_speed_change = 0;  // largest change of speed between steps
+};
+
+Walk walk(const NavWorld& world, NavAgentState& agent, int max_steps) {
+  Walk w;
+  float last = glm::length(agent.velocity);
   for (int step = 1; step <= max_steps; ++step) {
+    const glm::vec3 before = agent.position;
     nav_advance(world, agent, kDt);
-    if (top_speed) *top_speed = std::max(*top_speed, glm::length(agent.velocity));
-    if (!agent.has_path) return step;
+    const float speed = glm::distance(before, agent.position) / kDt;
+    w.top_speed = std::max(w.top_speed, speed);
+    w.top_speed_change = std::max(w.top_speed_change, std::abs(speed - last));
+    last = speed;
+    if (!agent.has_path) {
+      w.steps = step;
+      break;
+    }
   }
-  return -1;
+  return w;
 }
 
 TEST_F(LevelTest, AgentReachesItsDestinationAndStops) {
@@ -378,11 +392,12 @@ TEST_F(LevelTest, AgentReachesItsDestinationAndStops) {
     nav_advance(*world, agent, kDt);
     EXPECT_LE(glm::length(glm::vec2(agent.velocity.x, agent.velocity.z)), agent.acceleration * kDt + 1e-3f);
 
-    float top_speed = 0;
     const int bound = static_cast<int>((length / agent.speed + agent.speed / agent.acceleration + 1) / kDt);
-    const int steps = walk(*world, agent, bound, &top_speed);
-    ASSERT_GT(steps, 0) << "still walking after " << bound << " steps";
-    EXPECT_LE(top_speed, agent.speed + 1e-3f);
+    const Walk w = walk(*world, agent, bound);
+    ASSERT_GT(w.steps, 0) << "still walking after " << bound << " steps";
+    EXPECT_LE(w.top_speed, agent.speed + 1e-3f);
+    // It speeds up and brakes at about its acceleration, never jumping to a stop.
+    EXPECT_LE(w.top_speed_change, 2.5f * agent.acceleration * kDt);
     const float left = glm::distance(agent.position, c.end);
     EXPECT_LE(left, c.stopping + 0.05f);
     EXPECT_GE(left, c.stopping - 0.5f);
@@ -399,7 +414,7 @@ TEST_F(LevelTest, AgentSentToTheIslandStopsAtItsFoot) {
   ASSERT_TRUE(nav_set_destination(*world, agent, {15, 3, 15}));
   EXPECT_EQ(agent.path.status, PathStatus::Partial);
   EXPECT_NEAR(agent.destination.y, 3, 0.05f);
-  ASSERT_GT(walk(*world, agent, 60 * 20), 0);
+  ASSERT_GT(walk(*world, agent, 60 * 20).steps, 0);
   const float gap = distance_to_footprint(agent.position, kIsland);
   EXPECT_GT(gap, 0.f);
   EXPECT_LT(gap, kSettings.agent_radius + 2 * kSettings.cell_size + 0.05f);
@@ -454,12 +469,12 @@ TEST(NavAgentObstacles, AgentWaitingAtAWallWalksOnWhenItOpens) {
   agent.position = {-10, 0, 0};
   ASSERT_TRUE(nav_set_destination(*world, agent, {10, 0, 0}));
   ASSERT_EQ(agent.path.status, PathStatus::Partial);
-  ASSERT_GT(walk(*world, agent, 60 * 10), 0);
+  ASSERT_GT(walk(*world, agent, 60 * 10).steps, 0);
   EXPECT_LT(agent.position.x, -0.25f - 0.4f);
 
   ASSERT_TRUE(world->remove_obstacle(world->build_obstacles()[0]));
   world->update();
-  ASSERT_GT(walk(*world, agent, 60 * 10), 0);
+  ASSERT_GT(walk(*world, agent, 60 * 10).steps, 0);
   EXPECT_LT(glm::distance(agent.position, glm::vec3(10, 0, 0)), 0.05f);
 }
 
