@@ -6,11 +6,9 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourTileCache.h>
 #include <DetourTileCacheBuilder.h>
-#include <Recast.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <map>
 
@@ -18,6 +16,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "platform/nav_geometry.hpp"
+#include "platform/nav_tile_build.hpp"
 
 namespace ob {
 
@@ -36,26 +35,6 @@ constexpr int kRequestsPerBatch = 64;
 constexpr int kTilesPerBatch = 64;
 // Keeps enough bits for polygons (1024 per tile) and salt in a 32-bit polygon ref.
 constexpr int kMaxTileLayers = 4096;
-constexpr float kEdgeMaxError = 1.3f;
-
-// Layers are kept uncompressed: they are small, and a copy is the fastest codec.
-struct CopyCompressor final : dtTileCacheCompressor {
-  int maxCompressedSize(const int buffer_size) override { return buffer_size; }
-  dtStatus compress(const unsigned char* buffer, const int buffer_size, unsigned char* compressed,
-                    const int max_compressed_size, int* compressed_size) override {
-    if (buffer_size > max_compressed_size) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-    std::memcpy(compressed, buffer, static_cast<size_t>(buffer_size));
-    *compressed_size = buffer_size;
-    return DT_SUCCESS;
-  }
-  dtStatus decompress(const unsigned char* compressed, const int compressed_size, unsigned char* buffer,
-                      const int max_buffer_size, int* buffer_size) override {
-    if (compressed_size > max_buffer_size) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-    std::memcpy(buffer, compressed, static_cast<size_t>(compressed_size));
-    *buffer_size = compressed_size;
-    return DT_SUCCESS;
-  }
-};
 
 // Every walkable polygon gets the one flag the query filter asks for.
 struct WalkFlags final : dtTileCacheMeshProcess {
@@ -66,15 +45,6 @@ struct WalkFlags final : dtTileCacheMeshProcess {
   }
 };
 
-struct FreeHeightfield {
-  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
-};
-struct FreeCompact {
-  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
-};
-struct FreeLayers {
-  void operator()(rcHeightfieldLayerSet* p) const { rcFreeHeightfieldLayerSet(p); }
-};
 struct FreeTileCache {
   void operator()(dtTileCache* p) const { dtFreeTileCache(p); }
 };
@@ -83,9 +53,6 @@ struct FreeNavMesh {
 };
 struct FreeQuery {
   void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
-};
-struct FreeDetour {
-  void operator()(unsigned char* p) const { dtFree(p); }
 };
 
 const float* ptr(const glm::vec3& v) { return &v.x; }
@@ -139,9 +106,8 @@ void piece_bounds(const NavBox& box, bool aligned, float* bmin, float* bmax) {
 struct NavWorld::Impl {
   NavBuildSettings settings;
   glm::vec3 extents{1};
-  float tile_world = 0;
 
-  CopyCompressor compressor;
+  NavCopyCompressor compressor;
   WalkFlags mesh_process;
   dtTileCacheAlloc alloc;
   std::unique_ptr<dtTileCache, FreeTileCache> cache;
@@ -317,87 +283,6 @@ std::string check_settings(const NavBuildSettings& s) {
   return {};
 }
 
-struct TileBuilder {
-  explicit TileBuilder(std::span<const NavBox> boxes) : walkable(boxes) {}
-
-  std::span<const NavBox> walkable;
-  std::vector<NavBounds> box_bounds;
-  rcConfig cfg{};
-  glm::vec3 origin{0};
-  float tile_world = 0;
-  rcContext ctx{false};
-  std::vector<float> verts;
-  std::vector<int> tris;
-  std::vector<unsigned char> areas;
-
-  // Builds the layers of one tile into `out`; false on allocation failure.
-  bool build(int tx, int ty, std::vector<std::pair<std::unique_ptr<unsigned char, FreeDetour>, int>>& out) {
-    rcConfig c = cfg;
-    const float border = static_cast<float>(c.borderSize) * c.cs;
-    c.bmin[0] = origin.x + static_cast<float>(tx) * tile_world - border;
-    c.bmin[2] = origin.z + static_cast<float>(ty) * tile_world - border;
-    c.bmax[0] = origin.x + static_cast<float>(tx + 1) * tile_world + border;
-    c.bmax[2] = origin.z + static_cast<float>(ty + 1) * tile_world + border;
-
-    verts.clear();
-    tris.clear();
-    for (size_t i = 0; i < walkable.size(); ++i) {
-      const NavBounds& b = box_bounds[i];
-      if (b.max.x < c.bmin[0] || b.min.x > c.bmax[0] || b.max.z < c.bmin[2] || b.min.z > c.bmax[2]) continue;
-      nav_append_box_triangles(walkable[i], verts, tris);
-    }
-    if (tris.empty()) return true;
-    const int nverts = static_cast<int>(verts.size() / 3);
-    const int ntris = static_cast<int>(tris.size() / 3);
-    areas.assign(static_cast<size_t>(ntris), RC_NULL_AREA);
-
-    std::unique_ptr<rcHeightfield, FreeHeightfield> hf(rcAllocHeightfield());
-    if (!hf || !rcCreateHeightfield(&ctx, *hf, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch)) return false;
-    rcMarkWalkableTriangles(&ctx, c.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris, areas.data());
-    if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf, c.walkableClimb))
-      return false;
-    rcFilterLowHangingWalkableObstacles(&ctx, c.walkableClimb, *hf);
-    rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *hf);
-    rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *hf);
-
-    std::unique_ptr<rcCompactHeightfield, FreeCompact> chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *hf, *chf)) return false;
-    hf.reset();
-    if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return false;
-    std::unique_ptr<rcHeightfieldLayerSet, FreeLayers> lset(rcAllocHeightfieldLayerSet());
-    if (!lset || !rcBuildHeightfieldLayers(&ctx, *chf, c.borderSize, c.walkableHeight, *lset)) return false;
-
-    for (int i = 0; i < lset->nlayers; ++i) {
-      const rcHeightfieldLayer& layer = lset->layers[i];
-      dtTileCacheLayerHeader header{};
-      header.magic = DT_TILECACHE_MAGIC;
-      header.version = DT_TILECACHE_VERSION;
-      header.tx = tx;
-      header.ty = ty;
-      header.tlayer = i;
-      dtVcopy(header.bmin, layer.bmin);
-      dtVcopy(header.bmax, layer.bmax);
-      header.width = static_cast<unsigned char>(layer.width);
-      header.height = static_cast<unsigned char>(layer.height);
-      header.minx = static_cast<unsigned char>(layer.minx);
-      header.maxx = static_cast<unsigned char>(layer.maxx);
-      header.miny = static_cast<unsigned char>(layer.miny);
-      header.maxy = static_cast<unsigned char>(layer.maxy);
-      header.hmin = static_cast<unsigned short>(layer.hmin);
-      header.hmax = static_cast<unsigned short>(layer.hmax);
-      unsigned char* data = nullptr;
-      int size = 0;
-      if (dtStatusFailed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas, layer.cons,
-                                               &data, &size)))
-        return false;
-      out.emplace_back(std::unique_ptr<unsigned char, FreeDetour>(data), size);
-    }
-    return true;
-  }
-
-  CopyCompressor compressor;
-};
-
 std::unique_ptr<NavWorld> failed(std::string* error, const std::string& text) {
   if (error) *error = "navigation: " + text;
   return nullptr;
@@ -419,81 +304,38 @@ std::unique_ptr<NavWorld> NavWorld::build(std::span<const NavBox> walkable, std:
     if (!nav_box_is_finite(obstacles[i]))
       return failed(error, "obstacle box " + std::to_string(i) + " is not finite");
 
-  const float cs = settings.cell_size, ch = settings.cell_height;
-  TileBuilder tb(walkable);
-  NavBounds world = nav_box_bounds(walkable[0]);
-  size_t widest = 0;
-  float widest_area = -1;
-  for (size_t i = 0; i < walkable.size(); ++i) {
-    const NavBounds b = nav_box_bounds(walkable[i]);
-    tb.box_bounds.push_back(b);
-    world.min = glm::min(world.min, b.min);
-    world.max = glm::max(world.max, b.max);
-    const float area = (b.max.x - b.min.x) * (b.max.z - b.min.z);
-    if (area > widest_area) widest_area = area, widest = i;
-  }
-  // Put the voxel grid so that the top of the widest box (the main ground) lies just
-  // under a cell boundary: its surface then lands on the mesh within 1% of a cell
-  // instead of up to a whole cell above it.
-  const NavBounds& ground = tb.box_bounds[widest];
-  const float ground_top = ground.max.y;
-  const float cells_below = std::ceil((ground_top - world.min.y) / ch) + 1;
-  world.min.y = ground_top - (cells_below - 0.01f) * ch;
-  world.max.y += settings.agent_height;
+  const NavGrid grid = nav_plan_grid(walkable, settings);
+  if (static_cast<long>(grid.tiles_x) * grid.tiles_z > kMaxTileLayers)
+    return failed(error, "level too large for the mesh (" +
+                             std::to_string(static_cast<long>(grid.tiles_x) * grid.tiles_z) +
+                             " tiles; raise cell_size or tile_size)");
 
-  const double grid_w = std::ceil((world.max.x - world.min.x) / cs);
-  const double grid_h = std::ceil((world.max.z - world.min.z) / cs);
-  const int ts = settings.tile_size;
-  const double tiles_x = std::max(1.0, std::ceil(grid_w / ts));
-  const double tiles_z = std::max(1.0, std::ceil(grid_h / ts));
-  if (tiles_x * tiles_z > kMaxTileLayers)
-    return failed(error, "level too large for the mesh (" + std::to_string(static_cast<long>(tiles_x * tiles_z)) +
-                           " tiles; raise cell_size or tile_size)");
-
-  rcConfig& cfg = tb.cfg;
-  cfg.cs = cs;
-  cfg.ch = ch;
-  cfg.walkableSlopeAngle = settings.agent_max_slope;
-  cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(settings.agent_height / ch)));
-  cfg.walkableClimb = static_cast<int>(std::floor(settings.agent_max_climb / ch));
-  cfg.walkableRadius = static_cast<int>(std::ceil(settings.agent_radius / cs));
-  cfg.maxEdgeLen = static_cast<int>(12.f / cs);
-  cfg.maxSimplificationError = kEdgeMaxError;
-  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-  cfg.tileSize = ts;
-  cfg.borderSize = cfg.walkableRadius + 3;
-  cfg.width = ts + cfg.borderSize * 2;
-  cfg.height = ts + cfg.borderSize * 2;
-  cfg.bmin[1] = world.min.y;
-  cfg.bmax[1] = world.max.y;
-  tb.origin = world.min;
-  tb.tile_world = static_cast<float>(ts) * cs;
-
-  std::vector<std::pair<std::unique_ptr<unsigned char, FreeDetour>, int>> layers;
-  for (int ty = 0; ty < static_cast<int>(tiles_z); ++ty)
-    for (int tx = 0; tx < static_cast<int>(tiles_x); ++tx)
-      if (!tb.build(tx, ty, layers)) return failed(error, "out of memory while building tiles");
+  NavTileBuilder tiles(walkable, grid);
+  std::vector<NavTileLayer> layers;
+  for (int ty = 0; ty < grid.tiles_z; ++ty)
+    for (int tx = 0; tx < grid.tiles_x; ++tx)
+      if (!tiles.build(tx, ty, layers)) return failed(error, "out of memory while building tiles");
   if (layers.empty()) return failed(error, "no walkable surface (box tops too small or too steep)");
   if (layers.size() > static_cast<size_t>(kMaxTileLayers)) return failed(error, "too many tile layers");
 
+  const float cs = settings.cell_size, ch = settings.cell_height;
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
-  impl->tile_world = tb.tile_world;
   const float reach = settings.agent_radius + 2 * cs;
   impl->extents = {reach, std::max(settings.agent_height, settings.agent_max_climb + 2 * ch), reach};
   impl->filter.setIncludeFlags(kWalkFlag);
   impl->filter.setExcludeFlags(0);
 
   dtTileCacheParams tcp{};
-  dtVcopy(tcp.orig, ptr(world.min));
+  dtVcopy(tcp.orig, ptr(grid.bounds.min));
   tcp.cs = cs;
   tcp.ch = ch;
-  tcp.width = ts;
-  tcp.height = ts;
+  tcp.width = settings.tile_size;
+  tcp.height = settings.tile_size;
   tcp.walkableHeight = settings.agent_height;
   tcp.walkableRadius = settings.agent_radius;
   tcp.walkableClimb = settings.agent_max_climb;
-  tcp.maxSimplificationError = kEdgeMaxError;
+  tcp.maxSimplificationError = kNavEdgeMaxError;
   tcp.maxTiles = static_cast<int>(layers.size());
   tcp.maxObstacles = kMaxObstaclePieces;
   impl->cache.reset(dtAllocTileCache());
@@ -502,9 +344,9 @@ std::unique_ptr<NavWorld> NavWorld::build(std::span<const NavBox> walkable, std:
     return failed(error, "tile cache init failed");
 
   dtNavMeshParams nmp{};
-  dtVcopy(nmp.orig, ptr(world.min));
-  nmp.tileWidth = tb.tile_world;
-  nmp.tileHeight = tb.tile_world;
+  dtVcopy(nmp.orig, ptr(grid.bounds.min));
+  nmp.tileWidth = grid.tile_world;
+  nmp.tileHeight = grid.tile_world;
   nmp.maxTiles = static_cast<int>(dtNextPow2(static_cast<unsigned int>(layers.size())));
   nmp.maxPolys = 1 << (22 - static_cast<int>(dtIlog2(static_cast<unsigned int>(nmp.maxTiles))));
   impl->mesh.reset(dtAllocNavMesh());
@@ -541,7 +383,8 @@ std::unique_ptr<NavWorld> NavWorld::build(std::span<const NavBox> walkable, std:
   const dtNavMesh& mesh = *impl->mesh;
   for (int i = 0; i < mesh.getMaxTiles(); ++i)
     if (const dtMeshTile* tile = mesh.getTile(i); tile->header) polygons += tile->header->polyCount;
-  if (polygons == 0) return failed(error, "nothing walkable left after eroding by the agent radius and carving obstacles");
+  if (polygons == 0)
+    return failed(error, "nothing walkable left after eroding by the agent radius and carving obstacles");
 
   return std::unique_ptr<NavWorld>(new NavWorld(std::move(impl)));
 }
