@@ -64,7 +64,9 @@ std::vector<glm::vec3> samples(const NavPath& path) {
 }
 
 std::string describe(const NavPath& path) {
-  std::string text = path.status == PathStatus::Complete ? "Complete" : path.status == PathStatus::Partial ? "Partial" : "Invalid";
+  std::string text = path.status == PathStatus::Complete  ? "Complete"
+                     : path.status == PathStatus::Partial ? "Partial"
+                                                          : "Invalid";
   for (const glm::vec3& c : path.corners)
     text += " (" + std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z) + ")";
   return text;
