@@ -2,6 +2,7 @@
 
 #include "platform/audio.hpp"
 #include "platform/input.hpp"
+#include "platform/nav_scene.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
@@ -23,6 +24,7 @@ void Engine::adopt(std::unique_ptr<World> w) {
   // The old scene ends before the new one wakes up.
   world_.reset();
   world_ = std::move(w);
+  world_->add_system(std::make_unique<NavSystem>(*world_));
   for (auto& hook : world_hooks) hook(*world_);
   world_->input_step = [this](World&) { input_->begin_frame(); };
   world_->begin();

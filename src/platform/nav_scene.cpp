@@ -1,0 +1,165 @@
+#include "platform/nav_scene.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace ob {
+
+std::optional<NavBox> NavSystem::box_of(const GameObject& o) {
+  glm::vec3 center{0}, size{1};
+  if (o.collider && o.collider->shape == ColliderDesc::Shape::Box) {
+    center = o.collider->center;
+    size = o.collider->size;
+  } else if (o.visual) {
+    size = o.visual->size;
+  } else {
+    return std::nullopt;
+  }
+  const glm::vec3 scale = o.world_scale();
+  const glm::quat r = o.world_rotation();
+  const glm::vec3 fwd = r * glm::vec3(0, 0, 1);
+  NavBox b;
+  b.center = glm::vec3(o.world_matrix() * glm::vec4(center, 1.f));
+  b.half_extents = glm::abs(size * scale) * 0.5f;
+  b.yaw_degrees = glm::degrees(std::atan2(fwd.x, fwd.z));
+  return b;
+}
+
+NavSystem::NavSystem(World& world) {
+  std::vector<NavBox> ground, blocks;
+  std::vector<const GameObject*> block_objects;
+  for (auto& o : world.objects()) {
+    if (o->is_template() || o->destroyed()) continue;
+    const bool active = o->active_self() && (!o->parent() || o->parent()->active_self());
+    if (o->nav.walkable && active)
+      if (auto b = box_of(*o)) ground.push_back(*b);
+    if (o->nav.obstacle && active)
+      if (auto b = box_of(*o)) {
+        blocks.push_back(*b);
+        block_objects.push_back(o.get());
+      }
+  }
+  if (ground.empty()) return;  // a scene without walkable ground has no mesh
+  NavBuildSettings settings;
+  settings.cell_size = 0.4f;  // fine enough for taps, fast to build for big bases
+  mesh_ = NavWorld::build(ground, blocks, settings, &error_);
+  if (!mesh_) {
+    spdlog::error("scene {}: navigation mesh: {}", world.scene_name(), error_);
+    return;
+  }
+  const auto ids = mesh_->build_obstacles();
+  for (size_t i = 0; i < block_objects.size() && i < ids.size(); ++i) obstacles_[block_objects[i]] = ids[i];
+}
+
+void NavSystem::object_activity(GameObject& o, bool active) {
+  if (!mesh_ || !o.nav.obstacle) return;
+  auto it = obstacles_.find(&o);
+  if (active && it == obstacles_.end()) {
+    if (auto b = box_of(o))
+      if (auto id = mesh_->add_obstacle(*b)) obstacles_[&o] = id;
+  } else if (!active && it != obstacles_.end()) {
+    mesh_->remove_obstacle(it->second);
+    obstacles_.erase(it);
+  }
+}
+
+void NavSystem::object_destroyed(GameObject& o) { object_activity(o, false); }
+
+NavSystem* nav_system(World& w) { return w.system<NavSystem>(); }
+
+// ---- NavAgent ---------------------------------------------------------------------------
+
+void NavAgent::sync_from_object() {
+  const glm::vec3 p = object().world_position();
+  if (!placed_ || glm::distance(p, state_.position) > 1e-4f) {
+    // Moved by something else (a warp through the transform, a parent):
+    // continue from where the object now is.
+    state_.position = p;
+    placed_ = true;
+    if (state_.has_path) {
+      if (NavSystem* nav = nav_system(world()); nav && nav->mesh())
+        nav_set_destination(*nav->mesh(), state_, state_.destination);
+    }
+  }
+  state_.speed = speed;
+  state_.angular_speed = angular_speed;
+  state_.acceleration = acceleration;
+  state_.stopping_distance = stopping_distance;
+}
+
+void NavAgent::start() {
+  sync_from_object();
+  if (!state_.has_path) state_.destination = state_.position;
+}
+
+bool NavAgent::set_destination(glm::vec3 target) {
+  sync_from_object();
+  NavSystem* nav = nav_system(world());
+  if (!nav || !nav->mesh()) return false;
+  return nav_set_destination(*nav->mesh(), state_, target);
+}
+
+glm::vec3 NavAgent::destination() const {
+  if (!placed_) return object().world_position();
+  if (state_.has_path && state_.path.status == PathStatus::Partial && !state_.path.corners.empty())
+    return state_.path.corners.back();
+  return state_.destination;
+}
+
+bool NavAgent::warp(glm::vec3 position) {
+  sync_from_object();
+  NavSystem* nav = nav_system(world());
+  bool ok = true;
+  if (nav && nav->mesh()) {
+    ok = nav_warp(*nav->mesh(), state_, position);
+  } else {
+    state_.position = position;
+    nav_stop(state_);
+  }
+  if (ok) {
+    object().set_world_position(state_.position);
+    state_.destination = state_.position;
+  }
+  return ok;
+}
+
+PathStatus NavAgent::calculate_path(glm::vec3 target, NavPath& out) const {
+  const NavSystem* nav = const_cast<World&>(world()).system<NavSystem>();
+  if (!nav || !nav->mesh()) {
+    out.status = PathStatus::Invalid;
+    out.corners.clear();
+    return out.status;
+  }
+  nav->mesh()->find_path(object().world_position(), target, out);
+  return out.status;
+}
+
+float NavAgent::remaining_distance() const { return nav_remaining_distance(state_); }
+
+void NavAgent::stop() {
+  nav_stop(state_);
+  state_.destination = state_.position;
+}
+
+void NavAgent::move_step(float dt) {
+  NavSystem* nav = nav_system(world());
+  if (!nav || !nav->mesh()) return;
+  sync_from_object();
+  if (!state_.has_path) return;
+  if (auto facing = nav_advance(*nav->mesh(), state_, dt)) {
+    if (glm::dot(*facing, *facing) > 1e-8f)
+      object().set_world_rotation(glm::angleAxis(std::atan2(facing->x, facing->z), glm::vec3(0, 1, 0)));
+  }
+  object().set_world_position(state_.position);
+}
+
+void NavAgent::reflect(Reflector<NavAgent>& r) {
+  r.field("speed", &NavAgent::speed).field("angular_speed", &NavAgent::angular_speed)
+      .field("acceleration", &NavAgent::acceleration).field("stopping_distance", &NavAgent::stopping_distance)
+      .property<glm::vec3>(
+          "destination", [](const NavAgent& a) { return a.destination(); },
+          [](NavAgent& a, const glm::vec3& v) { a.set_destination(v); });
+}
+
+OB_REGISTER_COMPONENT(NavAgent)
+
+}  // namespace ob

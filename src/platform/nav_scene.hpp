@@ -1,0 +1,69 @@
+#pragma once
+// Navigation in a scene: the mesh is built when the scene starts from the
+// objects marked walkable; objects marked obstacle carve it while active;
+// NavAgent components walk it in step 7 of the frame.
+#include "platform/navigation.hpp"
+#include "platform/scene.hpp"
+
+#include <unordered_map>
+
+namespace ob {
+
+class NavSystem final : public WorldSystem {
+ public:
+  explicit NavSystem(World& world);
+  NavWorld* mesh() { return mesh_.get(); }
+  const NavWorld* mesh() const { return mesh_.get(); }
+  const std::string& build_error() const { return error_; }
+
+  void object_activity(GameObject& o, bool active) override;
+  void object_destroyed(GameObject& o) override;
+
+  // The box an object covers, from its collider (else its visual), in world space.
+  static std::optional<NavBox> box_of(const GameObject& o);
+
+ private:
+  std::unique_ptr<NavWorld> mesh_;
+  std::unordered_map<const GameObject*, NavWorld::ObstacleId> obstacles_;
+  std::string error_;
+};
+
+NavSystem* nav_system(World& w);
+
+class NavAgent final : public Component {
+  OB_COMPONENT(NavAgent)
+ public:
+  NavAgent() { set_mover(); }
+  NavAgent(const NavAgent&) = default;
+
+  float speed = 3.5f;
+  float angular_speed = 720;
+  float acceleration = 8;
+  float stopping_distance = 0;
+
+  // Sends the agent along a path. A destination that cannot be reached
+  // completely is walked as far as the mesh allows; `destination()` is then
+  // the end of the walkable part. Returns false (nothing changes) when no
+  // path exists at all.
+  bool set_destination(glm::vec3 target);
+  glm::vec3 destination() const;
+  bool has_path() const { return state_.has_path; }
+  // Puts the agent at a point of the mesh at once; it stands there.
+  bool warp(glm::vec3 position);
+  // Path from the agent to `target` without moving (the path test of taps).
+  PathStatus calculate_path(glm::vec3 target, NavPath& out) const;
+  float remaining_distance() const;
+  void stop();
+  glm::vec3 velocity() const { return state_.velocity; }
+
+  void start() override;
+  void move_step(float dt) override;
+  static void reflect(Reflector<NavAgent>& r);
+
+ private:
+  void sync_from_object();
+  NavAgentState state_;
+  bool placed_ = false;
+};
+
+}  // namespace ob
