@@ -1,0 +1,189 @@
+#include "platform/ads.hpp"
+
+#include <chrono>
+#include <map>
+
+namespace ob {
+namespace detail {
+
+enum class AdPhase { loading, reporting, loaded, failed, showing, closed };
+
+struct AdRecord {
+  AdFormat format = AdFormat::rewarded;
+  std::string unit;
+  AdCallbacks callbacks;
+  AdPhase phase = AdPhase::loading;
+  double ready_at = 0;
+  bool fills = true;
+};
+
+struct AdState {
+  MainThreadQueue* queue = nullptr;
+  AdUnits units;
+  AdSettings settings;
+  AdService::Clock clock;
+  std::map<std::uint64_t, AdRecord> records;
+  std::uint64_t next_id = 1;
+  std::optional<ShownAd> on_screen;
+  std::uint64_t on_screen_id = 0;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::AdPhase;
+using detail::AdRecord;
+using detail::AdState;
+
+// Queues `deliver(record)` for the next drain. It runs only if the service and
+// the advertisement's handle both still exist. `deliver` must copy the
+// callback it calls: the callback may drop the handle and so the record.
+template <class Deliver>
+void post_event(const std::shared_ptr<AdState>& state, std::uint64_t id, Deliver deliver) {
+  state->queue->post([weak = std::weak_ptr<AdState>(state), id, deliver = std::move(deliver)]() {
+    const std::shared_ptr<AdState> alive = weak.lock();
+    if (!alive) return;
+    const auto found = alive->records.find(id);
+    if (found == alive->records.end()) return;
+    deliver(found->second);
+  });
+}
+
+template <class Callback, class... Args>
+void call(const Callback& callback, Args&&... args) {
+  if (callback) callback(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+Ad::~Ad() { drop(); }
+
+Ad::Ad(Ad&& other) noexcept : state_(std::move(other.state_)), id_(other.id_) {
+  other.state_.reset();
+  other.id_ = 0;
+}
+
+Ad& Ad::operator=(Ad&& other) noexcept {
+  if (this != &other) {
+    drop();
+    state_ = std::move(other.state_);
+    id_ = other.id_;
+    other.state_.reset();
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+void Ad::drop() {
+  if (auto state = state_.lock()) state->records.erase(id_);
+  state_.reset();
+  id_ = 0;
+}
+
+bool Ad::is_loaded() const {
+  const auto state = state_.lock();
+  if (!state || state->on_screen) return false;
+  const auto found = state->records.find(id_);
+  return found != state->records.end() && found->second.phase == AdPhase::loaded;
+}
+
+bool Ad::show() {
+  if (!is_loaded()) return false;
+  const auto state = state_.lock();
+  AdRecord& record = state->records.at(id_);
+  record.phase = AdPhase::showing;
+  state->on_screen = ShownAd{record.format, record.unit, state->clock(), false};
+  state->on_screen_id = id_;
+  post_event(state, id_, [](AdRecord& shown) {
+    const auto opened = shown.callbacks.opened;
+    call(opened);
+  });
+  return true;
+}
+
+AdService::AdService(MainThreadQueue& queue, AdUnits units, AdSettings settings, Clock clock)
+    : state_(std::make_shared<AdState>()) {
+  state_->queue = &queue;
+  state_->units = std::move(units);
+  state_->settings = std::move(settings);
+  state_->clock = clock ? std::move(clock) : Clock([] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  });
+}
+
+AdService::~AdService() = default;
+
+Ad AdService::load(const std::string& unit, AdCallbacks callbacks) {
+  const std::uint64_t id = state_->next_id++;
+  AdRecord record;
+  record.unit = unit;
+  record.callbacks = std::move(callbacks);
+  const bool rewarded = !unit.empty() && unit == state_->units.rewarded;
+  const bool interstitial = !unit.empty() && unit == state_->units.interstitial;
+  if (!rewarded && !interstitial) {
+    record.phase = AdPhase::failed;
+    state_->records.emplace(id, std::move(record));
+    post_event(state_, id, [](AdRecord& failed) {
+      const auto report = failed.callbacks.failed_to_load;
+      call(report, std::string("unknown ad unit"));
+    });
+    return Ad(state_, id);
+  }
+  record.format = rewarded ? AdFormat::rewarded : AdFormat::interstitial;
+  record.ready_at = state_->clock() + std::max(0.0, state_->settings.load_delay_s);
+  record.fills = state_->settings.fill;
+  state_->records.emplace(id, std::move(record));
+  return Ad(state_, id);
+}
+
+void AdService::update() {
+  const double now = state_->clock();
+  for (auto& [id, record] : state_->records) {
+    if (record.phase != AdPhase::loading || record.ready_at > now) continue;
+    record.phase = AdPhase::reporting;
+    post_event(state_, id, [](AdRecord& ready) {
+      ready.phase = ready.fills ? AdPhase::loaded : AdPhase::failed;
+      if (ready.fills) {
+        const auto report = ready.callbacks.loaded;
+        call(report);
+      } else {
+        const auto report = ready.callbacks.failed_to_load;
+        call(report, std::string("no fill"));
+      }
+    });
+  }
+}
+
+std::optional<ShownAd> AdService::current() const { return state_->on_screen; }
+
+bool AdService::earn_reward() {
+  auto& shown = state_->on_screen;
+  if (!shown || shown->format != AdFormat::rewarded || shown->reward_earned) return false;
+  shown->reward_earned = true;
+  const AdReward reward{state_->settings.reward_type, state_->settings.reward_amount};
+  post_event(state_, state_->on_screen_id, [reward](AdRecord& earned) {
+    const auto report = earned.callbacks.reward_earned;
+    call(report, reward);
+  });
+  return true;
+}
+
+bool AdService::close_current() {
+  if (!state_->on_screen) return false;
+  const std::uint64_t id = state_->on_screen_id;
+  state_->on_screen.reset();
+  state_->on_screen_id = 0;
+  if (auto found = state_->records.find(id); found != state_->records.end()) found->second.phase = AdPhase::closed;
+  post_event(state_, id, [](AdRecord& closed) {
+    const auto report = closed.callbacks.closed;
+    call(report);
+  });
+  return true;
+}
+
+void AdService::set_settings(AdSettings settings) { state_->settings = std::move(settings); }
+
+const AdSettings& AdService::settings() const { return state_->settings; }
+
+}  // namespace ob

@@ -1,0 +1,117 @@
+#pragma once
+// Advertising service: a simulated network serving one rewarded and one
+// interstitial unit. Loads take a delay in real time; showing puts the ad "on
+// screen", where the front end draws it (a countdown and a close button) and
+// headless drivers answer it with earn_reward() or close_current().
+//
+// Every event reaches its callback through the MainThreadQueue, so at the
+// start of a frame. For one showing: opened, then at most one reward_earned
+// (rewarded ads only, only if earned before closing), then closed exactly
+// once; reward_earned always comes before closed. A dropped Ad handle gets no
+// further calls, and nothing is called after the service is destroyed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/main_thread.hpp"
+
+namespace ob {
+
+struct AdSettings {
+  double load_delay_s = 1.0;  // real seconds from load() to loaded
+  bool fill = true;           // false: every load fails ("no fill")
+  std::string reward_type = "Reward";
+  double reward_amount = 1;
+};
+
+enum class AdFormat { rewarded, interstitial };
+
+struct AdUnits {
+  std::string rewarded;      // normally OREBASE_REWARDED_AD_UNIT
+  std::string interstitial;  // normally OREBASE_INTERSTITIAL_AD_UNIT
+};
+
+struct AdReward {
+  std::string type;
+  double amount = 0;
+};
+
+struct AdCallbacks {
+  std::function<void()> loaded;
+  std::function<void(const std::string& reason)> failed_to_load;
+  std::function<void()> opened;
+  std::function<void(const AdReward& reward)> reward_earned;
+  std::function<void()> closed;
+};
+
+struct ShownAd {
+  AdFormat format = AdFormat::rewarded;
+  std::string unit;
+  double opened_at = 0;  // service clock, real seconds
+  bool reward_earned = false;
+};
+
+namespace detail {
+struct AdState;
+}
+
+// One loaded (or loading) advertisement. Move-only; destroying it or
+// assigning over it drops the advertisement.
+class Ad {
+ public:
+  Ad() = default;
+  ~Ad();
+  Ad(Ad&& other) noexcept;
+  Ad& operator=(Ad&& other) noexcept;
+  Ad(const Ad&) = delete;
+  Ad& operator=(const Ad&) = delete;
+
+  // True only when show() would put the advertisement on screen.
+  bool is_loaded() const;
+  // Returns whether it went on screen. An ad shows once; then load a new one.
+  bool show();
+
+ private:
+  friend class AdService;
+  Ad(std::weak_ptr<detail::AdState> state, std::uint64_t id) : state_(std::move(state)), id_(id) {}
+  void drop();
+
+  std::weak_ptr<detail::AdState> state_;
+  std::uint64_t id_ = 0;
+};
+
+class AdService {
+ public:
+  using Clock = std::function<double()>;  // real seconds, monotonic
+
+  // Without a clock, the steady system clock is used.
+  AdService(MainThreadQueue& queue, AdUnits units, AdSettings settings = {}, Clock clock = {});
+  ~AdService();
+  AdService(const AdService&) = delete;
+  AdService& operator=(const AdService&) = delete;
+
+  // Starts loading an advertisement for a unit; the unit decides the format.
+  // An unknown unit fails to load.
+  Ad load(const std::string& unit, AdCallbacks callbacks);
+
+  // Called once a frame: loads whose delay has passed report their outcome.
+  void update();
+
+  // The advertisement on screen, if any.
+  std::optional<ShownAd> current() const;
+  // The viewer earns the reward of the rewarded ad on screen; false when
+  // there is none, it is an interstitial, or the reward was already earned.
+  bool earn_reward();
+  // Dismisses the ad on screen; false when there is none.
+  bool close_current();
+
+  void set_settings(AdSettings settings);
+  const AdSettings& settings() const;
+
+ private:
+  std::shared_ptr<detail::AdState> state_;
+};
+
+}  // namespace ob
