@@ -13,6 +13,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -42,6 +43,13 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", data_dir_option, "Where the save lives (default: $XDG_DATA_HOME/orebase)");
   app.add_option("--scenes", scenes_dir, "Folder of scene files")->check(CLI::ExistingDirectory);
   app.add_option("--seed", seed, "Seed of the random source");
+  std::string tree_url, check_url = OREBASE_CHECK_DATA_URL, network;
+  bool allow_http = false, no_ad_fill = false;
+  app.add_option("--tree-url", tree_url, "Base URL of the online tree (default: the embedded tree)");
+  app.add_option("--check-url", check_url, "Endpoint for rubies exchange requests");
+  app.add_option("--network", network, "Override the network state")->check(CLI::IsMember({"online", "offline"}));
+  app.add_flag("--allow-insecure-http", allow_http, "Allow plain http for the online services (local testing)");
+  app.add_flag("--no-ad-fill", no_ad_fill, "Advertisement loads fail");
 
   auto* drive = app.add_subcommand("drive", "Automation driver: JSON lines on stdin, one answer line each");
   std::string drive_scene;
@@ -75,7 +83,18 @@ int main(int argc, char** argv) {
     std::cerr << "orebase: cannot open the save: " << error << "\n";
     return 1;
   }
-  ob::Engine engine(ob::EngineConfig{scenes_dir, seed, !play->parsed() && drive->parsed()}, *store);
+  ob::EngineConfig config;
+  config.scenes_dir = scenes_dir;
+  config.seed = seed;
+  config.headless = !play->parsed() && drive->parsed();
+  config.data_dir = data_dir;
+  config.tree_url = tree_url;
+  if (const char* token = std::getenv("OREBASE_TREE_TOKEN")) config.tree_token = token;
+  config.check_url = check_url;
+  config.allow_insecure_http = allow_http;
+  if (!network.empty()) config.network = network == "online";
+  config.ads_fill = !no_ad_fill;
+  ob::Engine engine(config, *store);
 
   if (drive->parsed()) {
     ob::Driver driver(engine);

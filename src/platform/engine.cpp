@@ -1,6 +1,10 @@
 #include "platform/engine.hpp"
 
+#include "platform/ads.hpp"
 #include "platform/audio.hpp"
+#include "platform/device.hpp"
+#include "platform/http_form.hpp"
+#include "platform/online_tree.hpp"
 #include "platform/input.hpp"
 #include "platform/nav_scene.hpp"
 #include "platform/scene_loader.hpp"
@@ -18,7 +22,57 @@ Engine::Engine(EngineConfig config, SaveStore& store)
       input_(std::make_unique<InputState>()),
       audio_(std::make_unique<AudioSink>()) {}
 
-Engine::~Engine() { world_.reset(); }
+Engine::~Engine() {
+  // Scenes first: their routines may wait on the services.
+  world_.reset();
+  ads_.reset();
+  tree_.reset();
+  forms_.reset();
+}
+
+AdService& Engine::ads() {
+  if (!ads_) {
+    AdSettings settings;
+    settings.fill = config_.ads_fill;
+    settings.load_delay_s = config_.ads_load_delay;
+    ads_ = std::make_unique<AdService>(queue_, AdUnits{OREBASE_REWARDED_AD_UNIT, OREBASE_INTERSTITIAL_AD_UNIT},
+                                       settings, [this] { return real_time_; });
+  }
+  return *ads_;
+}
+
+CloudTree& Engine::tree() {
+  if (!tree_) {
+    if (!config_.tree_url.empty()) {
+      RestTreeSettings s;
+      s.base_url = config_.tree_url;
+      s.token = config_.tree_token;
+      s.allow_insecure_http = config_.allow_insecure_http;
+      tree_ = std::make_unique<RestTree>(queue_, s);
+    } else {
+      const std::string file = config_.data_dir.empty() ? ":memory:" : (config_.data_dir / "tree.db").string();
+      tree_ = std::make_unique<EmbeddedTree>(queue_, file);
+    }
+  }
+  return *tree_;
+}
+
+FormPoster& Engine::forms() {
+  if (!forms_) {
+    FormPosterSettings s;
+    s.allow_insecure_http = config_.allow_insecure_http;
+    forms_ = std::make_unique<FormPoster>(queue_, s);
+  }
+  return *forms_;
+}
+
+Reachability& Engine::reachability() {
+  if (!reachability_) {
+    reachability_ = std::make_unique<Reachability>();
+    reachability_->set_override(config_.network);
+  }
+  return *reachability_;
+}
 
 void Engine::adopt(std::unique_ptr<World> w) {
   // The old scene ends before the new one wakes up.
@@ -53,6 +107,8 @@ bool Engine::load_scene_file(const std::filesystem::path& file, std::string* err
 }
 
 void Engine::frame(float unscaled_dt) {
+  real_time_ += unscaled_dt;
+  if (ads_) ads_->update();
   if (!world_) {
     queue_.drain();
     return;

@@ -18,10 +18,25 @@ struct InputState;
 class UiState;
 class AudioSink;
 
+class AdService;
+class CloudTree;
+class FormPoster;
+class Reachability;
+
 struct EngineConfig {
   std::filesystem::path scenes_dir;  // where "<name>.json" scene files live
   uint64_t seed = 1;
   bool headless = true;
+  // Online services. Empty tree_url: the embedded tree under data_dir (in
+  // memory when data_dir is empty too).
+  std::filesystem::path data_dir;
+  std::string tree_url;
+  std::string tree_token;  // from OREBASE_TREE_TOKEN; never logged or stored
+  std::string check_url = OREBASE_CHECK_DATA_URL;
+  bool allow_insecure_http = false;  // loopback tests only
+  std::optional<bool> network;       // override of the reachability query
+  bool ads_fill = true;
+  double ads_load_delay = 1.0;       // real seconds
 };
 
 class Engine {
@@ -38,6 +53,15 @@ class Engine {
   UiState& ui() { return *ui_; }
   InputState& input() { return *input_; }
   AudioSink& audio() { return *audio_; }
+
+  // Online services, created on first use.
+  AdService& ads();
+  CloudTree& tree();
+  FormPoster& forms();
+  Reachability& reachability();
+  const std::string& check_url() const { return config_.check_url; }
+  // Real seconds since the engine started (fixed 1/60 steps headless).
+  double real_time() const { return real_time_; }
 
   // The running scene, or null before the first load.
   World* world() { return world_.get(); }
@@ -75,8 +99,13 @@ class Engine {
   std::unique_ptr<UiState> ui_;
   std::unique_ptr<InputState> input_;
   std::unique_ptr<AudioSink> audio_;
+  std::unique_ptr<AdService> ads_;
+  std::unique_ptr<CloudTree> tree_;
+  std::unique_ptr<FormPoster> forms_;
+  std::unique_ptr<Reachability> reachability_;
   std::unique_ptr<World> world_;
   std::string last_load_error_;
+  double real_time_ = 0;
   uint64_t loads_ = 0;
 };
 
