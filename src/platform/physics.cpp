@@ -27,6 +27,10 @@ bool within(float distance, float reach) { return distance <= reach * (1.0f + kT
 // Cell coordinates stay well inside int32 whatever the world coordinates.
 constexpr float kCellLimit = 1.0e9f;
 
+// Buckets double once they hold more than this many entries each on average.
+constexpr size_t kBucketLoad = 1;
+constexpr size_t kMaxBuckets = size_t{1} << 22;
+
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct Box {
@@ -198,24 +202,36 @@ bool aabb_inside(glm::vec3 inner_min, glm::vec3 inner_max, glm::vec3 outer_min, 
          inner_max.x <= outer_max.x && inner_max.y <= outer_max.y && inner_max.z <= outer_max.z;
 }
 
+// A ray with its reciprocal direction worked out once for the many box tests.
+struct RaySetup {
+  glm::vec3 origin;
+  glm::vec3 dir;
+  glm::vec3 inv;
+  bool parallel[3];
+  explicit RaySetup(glm::vec3 o, glm::vec3 d) : origin(o), dir(d) {
+    for (int i = 0; i < 3; ++i) {
+      parallel[i] = d[i] == 0.0f;
+      inv[i] = parallel[i] ? 0.0f : 1.0f / d[i];
+    }
+  }
+};
+
 // Whether the segment [0, max_distance] of the ray meets the box.
-bool ray_aabb(glm::vec3 o, glm::vec3 d, float max_distance, glm::vec3 bmin, glm::vec3 bmax) {
+inline bool ray_aabb(const RaySetup& ray, float max_distance, glm::vec3 bmin, glm::vec3 bmax) {
   float t0 = 0.0f;
   float t1 = max_distance;
   for (int i = 0; i < 3; ++i) {
-    if (d[i] == 0.0f) {
-      if (o[i] < bmin[i] || o[i] > bmax[i]) return false;
+    if (ray.parallel[i]) {
+      if (ray.origin[i] < bmin[i] || ray.origin[i] > bmax[i]) return false;
       continue;
     }
-    const float inv = 1.0f / d[i];
-    float a = (bmin[i] - o[i]) * inv;
-    float b = (bmax[i] - o[i]) * inv;
+    float a = (bmin[i] - ray.origin[i]) * ray.inv[i];
+    float b = (bmax[i] - ray.origin[i]) * ray.inv[i];
     if (a > b) std::swap(a, b);
     t0 = std::max(t0, a);
     t1 = std::min(t1, b);
-    if (t0 > t1) return false;
   }
-  return true;
+  return t0 <= t1;
 }
 
 uint64_t pair_key(ProxyId trigger, ProxyId other) { return (uint64_t{trigger} << 32) | other; }
@@ -253,11 +269,11 @@ CollisionWorld::CollisionWorld(CollisionSettings settings) : settings_(settings)
     settings_.fat_margin = defaults.fat_margin;
   }
   uint32_t buckets = 1;
-  while (buckets < settings_.bucket_count && buckets < (1u << 24)) buckets <<= 1;
+  while (buckets < settings_.bucket_count && buckets < kMaxBuckets) buckets <<= 1;
   settings_.bucket_count = buckets;
   if (settings_.max_cells_per_proxy == 0) settings_.max_cells_per_proxy = 1;
   inv_cell_ = 1.0f / settings_.cell_size;
-  buckets_.resize(settings_.bucket_count);
+  rehash(settings_.bucket_count);
 }
 
 CollisionWorld::Proxy* CollisionWorld::find(ProxyId id) {
@@ -342,9 +358,11 @@ CollisionWorld::Placement CollisionWorld::placement_for(const Aabb& tight) const
   Placement r;
   r.fat = {tight.min - margin, tight.max + margin};
   r.cells = cells_of(r.fat);
+  // Stops counting past the limit: spans of huge shapes would overflow the product.
+  const uint64_t limit = settings_.max_cells_per_proxy;
   uint64_t count = 1;
-  for (int i = 0; i < 3; ++i) count *= uint64_t(int64_t{r.cells.hi[i]} - r.cells.lo[i] + 1);
-  r.oversized = count > settings_.max_cells_per_proxy;
+  for (int i = 0; i < 3 && count <= limit; ++i) count *= uint64_t(int64_t{r.cells.hi[i]} - r.cells.lo[i] + 1);
+  r.oversized = count > limit;
   return r;
 }
 
@@ -367,7 +385,29 @@ CollisionWorld::CellRange CollisionWorld::cells_of(const Aabb& box) const {
 
 uint32_t CollisionWorld::bucket_of(int32_t x, int32_t y, int32_t z) const {
   const uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (uint32_t(z) * 83492791u);
-  return h & (settings_.bucket_count - 1);
+  return h & uint32_t(bucket_heads_.size() - 1);
+}
+
+template <class F>
+void CollisionWorld::for_each_bucket(const CellRange& c, F&& f) {
+  for (int32_t x = c.lo[0]; x <= c.hi[0]; ++x)
+    for (int32_t y = c.lo[1]; y <= c.hi[1]; ++y)
+      for (int32_t z = c.lo[2]; z <= c.hi[2]; ++z) f(bucket_heads_[bucket_of(x, y, z)]);
+}
+
+void CollisionWorld::push_cells(uint32_t slot) {
+  for_each_bucket(proxies_[slot].cells, [&](uint32_t& head) {
+    uint32_t node = free_nodes_;
+    if (node != kNil) {
+      free_nodes_ = nodes_[node].next;
+    } else {
+      node = uint32_t(nodes_.size());
+      nodes_.emplace_back();
+    }
+    nodes_[node] = {slot, head};
+    head = node;
+    ++cell_entries_;
+  });
 }
 
 void CollisionWorld::link(uint32_t slot) {
@@ -378,31 +418,47 @@ void CollisionWorld::link(uint32_t slot) {
     oversized_.push_back(slot);
     return;
   }
-  const CellRange& c = p.cells;
-  for (int32_t x = c.lo[0]; x <= c.hi[0]; ++x)
-    for (int32_t y = c.lo[1]; y <= c.hi[1]; ++y)
-      for (int32_t z = c.lo[2]; z <= c.hi[2]; ++z) buckets_[bucket_of(x, y, z)].push_back(slot);
+  push_cells(slot);
+  // A level filling up: keep buckets short (this happens while loading, not every frame).
+  if (cell_entries_ > kBucketLoad * bucket_heads_.size() && bucket_heads_.size() < kMaxBuckets) {
+    rehash(bucket_heads_.size() * 2);
+  }
+}
+
+void CollisionWorld::rehash(size_t bucket_count) {
+  bucket_heads_.assign(bucket_count, kNil);
+  nodes_.clear();
+  free_nodes_ = kNil;
+  cell_entries_ = 0;
+  for (uint32_t slot = 0; slot < proxies_.size(); ++slot) {
+    const Proxy& p = proxies_[slot];
+    if (p.in_grid && !p.oversized) push_cells(slot);
+  }
 }
 
 void CollisionWorld::unlink(uint32_t slot) {
   Proxy& p = proxies_[slot];
   if (!p.in_grid) return;
   p.in_grid = false;
-  auto remove_one = [slot](std::vector<uint32_t>& list) {
-    const auto it = std::find(list.begin(), list.end(), slot);
-    if (it == list.end()) return;
-    *it = list.back();
-    list.pop_back();
-  };
   if (p.oversized) {
-    remove_one(oversized_);
+    const auto it = std::find(oversized_.begin(), oversized_.end(), slot);
+    if (it != oversized_.end()) {
+      *it = oversized_.back();
+      oversized_.pop_back();
+    }
     return;
   }
-  // One entry per cell went in, so one comes out per cell, even where cells share a bucket.
-  const CellRange& c = p.cells;
-  for (int32_t x = c.lo[0]; x <= c.hi[0]; ++x)
-    for (int32_t y = c.lo[1]; y <= c.hi[1]; ++y)
-      for (int32_t z = c.lo[2]; z <= c.hi[2]; ++z) remove_one(buckets_[bucket_of(x, y, z)]);
+  // One node per cell went in, so one comes out per cell, even where cells share a bucket.
+  for_each_bucket(p.cells, [&](uint32_t& head) {
+    uint32_t* at = &head;
+    while (*at != kNil && nodes_[*at].slot != slot) at = &nodes_[*at].next;
+    if (*at == kNil) return;
+    const uint32_t node = *at;
+    *at = nodes_[node].next;
+    nodes_[node].next = free_nodes_;
+    free_nodes_ = node;
+    --cell_entries_;
+  });
 }
 
 void CollisionWorld::drop_pairs(ProxyId id) {
@@ -466,11 +522,10 @@ const std::vector<CollisionWorld::PairEvent>& CollisionWorld::step() {
       for (uint32_t s = 0; s < proxies_.size(); ++s) consider(s);
       continue;
     }
-    const CellRange& c = trigger.cells;
-    for (int32_t x = c.lo[0]; x <= c.hi[0]; ++x)
-      for (int32_t y = c.lo[1]; y <= c.hi[1]; ++y)
-        for (int32_t z = c.lo[2]; z <= c.hi[2]; ++z)
-          for (const uint32_t s : buckets_[bucket_of(x, y, z)]) consider(s);
+    // The tight box reaches fewer cells than the fat one the trigger is filed under.
+    for_each_bucket(cells_of(trigger.aabb), [&](uint32_t head) {
+      for (uint32_t node = head; node != kNil; node = nodes_[node].next) consider(nodes_[node].slot);
+    });
     for (const uint32_t s : oversized_) consider(s);
   }
   std::sort(current_.begin(), current_.end());
@@ -500,9 +555,10 @@ void CollisionWorld::raycast_all(glm::vec3 origin, glm::vec3 dir, float max_dist
   out.clear();
   glm::vec3 unit;
   if (!valid_ray(origin, dir, max_distance, unit)) return;
+  const RaySetup ray(origin, unit);
   for (const Proxy& p : proxies_) {
     if (!p.in_grid || (p.trigger && triggers == TriggerQuery::Ignore)) continue;
-    if (!ray_aabb(origin, unit, max_distance, p.aabb.min, p.aabb.max)) continue;
+    if (!ray_aabb(ray, max_distance, p.aabb.min, p.aabb.max)) continue;
     const auto hit = ray_normalised(p.shape, p.axes, origin, unit, max_distance);
     if (!hit) continue;
     out.push_back({p.id, hit->distance, origin + unit * hit->distance, hit->normal, p.user});
@@ -516,13 +572,14 @@ std::optional<CollisionWorld::RayHit> CollisionWorld::raycast(glm::vec3 origin, 
                                                               TriggerQuery triggers) const {
   glm::vec3 unit;
   if (!valid_ray(origin, dir, max_distance, unit)) return std::nullopt;
+  const RaySetup ray(origin, unit);
   const Proxy* best = nullptr;
   ShapeRayHit best_hit{};
   float reach = max_distance;
   for (const Proxy& p : proxies_) {
     if (!p.in_grid || (p.trigger && triggers == TriggerQuery::Ignore)) continue;
     // Nothing beyond the best hit so far can win.
-    if (!ray_aabb(origin, unit, reach, p.aabb.min, p.aabb.max)) continue;
+    if (!ray_aabb(ray, reach, p.aabb.min, p.aabb.max)) continue;
     const auto hit = ray_normalised(p.shape, p.axes, origin, unit, reach);
     if (!hit) continue;
     if (best == nullptr || hit->distance < best_hit.distance ||

@@ -21,6 +21,11 @@
 // - Events and ray hits come out in a fixed order (by proxy id, by distance then proxy
 //   id), so a replayed run sees the same sequence.
 //
+// Cost: step() looks only at the grid cells under each trigger, so it stays flat as a level
+// fills up; update() touches the grid only when a proxy leaves its fat box. Once a level is
+// populated, update, step and ray casts allocate nothing. Ray casts test every collider's
+// bounding box, which is fine for the handful a frame needs.
+//
 // Untrusted numbers: a shape with a non-finite value is refused (update returns false and
 // keeps the last good shape; a proxy created with one takes part in nothing until a good
 // update). Negative sizes are taken by magnitude. A zero quaternion means no rotation.
@@ -74,7 +79,7 @@ inline constexpr ProxyId kNoProxy = 0;
 struct CollisionSettings {
   float cell_size = 4.0f;              // broad-phase grid cell edge, world units
   float fat_margin = 0.5f;             // slack around a proxy so small moves keep its cells
-  uint32_t bucket_count = 4096;        // rounded up to a power of two
+  uint32_t bucket_count = 4096;        // to start with, rounded up to a power of two; grows with use
   uint32_t max_cells_per_proxy = 64;   // bigger proxies (ground, huge volumes) skip the grid
 };
 
@@ -143,22 +148,22 @@ class CollisionWorld {
     bool operator==(const CellRange&) const = default;
   };
   struct Proxy {
-    WorldShape shape;
-    glm::mat3 axes{1.0f};  // box axes in world space (columns)
-    Aabb aabb;             // tight
-    Aabb fat;              // what the grid knows
-    CellRange cells;
-    uint64_t user = 0;
+    // What the trigger and ray loops read first, kept together at the front.
+    Aabb aabb;              // tight
+    uint32_t stamp = 0;     // last trigger query that looked at this proxy
     ProxyId id = kNoProxy;  // kNoProxy while the slot is free
-    uint32_t generation = 0;
-    uint32_t stamp = 0;  // last trigger query that looked at this proxy
     bool trigger = false;
     bool enabled = false;
     bool placed = false;   // has a valid shape
     bool in_grid = false;  // enabled and placed: visible to pairs and rays
     bool oversized = false;
+    WorldShape shape;
+    glm::mat3 axes{1.0f};  // box axes in world space (columns)
+    Aabb fat;              // what the grid knows
+    CellRange cells;
+    uint64_t user = 0;
+    uint32_t generation = 0;
   };
-
   struct Placement {
     Aabb fat;
     CellRange cells;
@@ -171,6 +176,10 @@ class CollisionWorld {
   static void place(Proxy& p, const Placement& placement);
   void link(uint32_t slot);
   void unlink(uint32_t slot);
+  void push_cells(uint32_t slot);
+  void rehash(size_t bucket_count);
+  template <class F>
+  void for_each_bucket(const CellRange& cells, F&& f);
   void drop_pairs(ProxyId id);
   uint32_t bucket_of(int32_t x, int32_t y, int32_t z) const;
   CellRange cells_of(const Aabb& box) const;
@@ -181,7 +190,17 @@ class CollisionWorld {
   std::vector<Proxy> proxies_;
   std::vector<uint32_t> free_slots_;
   std::vector<uint32_t> trigger_slots_;
-  std::vector<std::vector<uint32_t>> buckets_;
+  // Grid: per bucket a list of (proxy, cell) nodes drawn from one pool, so moving into new
+  // cells reuses nodes instead of allocating.
+  struct CellNode {
+    uint32_t slot;
+    uint32_t next;
+  };
+  static constexpr uint32_t kNil = UINT32_MAX;
+  std::vector<uint32_t> bucket_heads_;
+  std::vector<CellNode> nodes_;
+  uint32_t free_nodes_ = kNil;
+  size_t cell_entries_ = 0;
   std::vector<uint32_t> oversized_;
   std::vector<uint64_t> pairs_;    // (trigger id << 32 | other id), sorted
   std::vector<uint64_t> current_;  // scratch for step()

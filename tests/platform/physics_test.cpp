@@ -411,12 +411,18 @@ TEST_P(BroadPhase, SameEventsAsBruteForceOverAMovingScene) {
   EXPECT_GT(ended, 500u) << began;
 }
 
+std::string settings_name(const ::testing::TestParamInfo<CollisionSettings>& info) {
+  static const char* const names[] = {"Default", "SmallCellsFewBuckets", "NoSlack"};
+  return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, BroadPhase,
                          ::testing::Values(CollisionSettings{},
                                            // Small cells, few buckets: shared buckets and many big proxies.
                                            CollisionSettings{1.0f, 0.1f, 16, 8},
                                            // No slack: every move relinks.
-                                           CollisionSettings{2.0f, 0.0f, 256, 64}));
+                                           CollisionSettings{2.0f, 0.0f, 256, 64}),
+                         settings_name);
 
 // ---------------------------------------------------------------------------------------
 // Ray casts
