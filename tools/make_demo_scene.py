@@ -46,9 +46,9 @@ for k, lim, mat in [("barrel", 10, "Oil"), ("crystal", 15, "Crystal"), ("meteori
             visual={"shape": "box", "size": [0.3, 0.1, 0.3], "material": mat})
         visuals[k].append("#" + vid)
 obj("station", name="SpaceStation", position=[8, 0, 8],
-    collider={"shape": "box", "size": [3, 3, 3], "center": [0, 1.5, 0]},
+    colliders=[{"shape": "box", "size": [3, 3, 3], "center": [0, 1.5, 0]},
+               {"shape": "box", "size": [6, 3, 6], "trigger": True, "center": [0, 1.5, 0]}],
     visual={"shape": "cylinder", "size": [3, 3, 3], "material": "Station"})
-obj("station_zone", name="StationZone", parent="station", collider={"shape": "box", "size": [5, 3, 5], "trigger": True, "center": [0, 1.5, 0]})
 
 obj("main_camera", name="Main Camera", tag="MainCamera", position=[0, 18, -16], rotation=[48, 0, 0],
     components=[{"type": "Camera", "fields": {"field_of_view": 60}}])

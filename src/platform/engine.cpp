@@ -7,6 +7,7 @@
 #include "platform/online_tree.hpp"
 #include "platform/input.hpp"
 #include "platform/nav_scene.hpp"
+#include "platform/physics_scene.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
@@ -79,6 +80,7 @@ void Engine::adopt(std::unique_ptr<World> w) {
   world_.reset();
   world_ = std::move(w);
   world_->add_system(std::make_unique<NavSystem>(*world_));
+  world_->add_system(std::make_unique<PhysicsSystem>());
   for (auto& hook : world_hooks) hook(*world_);
   world_->input_step = [this](World&) { input_->begin_frame(); };
   world_->begin();

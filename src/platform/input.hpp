@@ -12,6 +12,7 @@ struct InputState {
   // Set by the source before a frame.
   bool fire1_held = false;
   glm::vec2 pointer{0, 0};  // screen pixels from the top left
+  bool pointer_in_world = true;  // false while the pointer is over a UI widget or outside the window
   float mouse_x = 0, mouse_y = 0, scroll = 0;
   float joystick_h = 0, joystick_v = 0;
 

@@ -6,9 +6,10 @@ namespace ob {
 
 std::optional<NavBox> NavSystem::box_of(const GameObject& o) {
   glm::vec3 center{0}, size{1};
-  if (o.collider && o.collider->shape == ColliderDesc::Shape::Box) {
-    center = o.collider->center;
-    size = o.collider->size;
+  const ColliderDesc* c = o.solid_collider();
+  if (c && c->shape == ColliderDesc::Shape::Box) {
+    center = c->center;
+    size = c->size;
   } else if (o.visual) {
     size = o.visual->size;
   } else {
@@ -88,21 +89,28 @@ void NavAgent::sync_from_object() {
 
 void NavAgent::start() {
   sync_from_object();
-  if (!state_.has_path) state_.destination = state_.position;
+  if (!state_.has_path) state_.destination = walk_end_ = state_.position;
 }
 
 bool NavAgent::set_destination(glm::vec3 target) {
   sync_from_object();
   NavSystem* nav = nav_system(world());
   if (!nav || !nav->mesh()) return false;
-  return nav_set_destination(*nav->mesh(), state_, target);
+  if (!nav_set_destination(*nav->mesh(), state_, target)) return false;
+  note_walk_end();
+  return true;
+}
+
+void NavAgent::note_walk_end() {
+  if (state_.has_path && state_.path.status == PathStatus::Partial && !state_.path.corners.empty())
+    walk_end_ = state_.path.corners.back();
+  else if (state_.has_path)
+    walk_end_ = state_.destination;
 }
 
 glm::vec3 NavAgent::destination() const {
   if (!placed_) return object().world_position();
-  if (state_.has_path && state_.path.status == PathStatus::Partial && !state_.path.corners.empty())
-    return state_.path.corners.back();
-  return state_.destination;
+  return walk_end_;
 }
 
 bool NavAgent::warp(glm::vec3 position) {
@@ -117,7 +125,7 @@ bool NavAgent::warp(glm::vec3 position) {
   }
   if (ok) {
     object().set_world_position(state_.position);
-    state_.destination = state_.position;
+    state_.destination = walk_end_ = state_.position;
   }
   return ok;
 }
@@ -137,7 +145,7 @@ float NavAgent::remaining_distance() const { return nav_remaining_distance(state
 
 void NavAgent::stop() {
   nav_stop(state_);
-  state_.destination = state_.position;
+  state_.destination = walk_end_ = state_.position;
 }
 
 void NavAgent::move_step(float dt) {
@@ -145,9 +153,12 @@ void NavAgent::move_step(float dt) {
   if (!nav || !nav->mesh()) return;
   sync_from_object();
   if (!state_.has_path) return;
-  if (auto facing = nav_advance(*nav->mesh(), state_, dt)) {
-    if (glm::dot(*facing, *facing) > 1e-8f)
-      object().set_world_rotation(glm::angleAxis(std::atan2(facing->x, facing->z), glm::vec3(0, 1, 0)));
+  const bool moved = nav_advance(*nav->mesh(), state_, dt).has_value();
+  note_walk_end();  // a mesh change may have re-planned the path
+  if (moved) {
+    const glm::vec3 facing = state_.facing;
+    if (glm::dot(facing, facing) > 1e-8f)
+      object().set_world_rotation(glm::angleAxis(std::atan2(facing.x, facing.z), glm::vec3(0, 1, 0)));
   }
   object().set_world_position(state_.position);
 }

@@ -62,7 +62,9 @@ class NavAgent final : public Component {
 
  private:
   void sync_from_object();
+  void note_walk_end();
   NavAgentState state_;
+  glm::vec3 walk_end_{0};
   bool placed_ = false;
 };
 

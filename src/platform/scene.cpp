@@ -311,7 +311,7 @@ GameObject* World::instantiate(const GameObject& original, glm::vec3 position, g
     GameObject* o = create(src.id + "#" + std::to_string(n), src.name, into, false);
     o->tag = src.tag;
     o->transform = src.transform;
-    o->collider = src.collider;
+    o->colliders = src.colliders;
     o->visual = src.visual;
     o->nav = src.nav;
     o->active_self_ = src.active_self_;

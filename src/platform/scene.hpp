@@ -80,6 +80,7 @@ class Component {
   virtual void on_pointer_exit() {}
   virtual void on_pointer_down() {}
   virtual void on_pointer_up() {}
+  virtual void on_pointer_click() {}  // released over the collider where the press began
   // Engine movers (navigation agents, animation rigs) advance in step 7.
   virtual void move_step(float dt) {}
 
@@ -128,7 +129,12 @@ class GameObject {
   std::string name;
   std::string tag;
   Transform transform;  // local to the parent
-  std::optional<ColliderDesc> collider;
+  std::vector<ColliderDesc> colliders;  // solid shapes and trigger volumes
+  const ColliderDesc* solid_collider() const {
+    for (auto& c : colliders)
+      if (!c.trigger) return &c;
+    return nullptr;
+  }
   std::optional<VisualDesc> visual;
   NavDesc nav;
 

@@ -166,7 +166,7 @@ SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const s
   std::vector<Pending> pending;
   pending.reserve(objects.size());
   static const std::unordered_set<std::string> known{"id", "name", "tag", "active", "template", "parent",
-                                                     "position", "rotation", "scale", "collider", "visual",
+                                                     "position", "rotation", "scale", "collider", "colliders", "visual",
                                                      "nav", "components", "comment"};
   for (size_t i = 0; i < objects.size(); ++i) {
     const Json& o = objects[i];
@@ -214,7 +214,16 @@ SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const s
     if (o.contains("collider")) {
       ColliderDesc c;
       if (auto e = read_collider(o["collider"], c)) return fail(where(source, id) + ": " + *e);
-      obj->collider = c;
+      obj->colliders.push_back(c);
+    }
+    if (o.contains("colliders")) {
+      if (!o["colliders"].is_array() || o["colliders"].size() > 16)
+        return fail(where(source, id) + ": \"colliders\" must be an array of at most 16 colliders");
+      for (auto& cj : o["colliders"]) {
+        ColliderDesc c;
+        if (auto e = read_collider(cj, c)) return fail(where(source, id) + ": " + *e);
+        obj->colliders.push_back(c);
+      }
     }
     if (o.contains("visual")) {
       VisualDesc v;

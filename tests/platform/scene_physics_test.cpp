@@ -1,0 +1,111 @@
+// Triggers, the pointer and navigation agents inside a running scene.
+#include "support/engine_fixture.hpp"
+
+#include "platform/camera.hpp"
+#include "platform/input.hpp"
+#include "platform/nav_scene.hpp"
+#include "platform/physics_scene.hpp"
+
+namespace ob {
+
+class Zone final : public Component {
+  OB_COMPONENT(Zone)
+ public:
+  std::vector<std::string> events;
+  void on_trigger_enter(GameObject& o) override { events.push_back("enter:" + o.id); }
+  void on_trigger_exit(GameObject& o) override { events.push_back("exit:" + o.id); }
+  void on_pointer_enter() override { events.push_back("pointer-enter"); }
+  void on_pointer_exit() override { events.push_back("pointer-exit"); }
+  void on_pointer_down() override { events.push_back("down"); }
+  void on_pointer_up() override { events.push_back("up"); }
+  void on_pointer_click() override { events.push_back("click"); }
+  static void reflect(Reflector<Zone>&) {}
+};
+OB_REGISTER_COMPONENT(Zone)
+
+namespace {
+
+class ScenePhysicsTest : public test::EngineFixture {
+ protected:
+  void SetUp() override {
+    load_text(R"({"objects":[
+      {"id":"cam","position":[0,20,-20],"rotation":[45,0,0],"components":[{"type":"Camera"}]},
+      {"id":"ground","position":[0,-0.5,0],"collider":{"shape":"box","size":[40,1,40]},"nav":{"walkable":true}},
+      {"id":"wall","position":[0,1,5],"collider":{"shape":"box","size":[40,2,1]},"nav":{"obstacle":true}},
+      {"id":"zone","position":[6,0,-6],"colliders":[{"shape":"box","size":[1,1,1]},
+         {"shape":"box","size":[4,1.6,4],"center":[0,1,0],"trigger":true}],"components":[{"type":"Zone"}]},
+      {"id":"walker","position":[-6,0,-6],"collider":{"shape":"sphere","radius":0.4},
+       "components":[{"type":"NavAgent","fields":{"speed":4}},{"type":"Zone"}]}]})");
+    frames(1);
+  }
+  std::vector<std::string>& zone() { return comp<Zone>("zone").events; }
+};
+
+TEST_F(ScenePhysicsTest, AgentWalksIntoATriggerAndBothSidesHearIt) {
+  ASSERT_TRUE(comp<NavAgent>("walker").set_destination({6, 0, -6}));
+  seconds(6);
+  EXPECT_LT(glm::distance(obj("walker").world_position(), glm::vec3(6, 0, -6)), 0.5f);
+  EXPECT_EQ(zone(), (std::vector<std::string>{"enter:walker"}));
+  EXPECT_EQ(comp<Zone>("walker").events, (std::vector<std::string>{"enter:zone"}));
+  comp<NavAgent>("walker").set_destination({-6, 0, -6});
+  seconds(6);
+  EXPECT_EQ(zone(), (std::vector<std::string>{"enter:walker", "exit:walker"}));
+}
+
+TEST_F(ScenePhysicsTest, InactiveObjectLeavesSilentlyAndEntersAgainWhenBack) {
+  comp<NavAgent>("walker").warp({6, 0, -6});
+  frames(1);
+  obj("walker").set_active(false);
+  frames(2);
+  obj("walker").set_active(true);
+  frames(1);
+  EXPECT_EQ(zone(), (std::vector<std::string>{"enter:walker", "enter:walker"}));
+}
+
+TEST_F(ScenePhysicsTest, ObstacleRemovedAtRunTimeOpensThePath) {
+  NavPath path;
+  auto& agent = comp<NavAgent>("walker");
+  EXPECT_EQ(agent.calculate_path({0, 0, 12}, path), PathStatus::Partial);
+  obj("wall").set_active(false);
+  EXPECT_EQ(agent.calculate_path({0, 0, 12}, path), PathStatus::Complete);
+  obj("wall").set_active(true);
+  EXPECT_EQ(agent.calculate_path({0, 0, 12}, path), PathStatus::Partial);
+}
+
+TEST_F(ScenePhysicsTest, PartialDestinationIsWalkedAsFarAsTheMeshAllows) {
+  auto& agent = comp<NavAgent>("walker");
+  ASSERT_TRUE(agent.set_destination({-6, 0, 12}));
+  seconds(8);
+  const glm::vec3 p = obj("walker").world_position();
+  EXPECT_LT(p.z, 5.f);
+  EXPECT_GT(p.z, 2.5f);  // stands at the wall
+  EXPECT_LT(glm::distance(agent.destination(), p), 0.5f);  // and counts as arrived
+}
+
+TEST_F(ScenePhysicsTest, PointerEventsFollowTheColliderUnderThePointer) {
+  Camera* cam = main_camera(world());
+  const glm::vec3 s = cam->world_to_screen({6, 0.3f, -6});
+  auto& in = engine().input();
+  in.pointer = {s.x, s.y};
+  frames(1);
+  EXPECT_EQ(physics(world())->hovered(), &obj("zone"));
+  in.fire1_held = true;
+  frames(1);
+  in.fire1_held = false;
+  frames(1);
+  in.pointer = {5, 5};
+  frames(1);
+  EXPECT_EQ(zone(), (std::vector<std::string>{"pointer-enter", "down", "up", "click", "pointer-exit"}));
+}
+
+TEST_F(ScenePhysicsTest, ScreenRayHitsSolidCollidersOnly) {
+  Camera* cam = main_camera(world());
+  const glm::vec3 s = cam->world_to_screen({6, 0, -4.5f});  // inside the trigger, outside the solid box
+  auto hit = physics(world())->raycast_screen(world(), {s.x, s.y}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &obj("ground"));
+  EXPECT_FALSE(physics(world())->raycast_screen(world(), {s.x, s.y}, 5));  // too short
+}
+
+}  // namespace
+}  // namespace ob
