@@ -1,6 +1,10 @@
 #include "platform/ui.hpp"
 
+#include "platform/engine.hpp"
+#include "platform/input.hpp"
+
 #include <algorithm>
+#include <cmath>
 
 namespace ob {
 
@@ -118,6 +122,42 @@ void InputField::reflect(Reflector<InputField>& r) {
       .field("on_end_edit", &InputField::on_end_edit);
 }
 
+void Joystick::publish() {
+  if (Engine* e = world().engine()) {
+    e->input().joystick_h = horizontal;
+    e->input().joystick_v = vertical;
+  }
+}
+
+void Joystick::press(float h, float v) {
+  horizontal = std::clamp(std::isfinite(h) ? h : 0.f, -1.f, 1.f);
+  vertical = std::clamp(std::isfinite(v) ? v : 0.f, -1.f, 1.f);
+  publish();
+  if (!held) {
+    held = true;
+    const auto bindings = on_down;
+    for (const auto& b : bindings) (void)b.run();
+  }
+}
+
+void Joystick::release() {
+  horizontal = vertical = 0;
+  publish();
+  if (held) {
+    held = false;
+    const auto bindings = on_up;
+    for (const auto& b : bindings) (void)b.run();
+  }
+}
+
+void Joystick::on_disable() { release(); }
+
+void Joystick::reflect(Reflector<Joystick>& r) {
+  r.field("rect", &Joystick::rect).field("on_down", &Joystick::on_down).field("on_up", &Joystick::on_up)
+      .field("horizontal", &Joystick::horizontal).field("vertical", &Joystick::vertical).field("held", &Joystick::held);
+}
+
+OB_REGISTER_COMPONENT(Joystick)
 OB_REGISTER_COMPONENT(Label)
 OB_REGISTER_COMPONENT(Button)
 OB_REGISTER_COMPONENT(Image)

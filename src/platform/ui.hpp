@@ -90,6 +90,27 @@ class InputField final : public Component {
   static void reflect(Reflector<InputField>& r);
 };
 
+// The on-screen joystick. Dragging it sets the axes "Horizontal" and
+// "Vertical" (-1 to 1); touching it down and lifting run its bindings.
+class Joystick final : public Component {
+  OB_COMPONENT(Joystick)
+ public:
+  glm::vec4 rect{40, 500, 180, 180};
+  std::vector<Binding> on_down;
+  std::vector<Binding> on_up;
+  float horizontal = 0;
+  float vertical = 0;
+  bool held = false;
+
+  void press(float h, float v);  // down (if not held) and move
+  void release();                // up and centre
+  void on_disable() override;    // a hidden joystick lets go
+  static void reflect(Reflector<Joystick>& r);
+
+ private:
+  void publish();
+};
+
 // Process-wide UI state that is not a widget: the software cursor.
 class UiState {
  public:
