@@ -67,10 +67,24 @@ int main(int argc, char** argv) {
   play->add_option("--drive", drive_script, "Driver commands to feed before rendering")->check(CLI::ExistingFile);
   play->add_flag("--benchmark", benchmark, "Print frame-time figures at exit");
 
+  auto* types = app.add_subcommand("types", "List every component type with its fields and operations (JSON)");
+
   auto store_cli = ob::add_store_commands(app, &data_dir_option);
 
   CLI11_PARSE(app, argc, argv);
   if (store_cli->selected()) return store_cli->run(std::cout, std::cerr);
+  if (types->parsed()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& name : ob::TypeRegistry::instance().names()) {
+      const ob::TypeInfo* t = ob::TypeRegistry::instance().find(name);
+      nlohmann::json fields = nlohmann::json::array(), ops = nlohmann::json::array();
+      for (const auto& f : t->fields) fields.push_back({{"name", f.name}, {"kind", f.kind}});
+      for (const auto& [n, op] : t->ops) ops.push_back({{"name", n}, {"arity", op.arity}});
+      out[name] = {{"fields", fields}, {"operations", ops}};
+    }
+    std::cout << out.dump(1) << "\n";
+    return 0;
+  }
 
   std::string error;
   const auto data_dir = ob::resolve_data_dir(data_dir_option, &error);
