@@ -3,6 +3,7 @@
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
+#include "sim/scene_check.hpp"
 #include "sim/store_cli.hpp"
 
 #ifdef OREBASE_HAS_APP
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
   play->add_option("--drive", drive_script, "Driver commands to feed before rendering")->check(CLI::ExistingFile);
   play->add_flag("--benchmark", benchmark, "Print frame-time figures at exit");
 
+  auto* check = app.add_subcommand("check-scenes", "Load every scene and check its wiring");
+  std::vector<std::string> check_names;
+  check->add_option("scenes", check_names, "Scenes to check (default: every scene of the game)");
+
   auto* types = app.add_subcommand("types", "List every component type with its fields and operations (JSON)");
 
   auto store_cli = ob::add_store_commands(app, &data_dir_option);
@@ -109,6 +114,13 @@ int main(int argc, char** argv) {
   if (!network.empty()) config.network = network == "online";
   config.ads_fill = !no_ad_fill;
   ob::Engine engine(config, *store);
+
+  if (check->parsed()) {
+    const auto problems = ob::check_scenes(engine, check_names.empty() ? ob::game_scenes() : check_names);
+    for (const auto& p : problems) std::cout << p.text() << "\n";
+    std::cout << (problems.empty() ? "every scene passes\n" : std::to_string(problems.size()) + " problems\n");
+    return problems.empty() ? 0 : 1;
+  }
 
   if (drive->parsed()) {
     ob::Driver driver(engine);
