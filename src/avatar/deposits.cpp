@@ -1,8 +1,6 @@
 #include "avatar/deposits.hpp"
 
 #include "avatar/spaceman.hpp"
-#include "platform/engine.hpp"
-#include "platform/ui.hpp"
 
 namespace ob {
 
@@ -18,10 +16,6 @@ void DepositSite::leave(GameObject& other) {
   if (other.tag != "Player") return;
   // The kind stays: a dig event still under way adds to it.
   if (Spaceman* s = other.get<Spaceman>(); s && s->Anim) s->Anim->set_bool("Dig", false);
-}
-
-void DepositSite::hover(World& w, const std::string& cursor) {
-  if (Engine* e = w.engine()) e->ui().set_cursor(cursor, {0, 0});
 }
 
 template <class T>

@@ -2,17 +2,17 @@
 // Diggable deposits. Each sits on an object tagged with its kind, with a solid
 // collider for taps and a trigger volume the astronaut walks into; standing
 // inside makes the astronaut dig that kind.
+#include "avatar/hover_cursor.hpp"
 #include "platform/scene.hpp"
 
 #include <string>
 
 namespace ob {
 
-// What the three deposit kinds share; each component holds one.
+// What the three deposit kinds do when the astronaut walks in and out.
 struct DepositSite {
   static void enter(GameObject& other, const char* kind);
   static void leave(GameObject& other);
-  static void hover(World& w, const std::string& cursor);
 };
 
 class CrystalDeposits final : public Component {
@@ -25,8 +25,8 @@ class CrystalDeposits final : public Component {
 
   void on_trigger_enter(GameObject& other) override { DepositSite::enter(other, kind); }
   void on_trigger_exit(GameObject& other) override { DepositSite::leave(other); }
-  void on_pointer_enter() override { DepositSite::hover(world(), cursorPickaxe); }
-  void on_pointer_exit() override { DepositSite::hover(world(), cursorNull); }
+  void on_pointer_enter() override { set_hover_cursor(world(), cursorPickaxe); }
+  void on_pointer_exit() override { set_hover_cursor(world(), cursorNull); }
   static void reflect(Reflector<CrystalDeposits>& r);
 };
 
@@ -40,8 +40,8 @@ class MeteoriteDeposits final : public Component {
 
   void on_trigger_enter(GameObject& other) override { DepositSite::enter(other, kind); }
   void on_trigger_exit(GameObject& other) override { DepositSite::leave(other); }
-  void on_pointer_enter() override { DepositSite::hover(world(), cursorPickaxe); }
-  void on_pointer_exit() override { DepositSite::hover(world(), cursorNull); }
+  void on_pointer_enter() override { set_hover_cursor(world(), cursorPickaxe); }
+  void on_pointer_exit() override { set_hover_cursor(world(), cursorNull); }
   static void reflect(Reflector<MeteoriteDeposits>& r);
 };
 
@@ -55,8 +55,8 @@ class GoldDeposits final : public Component {
 
   void on_trigger_enter(GameObject& other) override { DepositSite::enter(other, kind); }
   void on_trigger_exit(GameObject& other) override { DepositSite::leave(other); }
-  void on_pointer_enter() override { DepositSite::hover(world(), cursorPickaxe); }
-  void on_pointer_exit() override { DepositSite::hover(world(), cursorNull); }
+  void on_pointer_enter() override { set_hover_cursor(world(), cursorPickaxe); }
+  void on_pointer_exit() override { set_hover_cursor(world(), cursorNull); }
   static void reflect(Reflector<GoldDeposits>& r);
 };
 

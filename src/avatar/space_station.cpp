@@ -1,6 +1,6 @@
 #include "avatar/space_station.hpp"
 
-#include "avatar/deposits.hpp"
+#include "avatar/hover_cursor.hpp"
 
 namespace ob {
 
@@ -15,8 +15,8 @@ void SpaceStation::on_trigger_exit(GameObject& other) {
   GameController->Transfer_of_Deposits = false;
 }
 
-void SpaceStation::on_pointer_enter() { DepositSite::hover(world(), cursorHand); }
-void SpaceStation::on_pointer_exit() { DepositSite::hover(world(), cursorNull); }
+void SpaceStation::on_pointer_enter() { set_hover_cursor(world(), cursorHand); }
+void SpaceStation::on_pointer_exit() { set_hover_cursor(world(), cursorNull); }
 
 void SpaceStation::reflect(Reflector<SpaceStation>& r) {
   r.field("cursorNull", &SpaceStation::cursorNull).field("cursorHand", &SpaceStation::cursorHand)
