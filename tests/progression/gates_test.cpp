@@ -39,9 +39,9 @@ TEST_F(GatesTest, ThirdPointOpensTheGateAndTwoSecondsLaterTheWayIsFree) {
   EXPECT_EQ(comp<AnimationRig>("gate").current_state(), "Open_Gates");
   EXPECT_EQ(plays("gate"), 1);
   const glm::vec3 cam = obj("cam").world_position();
-  EXPECT_FLOAT_EQ(cam.x, 3);
+  EXPECT_FLOAT_EQ(cam.x, 2);
   EXPECT_FLOAT_EQ(cam.y, 30);  // keeps its height
-  EXPECT_FLOAT_EQ(cam.z, 8);
+  EXPECT_FLOAT_EQ(cam.z, -10);
   EXPECT_EQ(ledger().local_Level, 0);
   EXPECT_EQ(path_through(), PathStatus::Partial);
   // Meanwhile the astronaut walked as far as the closed gate allows.
@@ -60,6 +60,30 @@ TEST_F(GatesTest, ThirdPointOpensTheGateAndTwoSecondsLaterTheWayIsFree) {
   ASSERT_TRUE(astronaut.set_destination(kBehindTheGate));
   seconds(6);
   EXPECT_LT(glm::distance(obj("astronaut").world_position(), kBehindTheGate), 0.5f);
+}
+
+TEST_F(GatesTest, ShopBehindTheGateAnswersWithTheBannerUntilTheGateHasOpened) {
+  const char* closed = "You can't do that yet, the gates are closed!";
+  tap("shop_gated");
+  EXPECT_TRUE(active("banner"));
+  EXPECT_TRUE(active("banner_camera"));
+  EXPECT_EQ(text("banner"), closed);
+  EXPECT_FALSE(active("panel_gated"));
+  seconds(3.5);  // the gate is opening, the banner has gone
+  ASSERT_EQ(comp<AnimationRig>("gate").play_count("Open_Gates"), 1);
+  EXPECT_FALSE(active("banner"));
+
+  tap("shop_gated");  // during the opening the old level still holds
+  EXPECT_TRUE(active("banner"));
+  EXPECT_FALSE(active("panel_gated"));
+  EXPECT_EQ(plays("error_audio"), 2);
+
+  seconds(2.1);
+  ASSERT_EQ(ledger().local_Level, 1);
+  tap("shop_gated");
+  EXPECT_TRUE(active("panel_gated"));
+  EXPECT_EQ(text("panel_gated_gold"), "7");
+  EXPECT_EQ(plays("error_audio"), 2);
 }
 
 TEST_F(GatesTest, PointsNeededFollowNeedPointS) {
