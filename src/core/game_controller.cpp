@@ -142,34 +142,23 @@ void GameController::Remove_Gold() { carry_changed(Gold_S, " / 15", Gold_S_Text,
 
 void GameController::Start_Transfer_of_Deposits() { start_routine(Transfer()); }
 
+// One unit of a kind from the carried load into its deposit, with its sound.
+void GameController::bank_one(int& carried, void (GameController::*deposit)(int), void (GameController::*refresh)()) {
+  if (carried <= 0) return;  // an empty kind still takes its slot
+  --carried;
+  (this->*deposit)(1);
+  if (Transfer_Audio) Transfer_Audio->play_one_shot(Transfer_Clip);
+  (this->*refresh)();
+}
+
 Routine GameController::Transfer() {
-  if (Barrel_S > 0) {
-    --Barrel_S;
-    Add_Deposit_D_Barrel_S(1);
-    if (Transfer_Audio) Transfer_Audio->play_one_shot(Transfer_Clip);
-    Remove_Barrel_S();
-  }
+  bank_one(Barrel_S, &GameController::Add_Deposit_D_Barrel_S, &GameController::Remove_Barrel_S);
   co_await wait(0.1);
-  if (Crystal_S > 0) {
-    --Crystal_S;
-    Add_Deposit_Crystal_S(1);
-    if (Transfer_Audio) Transfer_Audio->play_one_shot(Transfer_Clip);
-    Remove_Crystal_S();
-  }
+  bank_one(Crystal_S, &GameController::Add_Deposit_Crystal_S, &GameController::Remove_Crystal_S);
   co_await wait(0.1);
-  if (Meteorite_S > 0) {
-    --Meteorite_S;
-    Add_Deposit_Meteorite(1);
-    if (Transfer_Audio) Transfer_Audio->play_one_shot(Transfer_Clip);
-    Remove_Meteorite();
-  }
+  bank_one(Meteorite_S, &GameController::Add_Deposit_Meteorite, &GameController::Remove_Meteorite);
   co_await wait(0.1);
-  if (Gold_S > 0) {
-    --Gold_S;
-    Add_Deposit_Gold(1);
-    if (Transfer_Audio) Transfer_Audio->play_one_shot(Transfer_Clip);
-    Remove_Gold();
-  }
+  bank_one(Gold_S, &GameController::Add_Deposit_Gold, &GameController::Remove_Gold);
   // A run that began always completes; only then is the station checked again.
   if (Transfer_of_Deposits) start_routine(Transfer());
 }

@@ -115,6 +115,7 @@ class GameController final : public Component {
   void spark(AnimationRig* rig);
   void open_banner(const char* text, bool with_camera);
 
+  void bank_one(int& carried, void (GameController::*deposit)(int), void (GameController::*refresh)());
   Routine Transfer();
   Routine Buying_Error_Effect();
   Routine Buying_Error_Effect_2();
