@@ -7,6 +7,7 @@
 #include "platform/ui.hpp"
 #include "progression/multifunctional_btn.hpp"
 #include "progression/price_corection.hpp"
+#include "services/ads_controller.hpp"
 
 namespace ob {
 
@@ -83,7 +84,8 @@ void BuyedCheck::Buy_Check_Data() {
     return;
   }
   show(GUI_Element, true);
-  remember_for_free_unlock();
+  // The advertisement controller rewards the element whose panel opened last.
+  if (AdsController && !AdsController->removed()) AdsController->Shop_Element = &object();
   if (!GUI_Element) return;
   if (auto* panel = GUI_Element->get<ob::PriceCorection>()) {
     set_prices(*panel, *this);
@@ -93,20 +95,6 @@ void BuyedCheck::Buy_Check_Data() {
   GUI_Element->send_message("Corection");
   if (Multifunctional)
     if (auto* shared = GUI_Element->get<MultifunctionalBTN>()) shared->Sell_Zone = &object();
-}
-
-// The advertisement controller rewards the element whose panel opened last.
-void BuyedCheck::remember_for_free_unlock() {
-  if (!AdsController) return;
-  Component* ads = AdsController->get("AdsController");
-  const FieldInfo* field = ads ? ads->type().field("Shop_Element") : nullptr;
-  if (!field) return;
-  struct This final : RefResolver {
-    GameObject* self;
-    explicit This(GameObject* o) : self(o) {}
-    GameObject* object(std::string_view) const override { return self; }
-  } resolver(&object());
-  field->read(*ads, Json("#" + object().id), resolver);
 }
 
 // ---- buying -----------------------------------------------------------------------------
@@ -126,8 +114,7 @@ void BuyedCheck::Buy() {
   g.D_Meteorite_S -= Needed_Meteorite_S;
   g.D_Gold_S -= Needed_Gold_S;
   g.Save_Data_Post_Buy();
-  show(GUI_Element, false);
-  complete_purchase();
+  complete_purchase(true);
 }
 
 void BuyedCheck::PoiFree() {
@@ -139,14 +126,16 @@ void BuyedCheck::PoiFree() {
 Routine BuyedCheck::Post_PoiFree() {
   show(GUI_Element, false);
   co_await wait(1.5);
-  complete_purchase();
+  // The panel closed when the reward came; by now it may serve another element.
+  complete_purchase(false);
 }
 
-void BuyedCheck::complete_purchase() {
+void BuyedCheck::complete_purchase(bool close_panel) {
   bought_ = true;
   world().store().set_int(purchase_key(Index), kDoneFlag);
   show(Shop_Element, true);
   show(Canvas, true);
+  if (close_panel) show(GUI_Element, false);
   make_next_available();
   if (Purchased_Sound) Purchased_Sound->play();
   world().destroy(&object());

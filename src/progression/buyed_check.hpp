@@ -11,6 +11,7 @@
 
 namespace ob {
 
+class AdsController;
 class PriceCorection;
 
 class BuyedCheck final : public Component {
@@ -39,8 +40,7 @@ class BuyedCheck final : public Component {
   int Produces = 0;
   int Time_Spawn = 0;
   bool Multifunctional = false;
-  // The scene's rewarded-advertisement controller.
-  GameObject* AdsController = nullptr;
+  ob::AdsController* AdsController = nullptr;
 
   void start() override;
   void on_pointer_enter() override;
@@ -55,10 +55,9 @@ class BuyedCheck final : public Component {
 
  private:
   void Buy_Check_Data();
-  void remember_for_free_unlock();
   void make_next_available();
   void lock_next();
-  void complete_purchase();
+  void complete_purchase(bool close_panel);
   Routine Post_PoiFree();
 
   bool bought_ = false;     // paid or unlocked: nothing more may happen

@@ -1,5 +1,7 @@
 #include "progression/help.hpp"
 
+#include "services/bonus_controller.hpp"
+
 namespace ob {
 
 namespace {
@@ -48,7 +50,7 @@ void Help::take_gift() {
   T = kOfferDelay;
   begin_timer();
   if (GUI) GUI->set_active(false);
-  if (BonuS_Controller) BonuS_Controller->send_message("Show_Interstitial");
+  if (BonuS_Controller && !BonuS_Controller->removed()) BonuS_Controller->Show_Interstitial();  // only if one is loaded
 }
 
 void Help::reflect(Reflector<Help>& r) {

@@ -6,13 +6,14 @@
 
 namespace ob {
 
+class BonuS_Controller;
+
 class Help final : public Component {
   OB_COMPONENT(Help)
  public:
   ob::GameController* GameController = nullptr;
   GameObject* GUI = nullptr;
-  // The scene's interstitial controller.
-  GameObject* BonuS_Controller = nullptr;
+  ob::BonuS_Controller* BonuS_Controller = nullptr;
 
   void start() override;
   void Add_Barrel_S();

@@ -1,10 +1,14 @@
 #include "progression/price_corection.hpp"
 
+#include "services/ads_controller.hpp"
+#include "services/bonus_controller.hpp"
+
 namespace ob {
 
 // Every time the panel opens.
 void PriceCorection::on_enable() {
-  if (Show_Ads_in_Start && BonuS_Controller) BonuS_Controller->send_message("Show_Interstitial");
+  // Shows one only if it is loaded.
+  if (Show_Ads_in_Start && BonuS_Controller && !BonuS_Controller->removed()) BonuS_Controller->Show_Interstitial();
 }
 
 void PriceCorection::Corection() {
@@ -19,7 +23,7 @@ void PriceCorection::Corection() {
 
 // Shows a rewarded advertisement; the controller unlocks the element whose panel opened last.
 void PriceCorection::needFree() {
-  if (AdsController) AdsController->send_message("Free_Shop_Element");
+  if (AdsController && !AdsController->removed()) AdsController->Free_Shop_Element();
 }
 
 void PriceCorection::reflect(Reflector<PriceCorection>& r) {

@@ -6,6 +6,9 @@
 
 namespace ob {
 
+class AdsController;
+class BonuS_Controller;
+
 class PriceCorection final : public Component {
   OB_COMPONENT(PriceCorection)
  public:
@@ -22,9 +25,8 @@ class PriceCorection final : public Component {
   int Produces = 0;
   int Time_Spawn = 0;
   bool isShop = false;
-  // The scene's rewarded-advertisement controller and interstitial controller.
-  GameObject* AdsController = nullptr;
-  GameObject* BonuS_Controller = nullptr;
+  ob::AdsController* AdsController = nullptr;
+  ob::BonuS_Controller* BonuS_Controller = nullptr;
   bool Show_Ads_in_Start = false;
 
   void on_enable() override;

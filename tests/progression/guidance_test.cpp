@@ -5,20 +5,9 @@
 #include "core/save_keys.hpp"
 #include "progression/help.hpp"
 #include "progression/tutorial.hpp"
+#include "services/bonus_controller.hpp"
 
 namespace ob {
-
-// Stands in for the interstitial controller: counts the requests.
-class GiftInterstitialProbe final : public Component {
-  OB_COMPONENT(GiftInterstitialProbe)
- public:
-  int shown = 0;
-  void Show_Interstitial() { ++shown; }
-  static void reflect(Reflector<GiftInterstitialProbe>& r) {
-    r.op("Show_Interstitial", &GiftInterstitialProbe::Show_Interstitial);
-  }
-};
-OB_REGISTER_COMPONENT(GiftInterstitialProbe)
 
 namespace {
 
@@ -164,7 +153,12 @@ TEST_F(GuidanceTest, ProgressIsNotKeptAcrossALoad) {
 // ---- the help offer ---------------------------------------------------------------------
 
 TEST_F(GuidanceTest, GiftOfferedAfterThirtySecondsAndAgainThirtyAfterEachGift) {
-  auto* ads = obj("interstitials").add<GiftInterstitialProbe>();
+  auto interstitial_shown = [&] {
+    auto shown = engine().ads().current();
+    const bool is = shown && shown->format == AdFormat::interstitial;
+    if (shown) engine().ads().close_current();
+    return is;
+  };
   seconds(29.9);
   EXPECT_FALSE(active("gift"));
   seconds(0.1);
@@ -173,7 +167,7 @@ TEST_F(GuidanceTest, GiftOfferedAfterThirtySecondsAndAgainThirtyAfterEachGift) {
   EXPECT_EQ(ledger().D_Barrel_S, 10);
   EXPECT_EQ(store().get_int("D_Barrel_S0"), 10);
   EXPECT_FALSE(active("gift"));
-  EXPECT_EQ(ads->shown, 1);
+  EXPECT_TRUE(interstitial_shown());  // after the gift, not instead of it
 
   seconds(29.9);
   EXPECT_FALSE(active("gift"));
@@ -182,7 +176,7 @@ TEST_F(GuidanceTest, GiftOfferedAfterThirtySecondsAndAgainThirtyAfterEachGift) {
   press("gift_energy");
   EXPECT_EQ(ledger().Energy, 5);
   EXPECT_EQ(store().get_int("Energy0"), 5);
-  EXPECT_EQ(ads->shown, 2);
+  EXPECT_TRUE(interstitial_shown());
 }
 
 TEST_F(GuidanceTest, OpenPanelPutsTheOfferOffInTwoSecondRetries) {
@@ -194,6 +188,20 @@ TEST_F(GuidanceTest, OpenPanelPutsTheOfferOffInTwoSecondRetries) {
   EXPECT_FALSE(active("gift"));
   seconds(0.2);  // the check at 36 s
   EXPECT_TRUE(active("gift"));
+}
+
+TEST_F(GuidanceTest, GiftWithNoInterstitialLoadedIsStillGiven) {
+  engine().ads().set_settings([&] {
+    AdSettings s = engine().ads().settings();
+    s.fill = false;
+    return s;
+  }());
+  open_level();  // the controller's load now fails
+  seconds(30);
+  ASSERT_FALSE(comp<BonuS_Controller>("interstitials").ad_loaded());
+  press("gift_energy");
+  EXPECT_EQ(ledger().Energy, 5);
+  EXPECT_FALSE(engine().ads().current().has_value());
 }
 
 TEST_F(GuidanceTest, GiftDuringTheBoostIsDoubled) {

@@ -9,11 +9,19 @@
 #include "platform/ui.hpp"
 #include "sim/driver.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace ob::test {
 
 inline constexpr const char* kProgressionScenes = OREBASE_TEST_SCENES "/progression";
+
+// For tests that build their own engine on a store file.
+inline EngineConfig progression_config() {
+  EngineConfig config;
+  config.scenes_dir = kProgressionScenes;
+  return config;
+}
 
 class ProgressionFixture : public EngineFixture {
  protected:
@@ -41,6 +49,14 @@ class ProgressionFixture : public EngineFixture {
     return !o || o->destroyed();
   }
   int plays(const std::string& id) { return comp<AudioSource>(id).play_count; }
+  // Steps frames until `done` holds (advertisements load in about a second).
+  bool run_until(const std::function<bool()>& done, int max_frames = 600) {
+    for (int i = 0; i < max_frames; ++i) {
+      if (done()) return true;
+      frames(1);
+    }
+    return done();
+  }
 
  private:
   std::unique_ptr<Driver> driver_;

@@ -186,7 +186,7 @@ TEST(ShipDurability, CargoAndPassedFlagSurviveANewEngineOnTheSameStoreFile) {
   {
     auto store = SqliteStore::open(store_path(dir));
     ASSERT_TRUE(store);
-    Engine engine({test::kProgressionScenes, 1, true}, *store);
+    Engine engine(test::progression_config(), *store);
     ASSERT_TRUE(engine.load_scene("Level_1"));
     engine.frame();
     auto* g = engine.world()->find_id("ledger")->get<GameController>();
@@ -206,7 +206,7 @@ TEST(ShipDurability, CargoAndPassedFlagSurviveANewEngineOnTheSameStoreFile) {
   }
   auto store = SqliteStore::open(store_path(dir));
   ASSERT_TRUE(store);
-  Engine engine({test::kProgressionScenes, 1, true}, *store);
+  Engine engine(test::progression_config(), *store);
   ASSERT_TRUE(engine.load_scene("Level_1"));
   engine.frame();
   auto* ship = engine.world()->find_id("ship")->get<Transfer_Resources>();

@@ -8,20 +8,12 @@
 #include "progression/buyed_check.hpp"
 #include "progression/multifunctional_btn.hpp"
 #include "progression/price_corection.hpp"
+#include "services/ads_controller.hpp"
+#include "services/bonus_controller.hpp"
 
 #include <unistd.h>
 
 namespace ob {
-
-// Stands in for the interstitial controller: counts what the panels ask of it.
-class InterstitialProbe final : public Component {
-  OB_COMPONENT(InterstitialProbe)
- public:
-  int shown = 0;
-  void Show_Interstitial() { ++shown; }
-  static void reflect(Reflector<InterstitialProbe>& r) { r.op("Show_Interstitial", &InterstitialProbe::Show_Interstitial); }
-};
-OB_REGISTER_COMPONENT(InterstitialProbe)
 
 namespace {
 
@@ -52,6 +44,11 @@ class ShopTest : public test::ProgressionFixture {
     ledger().Add_Deposit_Gold(gold);
   }
   int stored(int index) { return store().get_int(purchase_key(index)); }
+  AdsController& ads() { return comp<AdsController>("ads"); }
+  std::optional<AdFormat> on_screen() {
+    auto shown = engine().ads().current();
+    return shown ? std::optional(shown->format) : std::nullopt;
+  }
 };
 
 TEST_F(ShopTest, FreshChainHasItsHeadAvailableAndTheRestLocked) {
@@ -173,30 +170,81 @@ TEST_F(ShopTest, ElementsSharingAnIndexShareTheirPurchase) {
   EXPECT_EQ(state("shop_c"), State::Available);
 }
 
-TEST_F(ShopTest, FreeUnlockHidesThePanelAndBuysOneAndAHalfSecondsLaterForNothing) {
+TEST_F(ShopTest, AdvertisementBuysTheElementOneAndAHalfSecondsLaterForNothing) {
   deposits(7, 7, 7, 7);
-  element("shop_b").No_Purchase_Priority = false;
-  tap("shop_b");
-  ASSERT_TRUE(active("shared_panel"));
-  press("shared_free");  // the reward reaches the element as "PoiFree"
-  EXPECT_FALSE(active("shared_panel"));
-  tap("shop_b");  // while it is on its way the element takes no tap
-  EXPECT_FALSE(active("shared_panel"));
-  obj("shop_b").send_message("PoiFree");  // nor a second reward
+  ASSERT_TRUE(run_until([&] { return ads().ad_loaded(); }));
+  tap("shop_a");
+  ASSERT_TRUE(active("panel_a"));
+  EXPECT_EQ(ads().Shop_Element, &obj("shop_a"));
+  press("panel_a_free");
+  ASSERT_EQ(on_screen(), AdFormat::rewarded);
+  ASSERT_TRUE(engine().ads().earn_reward());
+  ASSERT_TRUE(engine().ads().close_current());
+  frames(1);  // the reward arrives: the panel goes at once
+  EXPECT_FALSE(active("panel_a"));
+  tap("shop_a");  // while the unlock is on its way the element takes no tap
+  EXPECT_FALSE(active("panel_a"));
   seconds(1.4);
-  EXPECT_EQ(stored(102), 0);
-  EXPECT_FALSE(active("machine_b"));
+  EXPECT_EQ(stored(101), 0);
+  EXPECT_FALSE(active("machine_a"));
   seconds(0.1);
-  EXPECT_EQ(stored(102), kDoneFlag);
-  EXPECT_TRUE(active("machine_b"));
-  EXPECT_TRUE(active("canvas_machine_b"));
-  EXPECT_EQ(state("shop_c"), State::Available);
+  EXPECT_EQ(stored(101), kDoneFlag);
+  EXPECT_TRUE(active("machine_a"));
+  EXPECT_TRUE(active("canvas_machine_a"));
+  EXPECT_EQ(state("shop_b"), State::Available);
   EXPECT_EQ(plays("purchased_sound"), 1);
+  EXPECT_EQ(plays("success_audio"), 1);
   for (int GameController::*d : {&GameController::D_Barrel_S, &GameController::D_Crystal_S,
                                  &GameController::D_Meteorite_S, &GameController::D_Gold_S})
     EXPECT_EQ(ledger().*d, 7);
   frames(1);
-  EXPECT_TRUE(gone("shop_b"));
+  EXPECT_TRUE(gone("shop_a"));
+  ledger().Restart();
+  frames(2);
+  EXPECT_TRUE(gone("shop_a"));
+  EXPECT_TRUE(active("machine_a"));
+}
+
+TEST_F(ShopTest, AdvertisementClosedBeforeItsRewardUnlocksNothing) {
+  ASSERT_TRUE(run_until([&] { return ads().ad_loaded(); }));
+  tap("shop_a");
+  press("panel_a_free");
+  ASSERT_EQ(on_screen(), AdFormat::rewarded);
+  ASSERT_TRUE(engine().ads().close_current());
+  seconds(2);
+  EXPECT_TRUE(active("panel_a"));
+  EXPECT_EQ(stored(101), 0);
+  EXPECT_FALSE(active("machine_a"));
+}
+
+TEST_F(ShopTest, NoAdvertisementLoadedMeansTheFreeButtonDoesNothing) {
+  tap("shop_a");  // before the first advertisement has loaded
+  ASSERT_FALSE(ads().ad_loaded());
+  press("panel_a_free");
+  EXPECT_EQ(on_screen(), std::nullopt);
+  seconds(2);
+  EXPECT_TRUE(active("panel_a"));
+  EXPECT_EQ(stored(101), 0);
+}
+
+TEST_F(ShopTest, SharedPanelsFreeButtonReachesItsElementAndASecondUnlockIsIgnored) {
+  element("shop_b").No_Purchase_Priority = false;
+  tap("shop_b");
+  ASSERT_TRUE(active("shared_panel"));
+  press("shared_free");
+  EXPECT_FALSE(active("shared_panel"));
+  obj("shop_b").send_message("PoiFree");  // a second reward while the first is on its way
+  tap("shop_twin");  // the shared panel now serves another element
+  ASSERT_TRUE(active("shared_panel"));
+  seconds(1.5);
+  EXPECT_TRUE(active("shared_panel"));
+  EXPECT_EQ(comp<MultifunctionalBTN>("shared_panel").Sell_Zone, &obj("shop_twin"));
+  EXPECT_EQ(stored(102), kDoneFlag);
+  EXPECT_TRUE(active("machine_b"));
+  EXPECT_EQ(state("shop_c"), State::Available);
+  EXPECT_EQ(plays("purchased_sound"), 1);
+  seconds(2);
+  EXPECT_EQ(plays("purchased_sound"), 1);
 }
 
 TEST_F(ShopTest, LastElementOfAChainAtNoPriceBuysAndUnlocksNothing) {
@@ -243,14 +291,19 @@ TEST_F(ShopTest, CursorTurnsToAHandOverAnElement) {
   EXPECT_EQ(engine().ui().cursor().image, "cursorNull");
 }
 
-TEST_F(ShopTest, PanelWithAdsOnOpenAsksForAnInterstitialEachTimeItOpens) {
-  auto* probe = obj("interstitials").add<InterstitialProbe>();
-  tap("shop_twin");
-  press("shared_close");
-  tap("shop_twin");
-  EXPECT_EQ(probe->shown, 2);
-  tap("shop_a");  // its own panel does not show advertisements
-  EXPECT_EQ(probe->shown, 2);
+TEST_F(ShopTest, PanelWithAdsOnOpenShowsAnInterstitialEachTimeItOpens) {
+  auto& interstitials = comp<BonuS_Controller>("interstitials");
+  for (int opening = 0; opening < 2; ++opening) {
+    ASSERT_TRUE(run_until([&] { return interstitials.ad_loaded(); }));
+    tap("shop_twin");
+    EXPECT_EQ(on_screen(), AdFormat::interstitial) << opening;
+    ASSERT_TRUE(engine().ads().close_current());
+    press("shared_close");
+    frames(1);
+  }
+  ASSERT_TRUE(run_until([&] { return interstitials.ad_loaded(); }));
+  tap("shop_a");  // its own panel shows none
+  EXPECT_EQ(on_screen(), std::nullopt);
 }
 
 TEST(ShopDurability, PurchaseSurvivesANewEngineOnTheSameStoreFile) {
@@ -260,7 +313,7 @@ TEST(ShopDurability, PurchaseSurvivesANewEngineOnTheSameStoreFile) {
   {
     auto store = SqliteStore::open(store_path(dir));
     ASSERT_TRUE(store);
-    Engine engine({test::kProgressionScenes, 1, true}, *store);
+    Engine engine(test::progression_config(), *store);
     ASSERT_TRUE(engine.load_scene("shop"));
     engine.frame();
     auto* a = engine.world()->find_id("shop_a")->get<BuyedCheck>();
@@ -272,7 +325,7 @@ TEST(ShopDurability, PurchaseSurvivesANewEngineOnTheSameStoreFile) {
   auto store = SqliteStore::open(store_path(dir));
   ASSERT_TRUE(store);
   EXPECT_EQ(store->get_int("101"), kDoneFlag);
-  Engine engine({test::kProgressionScenes, 1, true}, *store);
+  Engine engine(test::progression_config(), *store);
   ASSERT_TRUE(engine.load_scene("shop"));
   engine.frame();
   World& w = *engine.world();
