@@ -4,6 +4,7 @@
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
 #include "sim/scene_check.hpp"
+#include "sim/sim_command.hpp"
 #include "sim/store_cli.hpp"
 
 #ifdef OREBASE_HAS_APP
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -74,9 +76,25 @@ int main(int argc, char** argv) {
 
   auto* types = app.add_subcommand("types", "List every component type with its fields and operations (JSON)");
 
+  auto* sim = app.add_subcommand("sim", "The autopilot plays a level headless and reports how it went");
+  sim->fallthrough();  // --seed and --scenes may follow the subcommand
+  ob::SimOptions sim_options;
+  sim->add_option("--level", sim_options.level, "Level to play")->check(CLI::IsMember({1, 2}));
+  sim->add_flag("--ads", sim_options.ads, "Watch advertisements when they are offered");
+  sim->add_option("--report", sim_options.report_file, "Write the report as JSON");
+  sim->add_option("--chart", sim_options.chart_file, "Write a chart of the run as SVG");
+  sim->add_option("--max-minutes", sim_options.max_minutes, "Give up after this much game time")
+      ->check(CLI::PositiveNumber);
+
   auto store_cli = ob::add_store_commands(app, &data_dir_option);
 
   CLI11_PARSE(app, argc, argv);
+  if (sim->parsed()) {
+    sim_options.seed = seed;
+    sim_options.scenes_dir = scenes_dir;
+    sim_options.progress = isatty(STDERR_FILENO) != 0;
+    return ob::sim_main(sim_options, std::cout, std::cerr);
+  }
   if (store_cli->selected()) return store_cli->run(std::cout, std::cerr);
   if (types->parsed()) {
     nlohmann::json out = nlohmann::json::object();

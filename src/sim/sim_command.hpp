@@ -1,0 +1,32 @@
+#pragma once
+// `orebase sim`: the autopilot plays a level headless, as fast as the machine
+// allows, on an in-memory save, and reports how it went.
+#include "sim/sim_report.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+namespace ob {
+
+struct SimOptions {
+  int level = 1;  // 1 or 2
+  uint64_t seed = 1;
+  bool ads = false;
+  double max_minutes = 0;  // 0: twice the time the level is meant to take
+  std::filesystem::path scenes_dir;
+  std::filesystem::path report_file;  // JSON, when set
+  std::filesystem::path chart_file;   // SVG, when set
+  bool progress = false;              // draw a progress bar on the error stream
+};
+
+// Plays "Level_<level>" from an empty save; `progress_out` receives a
+// progress bar when set.
+SimReport run_sim(const SimOptions& options, std::ostream* progress_out);
+
+// The subcommand: runs, writes the files, prints the summary. Exit code 0
+// when the level was passed, 1 when not, 2 when it could not run.
+int sim_main(const SimOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace ob
