@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   ob::SimOptions sim_options;
   sim->add_option("--level", sim_options.level, "Level to play")->check(CLI::IsMember({1, 2}));
   sim->add_flag("--ads", sim_options.ads, "Watch advertisements when they are offered");
+  sim->add_flag("--trace", sim_options.trace, "Print the autopilot's decisions");
   sim->add_option("--report", sim_options.report_file, "Write the report as JSON");
   sim->add_option("--chart", sim_options.chart_file, "Write a chart of the run as SVG");
   sim->add_option("--max-minutes", sim_options.max_minutes, "Give up after this much game time")

@@ -62,9 +62,16 @@ int Autopilot::limit(int k) {
   return kLimits[k];
 }
 
+void Autopilot::note(const std::string& what) {
+  if (options_.trace) options_.trace(clock_text(now_) + " " + what);
+}
+
 // ---- driver -------------------------------------------------------------------------------
 
-Json Autopilot::cmd(const Json& c) { return driver_.handle(c); }
+Json Autopilot::cmd(const Json& c) {
+  if (options_.on_command) options_.on_command(c);
+  return driver_.handle(c);
+}
 
 void Autopilot::frames(int n) {
   const Json a = cmd({{"op", "step"}, {"frames", n}});
@@ -154,6 +161,36 @@ bool Autopilot::pan_towards(glm::vec3 point, glm::vec2 screen_goal) {
   return reached;
 }
 
+// Points on the solid collider of a laid-out object (its centre first), in
+// world space as the object now stands; the layout tells the shape.
+std::vector<glm::vec3> Autopilot::collider_points(const std::string& id) {
+  std::vector<glm::vec3> out;
+  const glm::vec3 at = position(id);
+  glm::vec3 centre{0}, half{0.3f};
+  if (const LayoutObject* o = layout_ ? layout_->find(id) : nullptr) {
+    const Json& j = *o->json;
+    std::vector<const Json*> shapes;
+    if (j.contains("collider") && j["collider"].is_object()) shapes.push_back(&j["collider"]);
+    if (j.contains("colliders") && j["colliders"].is_array())
+      for (const auto& c : j["colliders"]) shapes.push_back(&c);
+    for (const Json* c : shapes) {
+      if (!c->is_object() || c->value("trigger", false)) continue;
+      if (c->contains("center")) centre = vec3_of((*c)["center"]);
+      if (c->value("shape", std::string("box")) == "sphere") half = glm::vec3(c->value("radius", 0.5f));
+      else if (c->contains("size")) half = vec3_of((*c)["size"]) * 0.5f;
+      break;
+    }
+  }
+  out.push_back(at + centre);
+  for (float sy : {1.f, -1.f})
+    for (float sx : {1.f, -1.f})
+      for (float sz : {1.f, -1.f}) out.push_back(at + centre + 0.8f * half * glm::vec3(sx, sy, sz));
+  return out;
+}
+
+// Taps an object as a player would, bringing it on screen with the joystick
+// first when it is not; an edge of the object will do when its middle is out
+// of the camera's reach or covered.
 bool Autopilot::tap_object(const std::string& id) {
   static const glm::vec2 goals[] = {kScreenCentre, {640, 260}, {640, 540}, {420, 400}, {860, 400}};
   for (const glm::vec2 goal : goals) {
@@ -163,7 +200,17 @@ bool Autopilot::tap_object(const std::string& id) {
       return true;
     }
     const std::string error = a.value("error", std::string());
+    last_tap_error_ = error;
     if (error.find("off screen") == std::string::npos && error.find("hidden") == std::string::npos) return false;
+    for (const glm::vec3 p : collider_points(id)) {
+      const Json v = cmd({{"op", "view"}, {"point", {p.x, p.y, p.z}}});
+      if (!v.value("ok", false) || !v.value("on_screen", false) || !v["hit"].is_object()) continue;
+      if (v["hit"].value("id", std::string()) != id) continue;
+      if (ok({{"op", "tap"}, {"screen", v["screen"]}})) {
+        frames(0);
+        return true;
+      }
+    }
     pan_towards(position(id), goal);
   }
   return false;
@@ -431,7 +478,7 @@ void Autopilot::sample() {
   s.energy = energy_;
   s.money = money_;
   report_.samples.push_back(s);
-  next_sample_ += options_.sample_period;
+  next_sample_ = (std::floor(now_ / options_.sample_period) + 1) * options_.sample_period;
   if (options_.progress) options_.progress(now_);
 }
 
@@ -515,6 +562,7 @@ std::string Autopilot::open_element(Element& e) {
     return {};
   }
   if (!tap_object(e.id)) {
+    note("  cannot tap " + e.id + ": " + last_tap_error_);
     ++e.failures;
     return {};
   }
@@ -530,6 +578,7 @@ std::string Autopilot::open_element(Element& e) {
     return {};
   }
   if (shown(message_2_)) e.retry_at = now_ + 10;  // locked behind its predecessor
+  note("  the tap on " + e.id + " opened nothing");
   ++e.failures;
   return {};
 }
@@ -773,6 +822,7 @@ void Autopilot::round() {
       can_ship = can_ship || have - keep >= kShipStep;
     }
     if (can_ship) {
+      note("ship");
       ship();
       return;
     }
@@ -782,7 +832,8 @@ void Autopilot::round() {
     bool affordable = true;
     for (int k = 0; k < 4; ++k) affordable = affordable && deposits_[k] >= (*target->price)[k];
     if (affordable) {
-      buy(*target);
+      note("buy " + target->id);
+      if (!buy(*target)) note("  not bought");
       return;
     }
   }
@@ -796,7 +847,8 @@ void Autopilot::round() {
       continue;
     }
     if (!e.red.empty() && v.value("material", Json()).is_string() && v["material"].get<std::string>() == e.red) continue;
-    read_price(e);
+    note("read the price of " + e.id);
+    if (!read_price(e)) note("  no panel");
     return;
   }
 
@@ -812,24 +864,50 @@ void Autopilot::round() {
   auto pick = [&](const Amounts& shortage) -> int {
     int best = -1, best_short = 0;
     for (int k = kCrystal; k <= kGold; ++k)
-      if (shortage[k] > 0 && carried_[k] < limit(k) && !approach_[k].empty() && shortage[k] > best_short) {
+      if (shortage[k] > 0 && carried_[k] < limit(k) && !approach_[k].empty() && gather_skip_[k] <= now_ &&
+          shortage[k] > best_short) {
         best = k;
         best_short = shortage[k];
       }
     return best;
   };
-  int kind = pick(buy_short);
-  if (kind < 0 && buy_short[kBarrel] > 0 && carried_[kBarrel] < limit(kBarrel) && fetch_barrel()) return;
-  if (kind < 0) kind = pick(all_short);
-  if (kind >= 0) {
-    const int want = std::min(limit(kind), carried_[kind] + std::max(buy_short[kind], all_short[kind]));
-    if (gather(kind, want)) return;
+  auto dig = [&](int kind, const Amounts& shortage, const char* what) {
+    const int want = std::min(limit(kind), carried_[kind] + shortage[kind]);
+    note("gather kind " + std::to_string(kind) + " up to " + std::to_string(want) + " for " + what);
+    if (gather(kind, want)) return true;
+    note("  nothing gathered");
+    gather_skip_[kind] = now_ + 45;  // out of reach for now (a gate, a thief in the way)
+    return false;
+  };
+  const int load = carried_[0] + carried_[1] + carried_[2] + carried_[3];
+  bool target_short = false;
+  for (int k = 0; k < 4; ++k) target_short = target_short || buy_short[k] > 0;
+  // The next purchase first: dig what it lacks, bank as soon as the load covers it
+  // or nothing more of it fits.
+  if (target && target_short) {
+    if (const int kind = pick(buy_short); kind >= 0) {
+      if (dig(kind, buy_short, target->id.c_str())) return;
+    } else if (buy_short[kBarrel] > 0 && carried_[kBarrel] < limit(kBarrel) && fetch_barrel()) {
+      return;
+    }
   }
-  if (all_short[kBarrel] > 0 && carried_[kBarrel] < limit(kBarrel) && fetch_barrel()) return;
-  if (carried_[0] + carried_[1] + carried_[2] + carried_[3] > 0) {
+  bool target_carried = target != nullptr;
+  for (int k = 0; k < 4; ++k) target_carried = target_carried && buy_short[k] == 0;
+  if (load > 0 && (target_carried || (target && target_short && pick(buy_short) < 0 && carried_[kBarrel] == 0 &&
+                                      buy_short[kBarrel] == 0))) {
+    note("bank for " + target->id);
     bank();
     return;
   }
+  // Then the ship's lines.
+  if (const int kind = pick(all_short); kind >= 0 && dig(kind, all_short, "the ship")) return;
+  if (all_short[kBarrel] > 0 && carried_[kBarrel] < limit(kBarrel) && fetch_barrel()) return;
+  if (load > 0) {
+    note("bank");
+    bank();
+    return;
+  }
+  note("wait");
   idle(2);
 }
 
@@ -844,13 +922,20 @@ SimReport Autopilot::play_level() {
     report_.notes.push_back("the scene has no ledger; nothing to play");
     return report_;
   }
+  sample();
   check_passed();
   while (!time_up() && !stopped_) {
     round();
     if (!passed_ && cargo_known_) {
       bool all_full = true;
       for (const auto& l : lines_) all_full = all_full && l.full();
-      if (all_full) check_passed();
+      // Full lines pass the level with the next press, even a refused one.
+      if (all_full && refresh_cargo()) {
+        press(lines_.back().button);
+        frames(1);
+        check_passed();
+        if (!passed_) close_panel(cargo_panel_);
+      }
     }
   }
   if (stopped_ && !passed_) report_.notes.push_back("the scene changed to " + driver_.engine().active_scene());

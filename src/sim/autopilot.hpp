@@ -24,6 +24,10 @@ struct AutopilotOptions {
   double sample_period = 10;    // game seconds between chart samples
   // Called now and then with the game seconds played (progress displays).
   std::function<void(double)> progress;
+  // Sees every driver command before it runs (tests audit what is issued).
+  std::function<void(const Json&)> on_command;
+  // One line per decision, for following a run.
+  std::function<void(const std::string&)> trace;
 };
 
 class Autopilot {
@@ -61,8 +65,10 @@ class Autopilot {
   struct Line {
     std::string op, name, button, label;
     int shipped = 0, target = 0;
-    bool full() const { return target > 0 ? shipped >= target : shipped > 0; }
+    bool full() const { return shipped >= target; }
   };
+
+  void note(const std::string& what);
 
   // ---- driver ----
   Json cmd(const Json& c);
@@ -79,6 +85,7 @@ class Autopilot {
 
   // ---- looking and tapping ----
   bool tap_object(const std::string& id);
+  std::vector<glm::vec3> collider_points(const std::string& id);
   bool tap_ground(glm::vec3 point);
   bool pan_towards(glm::vec3 point, glm::vec2 screen_goal);
   std::optional<glm::vec3> view_centre();
@@ -149,12 +156,14 @@ class Autopilot {
   std::vector<std::string> raiders_;  // thief objects
   std::string passed_key_;
   bool cargo_known_ = false;
+  std::string last_tap_error_;
 
   // Seen state.
   Amounts carried_{}, deposits_{};
   int energy_ = 0, money_ = 0;
   std::set<std::string> opened_by_me_;
   std::map<std::string, double> barrel_skip_;  // unreachable pickups, until when
+  std::array<double, 4> gather_skip_{};         // kinds whose deposit could not be reached, until when
   std::map<std::string, bool> raider_loaded_;
   std::set<std::string> bodies_seen_;
   std::set<std::string> body_templates_;

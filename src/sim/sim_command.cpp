@@ -49,7 +49,8 @@ SimReport run_sim(const SimOptions& options, std::ostream* progress_out) {
   AutopilotOptions ap;
   ap.ads = options.ads;
   ap.max_seconds = limit;
-  if (progress_out) ap.progress = [progress_out, limit](double t) { draw_bar(*progress_out, t, limit); };
+  if (options.trace) ap.trace = [](const std::string& line) { std::cerr << line << "\n"; };
+  if (progress_out && !options.trace) ap.progress = [progress_out, limit](double t) { draw_bar(*progress_out, t, limit); };
 
   SimReport report;
   std::string error;

@@ -19,6 +19,7 @@ struct SimOptions {
   std::filesystem::path report_file;  // JSON, when set
   std::filesystem::path chart_file;   // SVG, when set
   bool progress = false;              // draw a progress bar on the error stream
+  bool trace = false;                 // print the autopilot's decisions on the error stream
 };
 
 // Plays "Level_<level>" from an empty save; `progress_out` receives a
