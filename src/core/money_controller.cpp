@@ -33,17 +33,24 @@ void Money_Controller::Enable_Message_3() {
   // Requests while the notice rests are dropped, not queued.
   if (Message_3_Time_Out) return;
   Message_3_Time_Out = true;
+  rest_until_ = time().time + kNoticeRest;
   if (Message_3_Attack) Message_3_Attack->set_active(true);
-  start_routine(_Message_3_Time_Out());
+  start_routine(_Message_3_Time_Out(kNoticeRest));
 }
 
-void Money_Controller::on_disable() {
-  // The rest ends with its routine; a flag left set would silence the notice for good.
-  Message_3_Time_Out = false;
+// The rest's routine ends with the object; back in play, the rest runs out
+// when it would have, instead of silencing the notice for good.
+void Money_Controller::on_enable() {
+  if (!Message_3_Time_Out) return;
+  const double left = rest_until_ - time().time;
+  if (left > 0)
+    start_routine(_Message_3_Time_Out(left));
+  else
+    Message_3_Time_Out = false;
 }
 
-Routine Money_Controller::_Message_3_Time_Out() {
-  co_await wait(kNoticeRest);
+Routine Money_Controller::_Message_3_Time_Out(double seconds) {
+  co_await wait(seconds);
   Message_3_Time_Out = false;
 }
 

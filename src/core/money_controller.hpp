@@ -15,7 +15,7 @@ class Money_Controller final : public Component {
   GameObject* Message_3_Attack = nullptr;
 
   void start() override;
-  void on_disable() override;
+  void on_enable() override;
 
   void Add_Money(int How);
   void Remove_Money(int How);  // the caller checks the balance first
@@ -28,9 +28,10 @@ class Money_Controller final : public Component {
  private:
   int level() const { return GameController ? GameController->Global_Level : 0; }
   void persist();
-  Routine _Message_3_Time_Out();
+  Routine _Message_3_Time_Out(double seconds);
 
   bool Message_3_Time_Out = false;
+  double rest_until_ = 0;  // game time at which the rest ends
 };
 
 }  // namespace ob

@@ -2,33 +2,34 @@
 
 #include "raiders/thief.hpp"
 
+#include <algorithm>
+
 namespace ob {
 
 void Turret::start() {
   started_ = true;
   if (Animator) Animator->speed = kAnimationSpeed;
-  start_routine(Check_Energy());
+  start_routine(Check_Energy(0));
 }
 
-// Switched off and on again (the power routine ended with the object): look for
-// energy again at once rather than stay powered for nothing.
+// The power routine ends with the object; back in play it resumes where the
+// current period would have ended, so a paid period is neither lost nor repeated.
 void Turret::on_enable() {
-  if (started_) start_routine(Check_Energy());
+  if (started_) start_routine(Check_Energy(std::max(0.0, next_check_ - time().time)));
 }
 
 // A turret out of play hears no one leave its volume; it lets go now.
 void Turret::on_disable() { Stop_Shooting(); }
 
-Routine Turret::Check_Energy() {
+Routine Turret::Check_Energy(double first_wait) {
+  if (first_wait > 0) co_await wait(first_wait);
   for (;;) {
-    if (!GameController || GameController->Energy <= 0) {
-      show_power(false);
-      co_await wait(kRetry);
-    } else {
-      GameController->Remove_Energy(1);  // never doubled, whatever the boost
-      show_power(true);
-      co_await wait(kPoweredPeriod);
-    }
+    const bool powered = GameController && GameController->Energy > 0;
+    if (powered) GameController->Remove_Energy(1);  // never doubled, whatever the boost
+    show_power(powered);
+    const double period = powered ? kPoweredPeriod : kRetry;
+    next_check_ = time().time + period;
+    co_await wait(period);
   }
 }
 

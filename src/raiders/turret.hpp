@@ -38,9 +38,10 @@ class Turret final : public Component {
  private:
   void show_power(bool on);
   void face(const GameObject& target);
-  Routine Check_Energy();
+  Routine Check_Energy(double first_wait);
 
   bool started_ = false;
+  double next_check_ = 0;  // game time of the power routine's next look
 };
 
 }  // namespace ob

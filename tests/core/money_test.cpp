@@ -182,5 +182,23 @@ TEST_F(AttackNoticeTest, ShownAtMostOnceEveryThirtySeconds) {
   EXPECT_TRUE(shown());
 }
 
+TEST_F(AttackNoticeTest, RestOutlastsTheCounterBeingSwitchedOff) {
+  const float delays[] = {0, 20, 31};
+  for (int i = 0; i < 3; ++i) comp<Thief_Teleport>("spawn" + std::to_string(i)).Send_Enable_Thief(delays[i]);
+  frames(1);
+  ASSERT_TRUE(shown());
+  hide();
+  seconds(5);
+  obj("money").set_active(false);
+  seconds(5);
+  obj("money").set_active(true);
+  seconds(10.1);
+  EXPECT_TRUE(obj("raider1").active_self());
+  EXPECT_FALSE(shown());  // still resting
+  seconds(11);
+  EXPECT_TRUE(obj("raider2").active_self());
+  EXPECT_TRUE(shown());
+}
+
 }  // namespace
 }  // namespace ob

@@ -324,6 +324,34 @@ TEST_F(TurretTest, TwoTurretsKillTwiceAsFastAndTheThiefDiesOnce) {
   }
 }
 
+// Switched off and on again, both turrets go on with the time they had: the
+// energy period runs in game time, the paid countdown stands still while off.
+TEST_F(TurretTest, TurretsOutOfPlayKeepTheirPeriodAndPaidTime) {
+  start_level(2, 30);
+  ASSERT_TRUE(comp<Button>("buy").press());
+  seconds(5);
+  obj("turret_e").set_active(false);
+  obj("turret_p").set_active(false);
+  seconds(10);
+  obj("turret_e").set_active(true);
+  obj("turret_p").set_active(true);
+  frames(1);
+  EXPECT_EQ(ledger().Energy, 1);  // the first period still runs: no second payment yet
+  EXPECT_TRUE(energy_turret().Working);
+  EXPECT_EQ(comp<Label>("time_text").text, "24");
+  seconds(4.9);
+  EXPECT_EQ(ledger().Energy, 1);
+  seconds(0.2);
+  EXPECT_EQ(ledger().Energy, 0);  // at 20 s, as if never switched off
+  EXPECT_TRUE(energy_turret().Working);
+  EXPECT_FALSE(comp<Button>("buy").interactable);
+  seconds(19.6);
+  EXPECT_FALSE(comp<Button>("buy").interactable);
+  seconds(0.3);
+  EXPECT_TRUE(comp<Button>("buy").interactable);
+  EXPECT_EQ(comp<Label>("time_text").text, "0");
+}
+
 TEST_F(TurretTest, ThievesOutOfPlayTakeNoFire) {
   start_level(0);
   for (const char* id : {"stander", "raider"}) obj(id).send_message("Damage");
