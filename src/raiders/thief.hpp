@@ -15,8 +15,8 @@ class Thief_Teleport;
 class Thief final : public Component {
   OB_COMPONENT(Thief)
  public:
-  static constexpr float kArrival = 0.3f;   // distance at which a route point counts as reached
-  static constexpr double kRefreshFirst = 2; // seconds after appearing
+  static constexpr float kArrival = 0.3f;     // distance at which a route point counts as reached
+  static constexpr double kRefreshFirst = 2;  // seconds after appearing
   static constexpr double kRefreshEvery = 5;
 
   std::vector<GameObject*> Point_S;

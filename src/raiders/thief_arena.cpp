@@ -29,21 +29,21 @@ void Thief_Arena::Step_2() {
   if (GameController) {
     if (Thief_Barrell_S) {
       deposit = &GameController->D_Barrel_S;
-      remove = &GameController::Multi_Remove_Barrel_S;
+      remove = &ob::GameController::Multi_Remove_Barrel_S;
     } else if (Thief_Crystal_S) {
       deposit = &GameController->D_Crystal_S;
-      remove = &GameController::Remove_Multi_Crystal_S;
+      remove = &ob::GameController::Remove_Multi_Crystal_S;
     } else if (Thief_Gold) {
       deposit = &GameController->D_Gold_S;
-      remove = &GameController::Multi_Remove_Gold;
+      remove = &ob::GameController::Multi_Remove_Gold;
     } else if (Thief_Asteroid_S) {
       deposit = &GameController->D_Meteorite_S;
-      remove = &GameController::Multi_Remove_D_Meteorite_S;
+      remove = &ob::GameController::Multi_Remove_D_Meteorite_S;
     }
   }
   if (!deposit) {
-    // A raider with nothing to steal stays where it is, as designed; one without
-    // a ledger to steal from just walks on.
+    // No flag: nothing to steal, and it stays at the base. Without a ledger
+    // there is nothing to read, and it walks on.
     if (!GameController) go_to(Step_2_Pos);
     return;
   }

@@ -292,6 +292,27 @@ TEST_F(TurretTest, PaidTurretShootsAnyThiefThatEntersWhilePaid) {
   EXPECT_EQ(thief("stander").Health, 4.f);
 }
 
+TEST_F(TurretTest, PaidTurretFiresAtTheLatestComerUntilItLeaves) {
+  start_level(0);
+  paid_turret()._Time = 100;
+  thief("stander").Max_Health = 100;
+  bring("stander");
+  seconds(1);
+  EXPECT_EQ(paid_turret().Alien, &obj("stander"));
+  EXPECT_LT(thief("stander").Health, 100.f);
+
+  bring("walker");  // crosses the volume on the x axis
+  ASSERT_TRUE(run_until([&] { return paid_turret().Alien == &obj("walker"); }, 5));
+  const float stander = thief("stander").Health;
+  ASSERT_TRUE(run_until([&] { return paid_turret().Alien == nullptr; }, 8));
+  EXPECT_GT(obj("walker").world_position().x, 2.f);
+  EXPECT_LT(thief("walker").Health, 100.f);
+  frames(1);
+  EXPECT_FALSE(active("flash_p"));
+  // The one it dropped for the newcomer is not taken up again while it stays.
+  EXPECT_EQ(thief("stander").Health, stander);
+}
+
 TEST_F(TurretTest, TwoTurretsKillTwiceAsFastAndTheThiefDiesOnce) {
   struct Case {
     const char* name;
