@@ -249,10 +249,15 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
   SDL_GetWindowSize(window_, &ww, &wh);
-  pixel_scale_ = glm::vec2(drawable_) / glm::max(glm::vec2(ww, wh), glm::vec2(1));
-  Camera::viewport() = glm::vec2(drawable_);
-  input_.set_window_scale(pixel_scale_);
-  input_.set_drawable_size(glm::vec2(drawable_));
+  // A minimised window keeps playing but draws nothing; the game keeps the
+  // last real screen size.
+  const bool hidden = drawable_.x <= 0 || drawable_.y <= 0 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED);
+  if (!hidden) {
+    pixel_scale_ = glm::vec2(drawable_) / glm::max(glm::vec2(ww, wh), glm::vec2(1));
+    Camera::viewport() = glm::vec2(drawable_);
+    input_.set_window_scale(pixel_scale_);
+    input_.set_drawable_size(glm::vec2(drawable_));
+  }
   input_.apply(engine_.input());
 
   const auto logic_start = Clock::now();
@@ -265,6 +270,12 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   }
   if (audio_) audio_->update();
 
+  if (hidden && !screenshot) {
+    SDL_Delay(16);  // nothing is shown, so nothing paces the loop
+    const auto end = Clock::now();
+    recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
+    return true;
+  }
   renderer_->draw(engine_.world(), drawable_.x, drawable_.y);
 
   ImGui_ImplOpenGL3_NewFrame();

@@ -28,7 +28,7 @@ using test::TempDir;
 // A small scene with one thing of each shape in its own colour, a tower that
 // casts a shadow, a hidden object and two labels. The camera looks at the
 // tower from the +x side, so its shadow falls towards the camera.
-constexpr const char* kColourScene = R"({
+constexpr const char* kColourScene = R"scene({
   "scene": "colours",
   "materials": {"Ground": [0.5, 0.5, 0.5], "Red": [0.9, 0.1, 0.1], "Green": [0.1, 0.8, 0.2],
                 "Blue": [0.15, 0.3, 0.95], "Yellow": [0.95, 0.85, 0.1], "Tower": [0.7, 0.7, 0.75],
@@ -45,8 +45,12 @@ constexpr const char* kColourScene = R"({
     {"id": "ghost", "active": false, "position": [5, 0.5, 4], "visual": {"shape": "box", "size": [1, 1, 1], "color": [1, 1, 1, 1]}},
     {"id": "screen_label", "components": [{"type": "Label", "fields": {"text": "Hello there", "rect": [40, 40, 400, 50], "font_size": 36}}]},
     {"id": "tower_label", "position": [0, 5, 0], "components": [{"type": "Label", "fields": {
-        "text": "Tower", "rect": [0, 0, 200, 40], "font_size": 28, "world_space": true, "color": [1, 1, 0.3, 1]}}]}
-  ]})";
+        "text": "Tower", "rect": [0, 0, 200, 40], "font_size": 28, "world_space": true, "color": [1, 1, 0.3, 1]}}]},
+    {"id": "locked", "components": [{"type": "Button", "fields": {"text": "Locked", "interactable": false,
+        "color": [0.2, 0.8, 0.3, 1], "rect": [40, 640, 160, 44], "on_click": ["#ghost.SetActive(true)"]}}]},
+    {"id": "open", "components": [{"type": "Button", "fields": {"text": "Open",
+        "color": [0.2, 0.8, 0.3, 1], "rect": [220, 640, 160, 44], "on_click": ["#ghost.SetActive(true)"]}}]}
+  ]})scene";
 
 // The same scene loaded headless: where things land on a 1280 x 720 screen.
 class Projection {
@@ -76,6 +80,16 @@ class Projection {
   Engine engine_;
   bool loaded_ = false;
 };
+
+// The last answer line the game printed.
+Json last_answer(const std::string& out) {
+  std::istringstream lines(out);
+  std::string line, last;
+  while (std::getline(lines, line))
+    if (!line.empty()) last = line;
+  const Json j = Json::parse(last, nullptr, false);
+  return j.is_discarded() ? Json::object() : j;
+}
 
 class ScreenshotTest : public ::testing::Test {
  protected:
@@ -123,9 +137,10 @@ TEST_F(ScreenshotTest, ShapesShowInTheirColoursWhereTheCameraProjectsThem) {
     const glm::vec2 p = view.object(id);
     EXPECT_TRUE(test::looks_like(pic.mean(p), view.colour(id), &why)) << id << " at " << p.x << ", " << p.y << ": " << why;
   }
-  // The hidden object is not drawn: the ground shows where it would be.
-  std::string why;
-  EXPECT_TRUE(test::looks_like(pic.mean(view.object("ghost")), view.colour("ground"), &why)) << why;
+  // The hidden object is not drawn: the ground shows where it would be,
+  // just as it does a little further on.
+  const glm::vec3 ghost = view.world().find_id("ghost")->world_position();
+  EXPECT_LT(glm::length(pic.mean(view.screen(ghost)) - pic.mean(view.screen({ghost.x, 0, ghost.z + 2.5f}))), 12.f);
   // Nothing but the background beyond the ground's edge.
   EXPECT_LT(glm::length(pic.mean(view.screen({-25, 0, 0}))), 40.f);
 }
@@ -205,6 +220,52 @@ TEST_F(ScreenshotTest, LabelsDrawTheirTextInsideTheirRects) {
   EXPECT_EQ(everywhere, screen_text.count + world_text.count);
 }
 
+TEST_F(ScreenshotTest, OnlyInteractableButtonsTakePressesAndLockedOnesLookGreyed) {
+  REQUIRE_DISPLAY();
+  struct Case {
+    const char* button;
+    glm::vec2 at;
+    bool shows_ghost;
+  };
+  const std::vector<Case> cases = {{"locked", {120, 662}, false}, {"open", {300, 662}, true}};
+  Projection view(scenes_, "colours");
+  std::vector<Png> pics;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::ostringstream click;
+    click << R"({"op":"window_click","x":)" << c.at.x << R"(,"y":)" << c.at.y << R"(,"frame":2})";
+    GameRun run;
+    pics.push_back(shoot("colours", 12, {click.str(), R"({"op":"window_pointer","x":1275,"y":5,"frame":6})",
+                                         R"({"op":"at_frame","frame":10,"command":{"op":"get","object":"ghost"}})"},
+                         true, &run));
+    EXPECT_EQ(last_answer(run.out)["value"]["active"], c.shows_ghost) << run.out;
+  }
+  // The ground where the hidden box stands, and the box once shown.
+  const glm::vec2 ghost = view.object("ghost");
+  std::string why;
+  EXPECT_TRUE(test::looks_like(pics[0].mean(ghost), view.colour("ground"), &why)) << why;
+  EXPECT_GT(glm::length(pics[1].mean(ghost) - pics[0].mean(ghost)), 30.f);
+  // Same colour, but the locked one is drawn greyed: less colourful, dimmer.
+  auto spread = [](glm::vec3 p) { return std::max({p.x, p.y, p.z}) - std::min({p.x, p.y, p.z}); };
+  const glm::vec3 locked = pics[0].mean({46, 662}, 1), open = pics[0].mean({226, 662}, 1);
+  EXPECT_LT(glm::length(open - glm::vec3(0.2f, 0.8f, 0.3f) * 255.f), 8.f);
+  EXPECT_LT(spread(locked), 0.6f * spread(open));
+}
+
+TEST_F(ScreenshotTest, F3ShowsTheFrameTimeOverlay) {
+  REQUIRE_DISPLAY();
+  const Png with = shoot("colours", 8, {R"({"op":"window_key","key":"F3","frame":1})"});
+  const Png without = shoot("colours", 8);
+  ASSERT_GT(without.width, 0);
+  const int corner = diff(with, without, {760, 0, 1280, 100}).count;
+  EXPECT_GT(corner, 300);
+  EXPECT_EQ(diff(with, without, {0, 0, 1280, 720}).count, corner);
+  // Pressed again, it goes away.
+  const Png twice = shoot("colours", 8, {R"({"op":"window_key","key":"F3","frame":1})",
+                                         R"({"op":"window_key","key":"F3","frame":4})"});
+  EXPECT_EQ(diff(twice, without, {0, 0, 1280, 720}).count, 0);
+}
+
 // The demo's help button opens a panel; its slider, name field and close
 // button work through pushed mouse and keyboard events.
 TEST_F(ScreenshotTest, HelpButtonOpensAWorkingPanel) {
@@ -273,8 +334,7 @@ TEST_F(ScreenshotTest, DISABLED_TapOnTheGroundWalksTheAstronautThere) {
   GameRun run;
   shoot("demo", 400, {click.str(), R"({"op":"at_frame","frame":398,"command":{"op":"get","object":"astronaut"}})"},
         false, &run);
-  const std::string last = run.out.substr(run.out.rfind('{', run.out.size() - 2));
-  const Json answer = Json::parse(last, nullptr, false);
+  const Json answer = last_answer(run.out);
   ASSERT_TRUE(answer.value("ok", false)) << run.out;
   const Json pos = answer["value"]["position"];
   EXPECT_NEAR(pos[0].get<double>(), target.x, 0.6);
