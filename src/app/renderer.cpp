@@ -41,14 +41,15 @@ out vec4 frag_color;
 float sunlit(vec3 n) {
   vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  // Slope-scaled bias keeps lit faces free of acne; 3x3 taps soften the edge.
+  // Slope-scaled bias keeps lit faces free of acne. Four filtered taps (each
+  // compares 2 x 2 texels) soften the edge at a cost the software renderer bears.
   float slope = 1.0 - max(dot(n, -u_sun_direction), 0.0);
   float bias = u_shadow_texel * (0.6 + 2.0 * slope);
   float sum = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y)
-      sum += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * u_shadow_texel, p.z - bias));
-  return sum / 9.0;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y)
+      sum += texture(u_shadow_map, vec3(p.xy + (vec2(x, y) - 0.5) * u_shadow_texel, p.z - bias));
+  return sum / 4.0;
 }
 
 void main() {

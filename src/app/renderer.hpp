@@ -42,7 +42,7 @@ class Renderer {
   GpuMesh meshes_[4];
   unsigned lit_program_ = 0, shadow_program_ = 0;
   unsigned shadow_fbo_ = 0, shadow_texture_ = 0;
-  int shadow_size_ = 2048;
+  int shadow_size_ = 1024;  // enough for a level seen whole; larger maps cost the software renderer dearly
   std::vector<DrawItem> items_;
   glm::mat4 light_view_proj_{1.f};
   glm::mat4 view_proj_{1.f};

@@ -104,8 +104,16 @@ void UiDraw::draw_button(Button& b, const UiCanvas& canvas) {
   ImGui::PushStyleColor(ImGuiCol_Text, luminance(c) > 0.55f ? ImVec4(0.08f, 0.08f, 0.1f, 1) : ImVec4(1, 1, 1, 1));
   ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
   ImGui::BeginDisabled(!b.interactable);
-  const std::string caption = b.text + "##button";
-  if (ImGui::Button(caption.c_str(), ImVec2(r.z, r.w))) queued_.push_back({Action::Kind::Press, &b, 0, {}});
+  if (ImGui::Button("##button", ImVec2(r.z, r.w))) queued_.push_back({Action::Kind::Press, &b, 0, {}});
+  // The caption is drawn as it is written: ImGui would read "##" in it as an id.
+  if (!b.text.empty()) {
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, b.text.c_str());
+    const ImVec2 at(std::max(lo.x + 4, (lo.x + hi.x - extent.x) * 0.5f), (lo.y + hi.y - extent.y) * 0.5f);
+    const ImVec4 clip(lo.x, lo.y, hi.x, hi.y);
+    ImGui::GetWindowDrawList()->AddText(font, size, at, ImGui::GetColorU32(ImGuiCol_Text), b.text.c_str(), nullptr,
+                                        0, &clip);
+  }
   ImGui::EndDisabled();
   ImGui::PopStyleColor(4);
   ImGui::SetWindowFontScale(1);
