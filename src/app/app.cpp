@@ -24,8 +24,8 @@
 #include <cfloat>
 #include <chrono>
 #include <fstream>
-#include <optional>
 #include <iostream>
+#include <optional>
 
 namespace ob {
 
