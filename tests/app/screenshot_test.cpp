@@ -329,8 +329,8 @@ TEST_F(ScreenshotTest, HelpButtonOpensAWorkingPanel) {
   EXPECT_NEAR(speed["value"].get<double>(), 0.1 + 0.75 * 0.9, 0.08);
 }
 
-// Needs the tap-to-walk component on the astronaut; nothing moves it yet.
-TEST_F(ScreenshotTest, DISABLED_TapOnTheGroundWalksTheAstronautThere) {
+// A real click on the ground, through SDL, walks the astronaut there.
+TEST_F(ScreenshotTest, TapOnTheGroundWalksTheAstronautThere) {
   REQUIRE_DISPLAY();
   Projection view(OREBASE_SOURCE_SCENES, "demo");
   const glm::vec3 target(-4, 0, 2);
