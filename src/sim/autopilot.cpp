@@ -15,6 +15,7 @@ constexpr int kShipStep = 100;           // a cargo press ships this much
 constexpr int kEnergyKept = 10;          // energy left for the machines when shipping
 constexpr glm::vec2 kScreenCentre{640, 400};
 constexpr int kDoneFlag = 777;
+constexpr int kNextLevelElement = 58;  // its purchase makes the second level available
 
 const char* const kLineOps[5] = {"Transfer_Barrel_S", "Transfer_Crystal_S", "Transfer_Meteorit_S", "Transfer_Gold_S",
                                  "Transfer_Energy"};
@@ -314,7 +315,8 @@ void Autopilot::learn_layout() {
         tutorial_buttons_.push_back(b->id);
       } else if (bind.component == "Transfer_Resources") {
         if (op == "Enable_Transfer") cargo_open_ = b->id;
-        if (op == "Disable_Transfer") cargo_close_ = b->id;
+        if (op == "Disable_Transfer" && b->bindings().size() == 1) cargo_close_ = b->id;
+        if (op == "toNext_Text") launch_button_ = b->id;
       } else if (bind.component == "AdsController") {
         ad_buttons_.push_back(b->id);
       } else if (bind.operation == "SetActive" && bind.argument == "false" && popups.count(bind.target) &&
@@ -362,6 +364,17 @@ void Autopilot::learn_layout() {
     el.red = e->text_field("BuyedCheck", "Red");
     el.next = e->ref("BuyedCheck", "Next_Element");
     elements_.push_back(el);
+  }
+  // The chain that leads to the element opening the next level is bought whole.
+  for (auto& e : elements_) {
+    std::set<std::string> seen;
+    for (const Element* at = &e; at && seen.insert(at->id).second;) {
+      if (at->index == kNextLevelElement) e.must = true;
+      const Element* next = nullptr;
+      for (const auto& n : elements_)
+        if (n.id == at->next) next = &n;
+      at = next;
+    }
   }
 
   // The exchange panel, and the button that shows it.
@@ -419,11 +432,12 @@ void Autopilot::tick() {
     next_watch_ = now_ + 1;
   }
   if (now_ >= next_sample_) sample();
+  if (options_.stop_when && options_.stop_when()) stopped_ = true;
 }
 
 bool Autopilot::wait_until(const std::function<bool()>& done, double timeout) {
   const double until = now_ + timeout;
-  while (!time_up()) {
+  while (!time_up() && !stopped_) {
     if (done()) return true;
     if (now_ >= until) return false;
     tick();
@@ -533,25 +547,44 @@ std::optional<Autopilot::Amounts> Autopilot::cargo_needs() const {
   return n;
 }
 
+// What is left to ship of the four resources (unknown before the cargo was read).
+long Autopilot::cargo_left() const {
+  const auto n = cargo_needs();
+  if (!n) return std::numeric_limits<long>::max();
+  long left = 0;
+  for (int v : *n) left += v;
+  return left;
+}
+
+// The cheapest element worth its price: one on the way to the element that
+// opens the next level, or one that costs less than what is left to ship
+// (dearer ones would not pay for themselves before the level is passed).
 Autopilot::Element* Autopilot::choose_target() {
   Element* best = nullptr;
   long best_cost = std::numeric_limits<long>::max();
+  const long left = cargo_left();
   for (auto& e : elements_) {
     if (e.gone || !e.price || e.retry_at > now_) continue;
+    long cost = 0;
+    for (int k = 0; k < 4; ++k) cost += (*e.price)[k] * (k == kBarrel ? 2 : 1);
+    if (!e.must && cost > left) continue;
+    if (cost >= best_cost) continue;
     const Json v = cmd({{"op", "view"}, {"object", e.id}});
     if (!v.value("ok", false)) {
       e.gone = true;
       continue;
     }
     if (!e.red.empty() && v.value("material", Json()).is_string() && v["material"].get<std::string>() == e.red) continue;
-    long cost = 0;
-    for (int k = 0; k < 4; ++k) cost += (*e.price)[k] * (k == kBarrel ? 2 : 1);
-    if (cost < best_cost) {
-      best_cost = cost;
-      best = &e;
-    }
+    best_cost = cost;
+    best = &e;
   }
   return best;
+}
+
+bool Autopilot::must_buy_left() const {
+  for (const auto& e : elements_)
+    if (e.must && !e.gone) return true;
+  return false;
 }
 
 std::string Autopilot::open_element(Element& e) {
@@ -663,16 +696,18 @@ bool Autopilot::refresh_cargo() {
 bool Autopilot::ship() {
   if (!refresh_cargo()) return false;
   bool any = false;
-  const Element* target = nullptr;
-  for (const auto& e : elements_)
-    if (&e == current_target_) target = &e;
   for (int i = 0; i < 5 && !passed_; ++i) {
     Line& line = lines_[i];
     for (int presses = 0; presses < 50 && !line.full(); ++presses) {
       observe();
       const int have = i < 4 ? deposits_[i] : energy_;
-      const int keep = i < 4 ? (target && target->price ? (*target->price)[i] : 0) : kEnergyKept;
+      const int keep = i < 4 ? (current_target_ ? (*current_target_->price)[i] : 0) : kEnergyKept;
       if (have - keep < kShipStep) break;
+      // The press that fills the last line passes the level: not before the
+      // element that opens the next level is bought.
+      int open_lines = 0;
+      for (const auto& l : lines_) open_lines += l.full() ? 0 : 1;
+      if (open_lines == 1 && line.shipped + kShipStep >= line.target && must_buy_left()) break;
       if (!press(line.button)) break;
       frames(1);
       const auto n = numbers_in(text(line.label));
@@ -689,8 +724,15 @@ bool Autopilot::ship() {
       if (passed_) break;
     }
   }
+  // A launch offered on the cargo view ends the level at once.
+  if (!passed_ && shown(launch_button_) && !must_buy_left() && interactable(launch_button_)) {
+    note("launch");
+    press(launch_button_);
+    frames(1);
+  }
   check_passed();
-  if (!passed_) close_panel(cargo_panel_);
+  if (!passed_ && shown(cargo_panel_)) close_panel(cargo_panel_);
+  opened_by_me_.erase(cargo_panel_);
   return any;
 }
 
@@ -930,7 +972,7 @@ SimReport Autopilot::play_level() {
       bool all_full = true;
       for (const auto& l : lines_) all_full = all_full && l.full();
       // Full lines pass the level with the next press, even a refused one.
-      if (all_full && refresh_cargo()) {
+      if (all_full && !must_buy_left() && refresh_cargo()) {
         press(lines_.back().button);
         frames(1);
         check_passed();
@@ -938,8 +980,9 @@ SimReport Autopilot::play_level() {
       }
     }
   }
-  if (stopped_ && !passed_) report_.notes.push_back("the scene changed to " + driver_.engine().active_scene());
-  if (!passed_) report_.notes.push_back("the level was not passed within " + clock_text(options_.max_seconds));
+  if (stopped_ && !passed_ && driver_.engine().active_scene() != report_.scene)
+    report_.notes.push_back("the scene changed to " + driver_.engine().active_scene());
+  if (!passed_ && !stopped_) report_.notes.push_back("the level was not passed within " + clock_text(options_.max_seconds));
   observe();
   report_.duration = std::round(now_ * 100) / 100;
   report_.final_state.time = report_.duration;

@@ -26,6 +26,8 @@ struct AutopilotOptions {
   std::function<void(double)> progress;
   // Sees every driver command before it runs (tests audit what is issued).
   std::function<void(const Json&)> on_command;
+  // Checked every tick; true ends the run early (tests stop at a milestone).
+  std::function<bool()> stop_when;
   // One line per decision, for following a run.
   std::function<void(const std::string&)> trace;
 };
@@ -55,6 +57,7 @@ class Autopilot {
     std::string panel;        // the panel its tap opened
     double retry_at = 0;      // gates closed: when to try again
     bool gone = false;        // bought (its marker removed)
+    bool must = false;        // on the chain to the element that opens the next level
     int failures = 0;         // taps that opened nothing
   };
   struct Panel {
@@ -123,6 +126,8 @@ class Autopilot {
   bool refresh_cargo();
   bool trade(int give, int receive);
   std::optional<Amounts> cargo_needs() const;
+  long cargo_left() const;
+  bool must_buy_left() const;
 
   Driver& driver_;
   AutopilotOptions options_;
@@ -143,7 +148,7 @@ class Autopilot {
   std::string station_button_, energy_label_;
   std::vector<Element> elements_;
   std::map<std::string, Panel> panels_;
-  std::string cargo_panel_, cargo_open_, cargo_close_;
+  std::string cargo_panel_, cargo_open_, cargo_close_, launch_button_;
   std::vector<Line> lines_;  // barrel, crystal, meteorite, gold, energy
   std::vector<std::string> tutorial_buttons_;
   struct Offer { std::string panel, close, barrels, energy; };
