@@ -179,10 +179,33 @@ label("help_text", "Tap the ground to walk, a deposit to dig, the station to ban
 obj("btn_help_close", parent="help_panel", components=[{"type": "Button", "fields": {
     "text": "Close", "rect": [780, 480, 140, 40], "on_click": ["#help_panel.SetActive(false)"]}}])
 
+# Things to look at and use, for screenshots and the front end's tests: rocks
+# of each kind, a label over the station, an energy bar, and more widgets on
+# the help panel (a slider and a name field).
+for id, shape, pos, size, mat in [("crystal_rock", "sphere", [-6, 0.6, 4], [1.2, 1.2, 1.2], "Crystal"),
+                                  ("gold_rock", "box", [-8, 0.4, -2], [0.8, 0.8, 0.8], "Gold"),
+                                  ("meteorite_rock", "sphere", [5, 0.5, -3], [1.0, 0.9, 1.1], "Rock"),
+                                  ("oil_barrel", "cylinder", [-3, 0, -6], [0.6, 0.9, 0.6], "Oil"),
+                                  ("warning_post", "box", [3, 0.75, 5], [0.3, 1.5, 0.3], "Red")]:
+    obj(id, position=pos, visual={"shape": shape, "size": size, "material": mat})
+obj("station_label", parent="station", position=[0, 3.8, 0],
+    components=[{"type": "Label", "fields": {"text": "Station", "rect": [0, 0, 160, 30], "world_space": True}}])
+obj("energy_bar", parent="hud", components=[{"type": "Image", "fields": {
+    "sprite": "Energy_Bar", "fill_amount": 0.6, "color": [1.0, 0.85, 0.2, 1], "rect": [1100, 188, 160, 8]}}])
+obj("help_title", parent="help_panel", components=[{"type": "Label", "fields": {
+    "text": "How to play", "rect": [370, 170, 540, 44], "font_size": 36}}])
+obj("help_speed", parent="help_panel", components=[{"type": "Slider", "fields": {
+    "value": 0.3, "min_value": 0.1, "max_value": 1.0, "rect": [370, 350, 300, 30]}}])
+obj("help_name", parent="help_panel", components=[{"type": "InputField", "fields": {
+    "placeholder": "Your name", "character_limit": 20, "rect": [370, 410, 300, 44],
+    "on_end_edit": ["#help_saved.SetActive(true)"]}}])
+obj("help_saved", parent="help_panel", active=False, components=[{"type": "Label", "fields": {
+    "text": "Name saved", "rect": [690, 418, 200, 30], "color": [0.4, 1.0, 0.5, 1]}}])
+
 scene = {"scene": "demo", "materials": {
     "Ground": [0.45, 0.42, 0.4], "Suit": [0.95, 0.95, 0.95], "Oil": [0.1, 0.1, 0.1], "Crystal": [0.3, 0.8, 1.0],
     "Rock": [0.5, 0.35, 0.25], "Gold": [1.0, 0.8, 0.1], "Station": [0.6, 0.65, 0.8],
-    "Marker": [0.2, 1.0, 0.3]}, "objects": objs}
+    "Marker": [0.2, 1.0, 0.3], "Red": [0.9, 0.12, 0.1], "Black": [0.05, 0.05, 0.05]}, "objects": objs}
 root = os.path.join(os.path.dirname(__file__), "..", "scenes", "demo.json")
 with open(root, "w") as f:
     json.dump(scene, f, indent=1)

@@ -77,6 +77,8 @@ Reachability& Engine::reachability() {
   return *reachability_;
 }
 
+void Engine::set_audio_sink(std::unique_ptr<AudioSink> sink) { audio_ = sink ? std::move(sink) : std::make_unique<AudioSink>(); }
+
 void Engine::adopt(std::unique_ptr<World> w) {
   // The old scene ends before the new one wakes up.
   world_.reset();

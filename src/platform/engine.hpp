@@ -54,6 +54,8 @@ class Engine {
   UiState& ui() { return *ui_; }
   InputState& input() { return *input_; }
   AudioSink& audio() { return *audio_; }
+  // The app's sound device; null puts back the silent sink.
+  void set_audio_sink(std::unique_ptr<AudioSink> sink);
 
   // Online services, created on first use.
   AdService& ads();
