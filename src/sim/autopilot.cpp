@@ -313,6 +313,7 @@ void Autopilot::learn_layout() {
         if (op == "toCrystal") approach_[kCrystal] = b->id;
       } else if (bind.component == "Tutorial") {
         tutorial_buttons_.push_back(b->id);
+        tutorial_ = bind.target;
       } else if (bind.component == "Transfer_Resources") {
         if (op == "Enable_Transfer") cargo_open_ = b->id;
         if (op == "Disable_Transfer" && b->bindings().size() == 1) cargo_close_ = b->id;
@@ -425,7 +426,10 @@ void Autopilot::tick() {
     stopped_ = true;
     return;
   }
-  answer_popups();
+  if (now_ >= next_popups_) {
+    answer_popups();
+    next_popups_ = now_ + 0.5;
+  }
   if (options_.ads && now_ >= next_ad_) answer_ads();
   if (now_ >= next_watch_) {
     watch_raiders();
@@ -456,6 +460,10 @@ void Autopilot::answer_popups() {
     if (options_.ads && ad["ad"].value("format", std::string()) == "rewarded" && !ad["ad"].value("reward_earned", true))
       if (ok({{"op", "ad"}, {"action", "earn"}})) ++report_.ads_watched;
     cmd({{"op", "ad"}, {"action", "close"}});
+  }
+  if (!tutorial_.empty() && !exists(tutorial_)) {
+    tutorial_.clear();  // finished for good
+    tutorial_buttons_.clear();
   }
   for (const auto& b : tutorial_buttons_)
     if (shown(b)) press(b);

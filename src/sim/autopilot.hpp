@@ -137,6 +137,7 @@ class Autopilot {
   double next_sample_ = 0;
   double next_ad_ = 0;
   double next_watch_ = 0;
+  double next_popups_ = 0;
   double report_start_ = 0;  // world time when the level started
   bool passed_ = false;
   bool stopped_ = false;     // the scene changed under the autopilot
@@ -151,6 +152,7 @@ class Autopilot {
   std::string cargo_panel_, cargo_open_, cargo_close_, launch_button_;
   std::vector<Line> lines_;  // barrel, crystal, meteorite, gold, energy
   std::vector<std::string> tutorial_buttons_;
+  std::string tutorial_;
   struct Offer { std::string panel, close, barrels, energy; };
   std::vector<Offer> offers_;
   std::vector<std::pair<std::string, std::string>> closers_;  // panel, its close button
