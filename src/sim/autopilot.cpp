@@ -117,8 +117,10 @@ bool Autopilot::press(const std::string& button) {
 // ---- looking and tapping ---------------------------------------------------------------------
 
 // Moves the camera rig with the joystick until `point` appears near
-// `screen_goal`. A camera move equals the opposite move of the point, so
-// the screen's response to a rig step is read off two shifted points.
+// `screen_goal`. Far off screen the rig heads for the point by the ground the
+// screen's middle shows; near it, a camera move equals the opposite move of
+// the point, so the screen's response to a rig step is read off two shifted
+// points.
 bool Autopilot::pan_towards(glm::vec3 point, glm::vec2 screen_goal) {
   if (camera_rig_.empty()) return false;
   auto screen_of = [&](glm::vec3 p) -> std::optional<glm::vec3> {
@@ -131,23 +133,31 @@ bool Autopilot::pan_towards(glm::vec3 point, glm::vec2 screen_goal) {
   int still = 0;
   for (int f = 0; f < 900 && !time_up(); ++f) {
     const auto s0 = screen_of(point);
-    const auto sx = screen_of(point - glm::vec3(1, 0, 0));
-    const auto sz = screen_of(point - glm::vec3(0, 0, 1));
-    if (!s0 || !sx || !sz || s0->z <= 0) break;
-    const glm::vec2 miss = screen_goal - glm::vec2(*s0);
-    if (glm::length(miss) < 40) {
-      reached = true;
-      break;
+    if (!s0) break;
+    glm::vec2 d{0};  // wanted rig displacement on x and z
+    const bool far = s0->z <= 0 || s0->x < -640 || s0->x > 1920 || s0->y < -360 || s0->y > 1080;
+    if (far) {
+      const Json centre = cmd({{"op", "view"}, {"screen", {screen_goal.x, screen_goal.y}}});
+      if (!centre.value("ok", false) || !centre["hit"].is_object()) break;
+      const glm::vec3 g = vec3_of(centre["hit"]["point"]);
+      d = {point.x - g.x, point.z - g.z};
+    } else {
+      const glm::vec2 miss = screen_goal - glm::vec2(*s0);
+      if (glm::length(miss) < 40) {
+        reached = true;
+        break;
+      }
+      const auto sx = screen_of(point - glm::vec3(1, 0, 0));
+      const auto sz = screen_of(point - glm::vec3(0, 0, 1));
+      if (!sx || !sz) break;
+      const glm::vec2 jx = glm::vec2(*sx) - glm::vec2(*s0), jz = glm::vec2(*sz) - glm::vec2(*s0);
+      const float det = jx.x * jz.y - jx.y * jz.x;
+      if (std::abs(det) < 1e-6f) break;
+      d = {(miss.x * jz.y - miss.y * jz.x) / det, (jx.x * miss.y - jx.y * miss.x) / det};
     }
-    const glm::vec2 jx = glm::vec2(*sx) - glm::vec2(*s0), jz = glm::vec2(*sz) - glm::vec2(*s0);
-    const float det = jx.x * jz.y - jx.y * jz.x;
-    if (std::abs(det) < 1e-6f) break;
-    // Rig displacement (x, z) that moves the point by `miss` on screen.
-    glm::vec2 d{(miss.x * jz.y - miss.y * jz.x) / det, (jx.x * miss.y - jx.y * miss.x) / det};
-    const float len = glm::length(d);
-    if (len > 1e4f) break;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || glm::length(d) > 1e4f) break;
     const glm::vec2 axes = glm::clamp(d / 3.0f, glm::vec2(-1), glm::vec2(1));
-    if (!ok({{"op", "joystick"}, {"horizontal", axes.x}, {"vertical", axes.y}})) break;
+    if (!ok({{"op", "joystick"}, {"horizontal", axes.x}, {"vertical", axes.y}})) break;  // no joystick shown
     held = true;
     frames(1);
     const glm::vec3 rig = position(camera_rig_);
@@ -276,6 +286,7 @@ void Autopilot::learn_layout() {
     report_.level = g.int_field("GameController", "Global_Level");
   }
   passed_key_ = "Global_Level_" + std::to_string(report_.level);
+  if (auto v = L.with("x2Controller"); !v.empty()) boost_label_ = v.front()->ref("x2Controller", "Actively_Text");
   if (auto v = L.with("Money_Controller"); !v.empty()) money_label_ = v.front()->ref("Money_Controller", "Money_Text");
   if (auto v = L.with("Spaceman"); !v.empty()) astronaut_ = v.front()->id;
   if (auto v = L.with("CameraController"); !v.empty()) camera_rig_ = v.front()->id;
@@ -319,7 +330,11 @@ void Autopilot::learn_layout() {
         if (op == "Disable_Transfer" && b->bindings().size() == 1) cargo_close_ = b->id;
         if (op == "toNext_Text") launch_button_ = b->id;
       } else if (bind.component == "AdsController") {
-        ad_buttons_.push_back(b->id);
+        // What each advertising button brings: a kind (0-3), energy (4), the boost (5).
+        static const std::map<std::string, int> kRewards = {
+            {"More_Barrel_S", 0}, {"More_Crystal_S", 1}, {"More_Asteroid_S", 2}, {"More_Gold", 3},
+            {"More_Energy", 4},   {"Play_x2", 5}};
+        if (auto it = kRewards.find(op); it != kRewards.end()) ad_buttons_.emplace_back(b->id, it->second);
       } else if (bind.operation == "SetActive" && bind.argument == "false" && popups.count(bind.target) &&
                  L.inside(b->id, bind.target)) {
         closers_.emplace_back(bind.target, b->id);
@@ -481,15 +496,31 @@ void Autopilot::answer_popups() {
     if (!opened_by_me_.count(panel) && shown(panel)) press(close);
 }
 
+// With advertisements allowed: the boost while it is off, else the reward
+// the next purchase or the ship lacks most.
 void Autopilot::answer_ads() {
   next_ad_ = now_ + 20;
-  for (const auto& b : ad_buttons_) {
-    if (!shown(b) || !interactable(b)) continue;
-    if (!press(b)) continue;
-    frames(1);
-    answer_popups();
-    break;
+  observe();
+  const bool boosted = !boost_label_.empty() && text(boost_label_) == "Actively";
+  std::array<double, 6> want{};
+  const auto cargo = cargo_needs();
+  for (int k = 0; k < 4; ++k) {
+    const int price = current_target_ && current_target_->price ? (*current_target_->price)[k] : 0;
+    const int ship = cargo ? (*cargo)[k] : 0;
+    want[k] = std::max(0, price + ship - deposits_[k] - carried_[k]);
   }
+  if (lines_.size() == 5 && cargo_known_) want[4] = std::max(0, lines_[4].target - lines_[4].shipped - energy_) * 10.0;
+  want[5] = boosted || boost_label_.empty() ? 0 : 1e9;
+  std::string best;
+  double best_want = 0;
+  for (const auto& [button, reward] : ad_buttons_) {
+    if (want[reward] <= best_want || !shown(button) || !interactable(button)) continue;
+    best = button;
+    best_want = want[reward];
+  }
+  if (best.empty() || !press(best)) return;
+  frames(1);
+  answer_popups();
 }
 
 void Autopilot::sample() {
@@ -605,6 +636,8 @@ std::string Autopilot::open_element(Element& e) {
   if (!tap_object(e.id)) {
     note("  cannot tap " + e.id + ": " + last_tap_error_);
     ++e.failures;
+    e.retry_at = now_ + 20;
+    frames(1);  // a failed look still takes the player a moment
     return {};
   }
   frames(1);
@@ -621,6 +654,7 @@ std::string Autopilot::open_element(Element& e) {
   if (shown(message_2_)) e.retry_at = now_ + 10;  // locked behind its predecessor
   note("  the tap on " + e.id + " opened nothing");
   ++e.failures;
+  e.retry_at = std::max(e.retry_at, now_ + 5);
   return {};
 }
 

@@ -156,7 +156,8 @@ class Autopilot {
   struct Offer { std::string panel, close, barrels, energy; };
   std::vector<Offer> offers_;
   std::vector<std::pair<std::string, std::string>> closers_;  // panel, its close button
-  std::vector<std::string> ad_buttons_;
+  std::vector<std::pair<std::string, int>> ad_buttons_;  // button, what it brings
+  std::string boost_label_;
   struct Exchange { std::string panel, open, close, trade; std::array<std::string, 4> give, receive; };
   std::optional<Exchange> exchange_;
   std::vector<std::string> barrels_;  // loose barrel pickups

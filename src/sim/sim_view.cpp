@@ -60,6 +60,7 @@ Json view_op(Driver& d, const Json& c) {
   if (const ColliderDesc* col = o->solid_collider()) centre = glm::vec3(o->world_matrix() * glm::vec4(col->center, 1.f));
   Json out = o->active_in_hierarchy() ? look(*w, *cam, centre) : Json{{"on_screen", false}, {"hit", nullptr}};
   out["material"] = o->visual ? Json(o->visual->material) : Json(nullptr);
+  out["camera"] = cam->object().id;
   out["viewport"] = {v.x, v.y};
   return Driver::ok(out);
 }
