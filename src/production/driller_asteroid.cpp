@@ -1,0 +1,26 @@
+#include "production/driller_asteroid.hpp"
+
+#include "production/driller_cycle.hpp"
+
+namespace ob {
+
+void Driller_Asteroid::start() {
+  began_ = true;
+  start_routine(Start_Processing());
+}
+
+void Driller_Asteroid::on_enable() {
+  if (began_) start_routine(Start_Processing());
+}
+
+Routine Driller_Asteroid::Start_Processing() { return driller_cycle(*this, Add_Asteroid_S, &ob::GameController::Add_Deposit_Meteorite); }
+
+void Driller_Asteroid::reflect(Reflector<Driller_Asteroid>& r) {
+  r.field("Spawn_Time", &Driller_Asteroid::Spawn_Time).field("Animator", &Driller_Asteroid::Animator)
+      .field("Spawn_Time_Text", &Driller_Asteroid::Spawn_Time_Text).field("Add_Asteroid_S", &Driller_Asteroid::Add_Asteroid_S)
+      .field("GameController", &Driller_Asteroid::GameController).field("Rotate", &Driller_Asteroid::Rotate);
+}
+
+OB_REGISTER_COMPONENT(Driller_Asteroid)
+
+}  // namespace ob

@@ -1,0 +1,26 @@
+#include "production/driller_crystal_s.hpp"
+
+#include "production/driller_cycle.hpp"
+
+namespace ob {
+
+void Driller_Crystal_S::start() {
+  began_ = true;
+  start_routine(Start_Processing());
+}
+
+void Driller_Crystal_S::on_enable() {
+  if (began_) start_routine(Start_Processing());
+}
+
+Routine Driller_Crystal_S::Start_Processing() { return driller_cycle(*this, Add_Crystal_S, &ob::GameController::Add_Deposit_Crystal_S); }
+
+void Driller_Crystal_S::reflect(Reflector<Driller_Crystal_S>& r) {
+  r.field("Spawn_Time", &Driller_Crystal_S::Spawn_Time).field("Animator", &Driller_Crystal_S::Animator)
+      .field("Spawn_Time_Text", &Driller_Crystal_S::Spawn_Time_Text).field("Add_Crystal_S", &Driller_Crystal_S::Add_Crystal_S)
+      .field("GameController", &Driller_Crystal_S::GameController).field("Rotate", &Driller_Crystal_S::Rotate);
+}
+
+OB_REGISTER_COMPONENT(Driller_Crystal_S)
+
+}  // namespace ob

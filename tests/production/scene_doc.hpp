@@ -1,0 +1,73 @@
+#pragma once
+// Small scenes for the production tests, written as JSON documents in code:
+// a walkable ground, the level's ledger and whatever a test places on it.
+#include "platform/reflect.hpp"
+#include "platform/scene.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace ob::test {
+
+using Json = nlohmann::json;
+
+inline Json vec(float x, float y, float z) { return Json::array({x, y, z}); }
+inline std::string ref(const std::string& id) { return "#" + id; }
+inline std::string ref(const std::string& id, const std::string& type) { return "#" + id + "/" + type; }
+
+struct SceneDoc {
+  Json objects = Json::array();
+
+  Json& add(const std::string& id, Json position = vec(0, 0, 0)) {
+    objects.push_back({{"id", id}, {"position", std::move(position)}});
+    return objects.back();
+  }
+  // An object with one component.
+  Json& add(const std::string& id, Json position, const std::string& type, Json fields = Json::object()) {
+    Json& o = add(id, std::move(position));
+    o["components"] = Json::array({{{"type", type}, {"fields", std::move(fields)}}});
+    return o;
+  }
+  static void attach(Json& o, const std::string& type, Json fields = Json::object()) {
+    if (!o.contains("components")) o["components"] = Json::array();
+    o["components"].push_back({{"type", type}, {"fields", std::move(fields)}});
+  }
+  Json& label(const std::string& id, const std::string& text = "scene text") {
+    return add(id, vec(0, 0, 0), "Label", {{"text", text}});
+  }
+  Json& rig(const std::string& id) { return add(id, vec(0, 0, 0), "AnimationRig"); }
+  Json& audio(const std::string& id) { return add(id, vec(0, 0, 0), "AudioSource", {{"clip", id}}); }
+  Json& display(const std::string& id, bool active) {
+    Json& o = add(id);
+    o["active"] = active;
+    return o;
+  }
+
+  // 60 x 60 walkable ground with its top at y = 0.
+  void ground(float size = 60) {
+    Json& g = add("ground", vec(0, -0.5f, 0));
+    g["collider"] = {{"shape", "box"}, {"size", vec(size, 1, size)}};
+    g["nav"] = {{"walkable", true}};
+  }
+
+  // The ledger, with deposit and carried-load labels and the warning rigs.
+  void ledger() {
+    Json fields = Json::object();
+    for (const char* l : {"Barrel_S_Text", "Crystal_S_Text", "Meteorite_S_Text", "Gold_S_Text", "Energy_Text",
+                          "D_Barrel_S_Text", "D_Crystal_S_Text", "D_Meteorite_S_Text", "D_Gold_S_Text"}) {
+      label(std::string("lbl_") + l);
+      fields[l] = ref(std::string("lbl_") + l, "Label");
+    }
+    for (const char* a : {"Barrel_S_Red_Anim", "Crystal_S_Red_Anim", "Meteorite_S_Red_Anim", "Gold_S_Red_Anim"}) {
+      rig(std::string("rig_") + a);
+      fields[a] = ref(std::string("rig_") + a, "AnimationRig");
+    }
+    add("ledger", vec(0, 0, 0), "GameController", std::move(fields));
+  }
+
+  std::string text() const { return Json{{"objects", objects}}.dump(); }
+};
+
+}  // namespace ob::test
