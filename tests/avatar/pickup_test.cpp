@@ -27,7 +27,7 @@ OB_REGISTER_COMPONENT(Taker_Probe)
 
 namespace {
 
-using test::ref;
+using test::refer;
 using test::vec;
 
 struct KindSetup {
@@ -58,7 +58,7 @@ class PickupTest : public test::EngineFixture {
     auto& cam = doc.add("cam", vec(0, 20, -20), "Camera");
     cam["rotation"] = vec(45, 0, 0);
     test::Json pool = test::Json::array();
-    if (barrel_listed_in_pool) pool.push_back(ref("barrel"));
+    if (barrel_listed_in_pool) pool.push_back(refer("barrel"));
     doc.add("OilSpawn", vec(30, 0, 30), "OilSpawn", {{"Spawn_Time", oil_period}, {"Barell_S", pool}});
     for (const char* m : {"HeavyMachinery", "HeavyMachineryCry", "HeavyMachineryGold"})
       doc.add(m, vec(30, 0, 30), m, {{"Spawn_Time", 1000}, {"Oil_Nedded", 1}});
@@ -68,10 +68,10 @@ class PickupTest : public test::EngineFixture {
       auto& p = doc.add(k.pickup, vec(k.at.x, k.at.y, k.at.z), k.type,
                         {{"cursorNull", "cursor-null"},
                          {"cursorHand", "cursor-hand"},
-                         {k.rig, ref(std::string("warn_") + k.pickup, "AnimationRig")},
-                         {"GameController", ref("ledger", "GameController")},
-                         {k.spawner, ref(k.spawner, k.spawner)},
-                         {"Collect", ref(std::string("collect_") + k.pickup, "AudioSource")}});
+                         {k.rig, refer(std::string("warn_") + k.pickup, "AnimationRig")},
+                         {"GameController", refer("ledger", "GameController")},
+                         {k.spawner, refer(k.spawner, k.spawner)},
+                         {"Collect", refer(std::string("collect_") + k.pickup, "AudioSource")}});
       p["colliders"] = {{{"shape", "box"}, {"size", vec(0.6f, 0.6f, 0.6f)}},
                         {{"shape", "sphere"}, {"radius", 0.8f}, {"trigger", true}}};
     }
@@ -144,10 +144,11 @@ TEST_P(PickupCarryTest, AstronautTakesWithinTheCarryLimit) {
   EXPECT_EQ(comp<AudioSource>(std::string("collect_") + c.pickup).play_count, c.taken ? 1 : 0);
   EXPECT_EQ(sparks(c.pickup), c.spark ? 1 : 0);
   const std::string label = comp<Label>(c.label).text;
-  if (c.taken)
+  if (c.taken) {
     EXPECT_EQ(label.substr(0, label.find(' ')), std::to_string(c.after));
-  else
+  } else {
     EXPECT_EQ(label, "scene text");  // a refusal leaves the carried label alone
+  }
   EXPECT_EQ(pool_of(c.pickup).size(), c.taken ? 1u : 0u);
 }
 

@@ -14,8 +14,8 @@ namespace ob::test {
 using Json = nlohmann::json;
 
 inline Json vec(float x, float y, float z) { return Json::array({x, y, z}); }
-inline std::string ref(const std::string& id) { return "#" + id; }
-inline std::string ref(const std::string& id, const std::string& type) { return "#" + id + "/" + type; }
+inline std::string refer(const std::string& id) { return "#" + id; }
+inline std::string refer(const std::string& id, const std::string& type) { return "#" + id + "/" + type; }
 
 struct SceneDoc {
   Json objects = Json::array();
@@ -58,11 +58,11 @@ struct SceneDoc {
     for (const char* l : {"Barrel_S_Text", "Crystal_S_Text", "Meteorite_S_Text", "Gold_S_Text", "Energy_Text",
                           "D_Barrel_S_Text", "D_Crystal_S_Text", "D_Meteorite_S_Text", "D_Gold_S_Text"}) {
       label(std::string("lbl_") + l);
-      fields[l] = ref(std::string("lbl_") + l, "Label");
+      fields[l] = refer(std::string("lbl_") + l, "Label");
     }
     for (const char* a : {"Barrel_S_Red_Anim", "Crystal_S_Red_Anim", "Meteorite_S_Red_Anim", "Gold_S_Red_Anim"}) {
       rig(std::string("rig_") + a);
-      fields[a] = ref(std::string("rig_") + a, "AnimationRig");
+      fields[a] = refer(std::string("rig_") + a, "AnimationRig");
     }
     add("ledger", vec(0, 0, 0), "GameController", std::move(fields));
   }
