@@ -13,7 +13,7 @@ void Driller_Asteroid::on_enable() {
   if (began_) start_routine(Start_Processing());
 }
 
-Routine Driller_Asteroid::Start_Processing() { return driller_cycle(*this, Add_Asteroid_S, &ob::GameController::Add_Deposit_Meteorite); }
+Routine Driller_Asteroid::Start_Processing() { return driller_cycle(*this, Add_Asteroid_S, &ob::GameController::Add_Deposit_Meteorite, paid_); }
 
 void Driller_Asteroid::reflect(Reflector<Driller_Asteroid>& r) {
   r.field("Spawn_Time", &Driller_Asteroid::Spawn_Time).field("Animator", &Driller_Asteroid::Animator)

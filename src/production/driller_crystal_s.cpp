@@ -13,7 +13,7 @@ void Driller_Crystal_S::on_enable() {
   if (began_) start_routine(Start_Processing());
 }
 
-Routine Driller_Crystal_S::Start_Processing() { return driller_cycle(*this, Add_Crystal_S, &ob::GameController::Add_Deposit_Crystal_S); }
+Routine Driller_Crystal_S::Start_Processing() { return driller_cycle(*this, Add_Crystal_S, &ob::GameController::Add_Deposit_Crystal_S, paid_); }
 
 void Driller_Crystal_S::reflect(Reflector<Driller_Crystal_S>& r) {
   r.field("Spawn_Time", &Driller_Crystal_S::Spawn_Time).field("Animator", &Driller_Crystal_S::Animator)

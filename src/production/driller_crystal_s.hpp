@@ -26,6 +26,7 @@ class Driller_Crystal_S final : public Component {
  private:
   Routine Start_Processing();
   bool began_ = false;
+  bool paid_ = false;  // a barrel paid for the cycle under way
 };
 
 }  // namespace ob

@@ -8,23 +8,29 @@ namespace ob {
 
 // D has the drillers' common fields (Spawn_Time, Animator, Spawn_Time_Text,
 // GameController, Rotate). `amount` is its amount field, `deposit` the
-// ledger operation of its resource.
+// ledger operation of its resource. `paid` is true from the barrel's payment
+// to the payout, so that a driller switched off mid-cycle finishes the cycle
+// it paid for when it is switched on again, without paying twice.
 template <class D>
-Routine driller_cycle(D& d, const int& amount, void (GameController::*deposit)(int)) {
+Routine driller_cycle(D& d, const int& amount, void (GameController::*deposit)(int), bool& paid) {
   constexpr float kSpin = -350;  // degrees per second about the drill's own z axis
   for (;;) {
-    if (!d.GameController || d.GameController->D_Barrel_S < 1) {
-      if (d.Animator) d.Animator->speed = 0;
-      d.Rotate.set_float("Z", 0);
-      co_await wait(3);
-      continue;
+    if (!paid) {
+      if (!d.GameController || d.GameController->D_Barrel_S < 1) {
+        if (d.Animator) d.Animator->speed = 0;
+        d.Rotate.set_float("Z", 0);
+        co_await wait(3);
+        continue;
+      }
+      d.GameController->Multi_Remove_Barrel_S(1);
+      paid = true;
     }
-    d.GameController->Multi_Remove_Barrel_S(1);
     if (d.Animator) d.Animator->speed = cycle_speed(d.Spawn_Time);
     d.Rotate.set_float("Z", kSpin);
     co_await wait(d.Spawn_Time);
     if (d.Spawn_Time_Text) d.Spawn_Time_Text->text = rate_text(std::to_string(amount) + " / ", d.Spawn_Time);
-    (d.GameController->*deposit)(amount);
+    paid = false;
+    if (d.GameController) (d.GameController->*deposit)(amount);
   }
 }
 

@@ -13,7 +13,7 @@ void Driller_Gold::on_enable() {
   if (began_) start_routine(Start_Processing());
 }
 
-Routine Driller_Gold::Start_Processing() { return driller_cycle(*this, Add_Gold, &ob::GameController::Add_Deposit_Gold); }
+Routine Driller_Gold::Start_Processing() { return driller_cycle(*this, Add_Gold, &ob::GameController::Add_Deposit_Gold, paid_); }
 
 void Driller_Gold::reflect(Reflector<Driller_Gold>& r) {
   r.field("Spawn_Time", &Driller_Gold::Spawn_Time).field("Animator", &Driller_Gold::Animator)

@@ -16,10 +16,11 @@ void HeavyMachinery::start() {
 }
 
 void HeavyMachinery::on_enable() {
-  if (began_) start_routine(Check_Space());
+  if (began_) start_routine(paid_ ? Start_Processing() : Check_Space());
 }
 
-Routine HeavyMachinery::Check_Space() { return heavy_check_space(*this, kPrefix); }
+Routine HeavyMachinery::Start_Processing() { return heavy_start_processing(*this, kPrefix, paid_); }
+Routine HeavyMachinery::Check_Space() { return heavy_check_space(*this, kPrefix, paid_); }
 
 void HeavyMachinery::reflect(Reflector<HeavyMachinery>& r) {
   r.field("Spawn_Time_Text", &HeavyMachinery::Spawn_Time_Text).field("Animator", &HeavyMachinery::Animator)

@@ -29,8 +29,10 @@ class HeavyMachinery final : public Component {
   static void reflect(Reflector<HeavyMachinery>& r);
 
  private:
+  Routine Start_Processing();
   Routine Check_Space();
   bool began_ = false;
+  bool paid_ = false;  // oil paid for the cycle under way
 };
 
 }  // namespace ob

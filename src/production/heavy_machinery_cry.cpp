@@ -16,10 +16,11 @@ void HeavyMachineryCry::start() {
 }
 
 void HeavyMachineryCry::on_enable() {
-  if (began_) start_routine(Check_Space());
+  if (began_) start_routine(paid_ ? Start_Processing() : Check_Space());
 }
 
-Routine HeavyMachineryCry::Check_Space() { return heavy_check_space(*this, kPrefix); }
+Routine HeavyMachineryCry::Start_Processing() { return heavy_start_processing(*this, kPrefix, paid_); }
+Routine HeavyMachineryCry::Check_Space() { return heavy_check_space(*this, kPrefix, paid_); }
 
 void HeavyMachineryCry::reflect(Reflector<HeavyMachineryCry>& r) {
   r.field("Spawn_Time_Text", &HeavyMachineryCry::Spawn_Time_Text).field("Animator", &HeavyMachineryCry::Animator)

@@ -16,10 +16,11 @@ void HeavyMachineryGold::start() {
 }
 
 void HeavyMachineryGold::on_enable() {
-  if (began_) start_routine(Check_Space());
+  if (began_) start_routine(paid_ ? Start_Processing() : Check_Space());
 }
 
-Routine HeavyMachineryGold::Check_Space() { return heavy_check_space(*this, kPrefix); }
+Routine HeavyMachineryGold::Start_Processing() { return heavy_start_processing(*this, kPrefix, paid_); }
+Routine HeavyMachineryGold::Check_Space() { return heavy_check_space(*this, kPrefix, paid_); }
 
 void HeavyMachineryGold::reflect(Reflector<HeavyMachineryGold>& r) {
   r.field("Spawn_Time_Text", &HeavyMachineryGold::Spawn_Time_Text).field("Animator", &HeavyMachineryGold::Animator)

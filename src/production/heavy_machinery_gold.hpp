@@ -29,8 +29,10 @@ class HeavyMachineryGold final : public Component {
   static void reflect(Reflector<HeavyMachineryGold>& r);
 
  private:
+  Routine Start_Processing();
   Routine Check_Space();
   bool began_ = false;
+  bool paid_ = false;  // oil paid for the cycle under way
 };
 
 }  // namespace ob

@@ -15,15 +15,20 @@ void Power_Station::on_enable() {
 
 Routine Power_Station::Start_Processing() {
   for (;;) {
-    if (!GameController || GameController->D_Barrel_S < 1) {
-      if (Animator) Animator->speed = 0;
-      start_routine(Time_Out());
-      co_return;
+    // A cycle paid before the station was switched off is finished, not paid again.
+    if (!paid_) {
+      if (!GameController || GameController->D_Barrel_S < 1) {
+        if (Animator) Animator->speed = 0;
+        start_routine(Time_Out());
+        co_return;
+      }
+      GameController->Multi_Remove_Barrel_S(1);
+      paid_ = true;
     }
-    GameController->Multi_Remove_Barrel_S(1);
     if (Animator) Animator->speed = cycle_speed(Spawn_Time);
     co_await wait(Spawn_Time);
-    GameController->Add_Energy(2);
+    paid_ = false;
+    if (GameController) GameController->Add_Energy(2);
   }
 }
 

@@ -23,6 +23,7 @@ class Power_Station final : public Component {
   Routine Start_Processing();
   Routine Time_Out();
   bool began_ = false;
+  bool paid_ = false;  // a barrel paid for the cycle under way
 };
 
 }  // namespace ob

@@ -27,8 +27,8 @@ OB_REGISTER_COMPONENT(Taker_Probe)
 
 namespace {
 
-using test::refer;
-using test::vec;
+using ptest::refer;
+using ptest::vec;
 
 struct KindSetup {
   const char* pickup;   // object id
@@ -52,12 +52,12 @@ class PickupTest : public test::EngineFixture {
   void SetUp() override { build(); }
 
   void build(float oil_period = 1000, bool barrel_listed_in_pool = false) {
-    test::SceneDoc doc;
+    ptest::SceneDoc doc;
     doc.ground();
     doc.ledger();
     auto& cam = doc.add("cam", vec(0, 20, -20), "Camera");
     cam["rotation"] = vec(45, 0, 0);
-    test::Json pool = test::Json::array();
+    ptest::Json pool = ptest::Json::array();
     if (barrel_listed_in_pool) pool.push_back(refer("barrel"));
     doc.add("OilSpawn", vec(30, 0, 30), "OilSpawn", {{"Spawn_Time", oil_period}, {"Barell_S", pool}});
     for (const char* m : {"HeavyMachinery", "HeavyMachineryCry", "HeavyMachineryGold"})
@@ -84,7 +84,7 @@ class PickupTest : public test::EngineFixture {
     auto& loader = doc.add("taker_Loader", vec(kAway.x, kAway.y, kAway.z), "Loader");
     loader["tag"] = "Loader";
     loader["collider"] = {{"shape", "sphere"}, {"radius", 0.4f}};
-    test::SceneDoc::attach(loader, "Taker_Probe");
+    ptest::SceneDoc::attach(loader, "Taker_Probe");
     auto& walker = doc.add("walker", vec(0, 0, 0), "NavAgent", {{"speed", 4}});
     walker["tag"] = "Player";
     walker["collider"] = {{"shape", "sphere"}, {"radius", 0.4f}};

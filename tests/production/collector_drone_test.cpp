@@ -13,9 +13,9 @@
 namespace ob {
 namespace {
 
-using test::Json;
-using test::refer;
-using test::vec;
+using ptest::Json;
+using ptest::refer;
+using ptest::vec;
 
 struct DroneKind {
   const char* type;
@@ -26,7 +26,7 @@ struct DroneKind {
 };
 std::ostream& operator<<(std::ostream& os, const DroneKind& k) { return os << k.type; }
 
-class CollectorDroneTest : public test::MachineFixture, public ::testing::WithParamInterface<DroneKind> {
+class CollectorDroneTest : public ptest::MachineFixture, public ::testing::WithParamInterface<DroneKind> {
  protected:
   void build(glm::vec3 start = {0, 1, 0}) {
     auto doc = level();

@@ -14,8 +14,8 @@
 namespace ob {
 namespace {
 
-using test::refer;
-using test::vec;
+using ptest::refer;
+using ptest::vec;
 
 struct DrillerKind {
   const char* type;
@@ -24,7 +24,7 @@ struct DrillerKind {
 };
 std::ostream& operator<<(std::ostream& os, const DrillerKind& k) { return os << k.type; }
 
-class DrillerTest : public test::MachineFixture, public ::testing::WithParamInterface<DrillerKind> {
+class DrillerTest : public ptest::MachineFixture, public ::testing::WithParamInterface<DrillerKind> {
  protected:
   // Drillers d0..d(n-1), each with its rig, label and spinner.
   void build(int drillers = 1, float cycle = 20, int amount = 5) {
@@ -156,6 +156,23 @@ TEST_P(DrillerTest, LastBarrelGoesToTheFirstDrillerToTestAndTheDepositNeverGoesB
   EXPECT_EQ(mined(), 5);
 }
 
+TEST_P(DrillerTest, SwitchedOffMidCycleItFinishesThePaidCycleWhenSwitchedOnWithoutPayingAgain) {
+  build();
+  ledger().D_Barrel_S = 2;
+  buy("d0");
+  frames(1);
+  seconds(5);
+  obj("d0").set_active(false);
+  seconds(60);
+  EXPECT_EQ(mined(), 0);
+  EXPECT_EQ(ledger().D_Barrel_S, 1);
+  obj("d0").set_active(true);
+  EXPECT_EQ(ledger().D_Barrel_S, 1);
+  frames(20 * 60);
+  EXPECT_EQ(mined(), 5);
+  EXPECT_EQ(ledger().D_Barrel_S, 0);  // the next cycle's barrel
+}
+
 INSTANTIATE_TEST_SUITE_P(Drillers, DrillerTest,
                          ::testing::Values(DrillerKind{"Driller_Asteroid", "Add_Asteroid_S", &GameController::D_Meteorite_S},
                                            DrillerKind{"Driller_Crystal_S", "Add_Crystal_S", &GameController::D_Crystal_S},
@@ -164,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Drillers, DrillerTest,
 
 // ---- the oil pump ------------------------------------------------------------------------
 
-class OilPumpTest : public test::MachineFixture {
+class OilPumpTest : public ptest::MachineFixture {
  protected:
   void SetUp() override {
     auto doc = level();

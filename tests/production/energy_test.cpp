@@ -8,9 +8,9 @@
 namespace ob {
 namespace {
 
-using test::refer;
+using ptest::refer;
 
-class EnergyTest : public test::MachineFixture {
+class EnergyTest : public ptest::MachineFixture {
  protected:
   void SetUp() override {
     auto doc = level();
@@ -83,6 +83,25 @@ TEST_F(EnergyTest, BatteryLabelIsRightFromItsFirstFrameAndItYieldsTwoPerMinute) 
   EXPECT_EQ(ledger().Energy, 4);
   seconds(30);
   EXPECT_EQ(ledger().Energy, 5);
+}
+
+TEST_F(EnergyTest, PlantsSwitchedOffAndOnWorkAgainAndAPaidCycleIsFinishedNotPaidTwice) {
+  ledger().D_Barrel_S = 1;
+  buy("station");
+  buy("battery");
+  frames(1);
+  seconds(5);
+  obj("station").set_active(false);
+  obj("battery").set_active(false);
+  seconds(60);
+  EXPECT_EQ(ledger().Energy, 0);
+  obj("station").set_active(true);
+  obj("battery").set_active(true);
+  frames(10 * 60);
+  EXPECT_EQ(ledger().Energy, 2);
+  EXPECT_EQ(ledger().D_Barrel_S, 0);
+  frames(20 * 60);
+  EXPECT_EQ(ledger().Energy, 3);  // the battery's fresh cycle
 }
 
 TEST_F(EnergyTest, PlantsRunOnGameTimeAtTheRaisedSpeed) {

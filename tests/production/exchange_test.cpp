@@ -11,7 +11,7 @@
 namespace ob {
 namespace {
 
-using test::refer;
+using ptest::refer;
 
 constexpr std::array<int GameController::*, 4> kDeposit{&GameController::D_Barrel_S, &GameController::D_Crystal_S,
                                                          &GameController::D_Meteorite_S, &GameController::D_Gold_S};
@@ -19,14 +19,14 @@ const char* const kGive[] = {"Give_Barrel_S", "Give_Crystal_S", "Give_Meteorit_S
 const char* const kSend[] = {"Send_Barrel_S", "Send_Crystal_S", "Send_Meteorit_S", "Send_Gold_S"};
 const char* const kIcon[] = {"icon-barrel", "icon-crystal", "icon-meteorite", "icon-gold"};
 
-class ExchangeTest : public test::MachineFixture {
+class ExchangeTest : public ptest::MachineFixture {
  protected:
   void SetUp() override {
     auto doc = level();
-    for (const char* id : {"icon1", "icon2"}) doc.add(id, test::vec(0, 0, 0), "Image");
+    for (const char* id : {"icon1", "icon2"}) doc.add(id, ptest::vec(0, 0, 0), "Image");
     for (const char* id : {"error", "transfer", "click"}) doc.audio(id);
     doc.rig("button");
-    doc.add("exchange", test::vec(0, 0, 0), "Exchange",
+    doc.add("exchange", ptest::vec(0, 0, 0), "Exchange",
             {{"GameController", refer("ledger", "GameController")},
              {"Icon_1", refer("icon1", "Image")},
              {"Icon_2", refer("icon2", "Image")},

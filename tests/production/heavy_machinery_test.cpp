@@ -15,8 +15,8 @@
 namespace ob {
 namespace {
 
-using test::refer;
-using test::vec;
+using ptest::refer;
+using ptest::vec;
 
 struct SpawnerKind {
   const char* type;
@@ -25,7 +25,7 @@ struct SpawnerKind {
 };
 std::ostream& operator<<(std::ostream& os, const SpawnerKind& k) { return os << k.type; }
 
-class HeavyMachineryTest : public test::MachineFixture, public ::testing::WithParamInterface<SpawnerKind> {
+class HeavyMachineryTest : public ptest::MachineFixture, public ::testing::WithParamInterface<SpawnerKind> {
  protected:
   // A machine costing 3 barrels per 30-second cycle, with `in_play` rocks on the
   // ground and `pooled` rocks out of play.
@@ -37,7 +37,7 @@ class HeavyMachineryTest : public test::MachineFixture, public ::testing::WithPa
     doc.label("hm_need_text");
     doc.display("hm_working", false);
     doc.display("hm_need", false);
-    test::Json pool = test::Json::array();
+    ptest::Json pool = ptest::Json::array();
     for (int i = 0; i < in_play + pooled; ++i) {
       const std::string id = "r" + std::to_string(i);
       auto& r = doc.add(id, vec(2.f * i, 0.5f, 6), k.rock,
@@ -167,6 +167,22 @@ TEST_P(HeavyMachineryTest, CyclesRunOnGameTimeAndTheBoostPlaysNoPart) {
   frames(1);
   EXPECT_EQ(rocks_in_play(), 1);
   EXPECT_EQ(ledger().D_Barrel_S, 0);
+}
+
+TEST_P(HeavyMachineryTest, SwitchedOffMidCycleItFinishesThePaidCycleWhenSwitchedOn) {
+  build(0, 2);
+  ledger().D_Barrel_S = 3;
+  buy("hm");
+  frames(1);
+  seconds(10);
+  obj("hm").set_active(false);
+  seconds(60);
+  EXPECT_EQ(rocks_in_play(), 0);
+  obj("hm").set_active(true);
+  frames(30 * 60);
+  EXPECT_EQ(rocks_in_play(), 1);
+  EXPECT_EQ(ledger().D_Barrel_S, 0);
+  EXPECT_TRUE(shows_need_oil());
 }
 
 INSTANTIATE_TEST_SUITE_P(Spawners, HeavyMachineryTest,

@@ -7,9 +7,9 @@
 #include "core/resource_kind.hpp"
 #include "production/scene_doc.hpp"
 
-namespace ob::test {
+namespace ob::ptest {
 
-class MachineFixture : public EngineFixture {
+class MachineFixture : public test::EngineFixture {
  protected:
   // Builds the scene; `doc` comes with ground and ledger already.
   void load_doc(SceneDoc& doc) {
@@ -39,4 +39,4 @@ class MachineFixture : public EngineFixture {
   void game_seconds(double s) { frames(frames_for(s)); }
 };
 
-}  // namespace ob::test
+}  // namespace ob::ptest

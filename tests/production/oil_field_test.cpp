@@ -16,8 +16,8 @@
 namespace ob {
 namespace {
 
-using test::refer;
-using test::vec;
+using ptest::refer;
+using ptest::vec;
 
 struct FieldSetup {
   float period = 20;
@@ -30,13 +30,13 @@ struct FieldSetup {
 class OilFieldTest : public test::EngineFixture {
  protected:
   void build(const FieldSetup& s) {
-    test::SceneDoc doc;
+    ptest::SceneDoc doc;
     doc.ground();
     doc.ledger();
     doc.add("tt", vec(0, 0, 0), "Thief_Spawner_Probe");
     doc.rig("field_anim");
     doc.label("field_rate");
-    test::Json pool = test::Json::array();
+    ptest::Json pool = ptest::Json::array();
     int n = 0;
     auto barrel = [&](bool active) {
       const std::string id = "b" + std::to_string(n);

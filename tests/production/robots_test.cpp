@@ -12,9 +12,9 @@
 namespace ob {
 namespace {
 
-using test::Json;
-using test::refer;
-using test::vec;
+using ptest::Json;
+using ptest::refer;
+using ptest::vec;
 
 // ---- the miner ------------------------------------------------------------------------------
 
@@ -23,7 +23,7 @@ struct MinerSetup {
   int max = 5;
 };
 
-class MinerTest : public test::MachineFixture {
+class MinerTest : public ptest::MachineFixture {
  protected:
   void build(const MinerSetup& s) {
     auto doc = level();
@@ -46,7 +46,7 @@ class MinerTest : public test::MachineFixture {
     m["tag"] = "Miner";
     m["collider"] = {{"shape", "sphere"}, {"radius", 0.4f}};
     // Digging brings one rock a second (an event of the digging animation).
-    test::SceneDoc::attach(m, "AnimationRig",
+    ptest::SceneDoc::attach(m, "AnimationRig",
                            {{"default_state", "Walk"},
                             {"states", Json::array({{{"name", "Walk"}, {"when", {{"Run", true}}}},
                                                     {{"name", "Dig"},
@@ -54,8 +54,8 @@ class MinerTest : public test::MachineFixture {
                                                      {"when", {{"Run", false}}},
                                                      {"events", Json::array({{{"time", 0.5}, {"message", "Add_Resource_S"}},
                                                                              {{"time", 0.6}, {"message", "Play_Sound"}}})}}})}});
-    test::SceneDoc::attach(m, "NavAgent", {{"speed", 4}});
-    test::SceneDoc::attach(m, "Miner",
+    ptest::SceneDoc::attach(m, "NavAgent", {{"speed", 4}});
+    ptest::SceneDoc::attach(m, "Miner",
                            {{"Animator", refer("miner", "AnimationRig")},
                             {"Dig_Sound", refer("dig_sound", "AudioSource")},
                             {"Transfer_Sound", refer("transfer_sound", "AudioSource")},
@@ -171,7 +171,7 @@ TEST_F(MinerTest, SwitchedOnAgainItHeadsForItsDiggingSpotWithItsLoadKept) {
 
 // ---- the loader --------------------------------------------------------------------------------
 
-class LoaderTest : public test::MachineFixture {
+class LoaderTest : public ptest::MachineFixture {
  protected:
   // Waypoints as given; barrels lying at `barrels`.
   void build(const std::vector<glm::vec3>& points, const std::vector<glm::vec3>& barrels) {
@@ -197,8 +197,8 @@ class LoaderTest : public test::MachineFixture {
     auto& l = doc.add("loader", vec(0, 0, 0));
     l["tag"] = "Loader";
     l["collider"] = {{"shape", "sphere"}, {"radius", 0.4f}};
-    test::SceneDoc::attach(l, "NavAgent", {{"speed", 4}});
-    test::SceneDoc::attach(l, "Loader",
+    ptest::SceneDoc::attach(l, "NavAgent", {{"speed", 4}});
+    ptest::SceneDoc::attach(l, "Loader",
                            {{"Barrel_S", cargo}, {"Point_S", route}, {"GameController", refer("ledger", "GameController")}});
     load_doc(doc);
   }

@@ -13,9 +13,9 @@
 namespace ob {
 namespace {
 
-using test::Json;
-using test::refer;
-using test::vec;
+using ptest::Json;
+using ptest::refer;
+using ptest::vec;
 
 struct RouteKind {
   const char* type;
@@ -30,7 +30,7 @@ struct RouteKind {
 };
 std::ostream& operator<<(std::ostream& os, const RouteKind& k) { return os << k.type; }
 
-class RouteDroneTest : public test::MachineFixture, public ::testing::WithParamInterface<RouteKind> {
+class RouteDroneTest : public ptest::MachineFixture, public ::testing::WithParamInterface<RouteKind> {
  protected:
   // The route p0..pn, starting at `start`; three pickups of the drone's kind on
   // the leg from p0 to p1 when `pickups`.

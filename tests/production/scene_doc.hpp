@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ob::test {
+namespace ob::ptest {
 
 using Json = nlohmann::json;
 
@@ -70,4 +70,4 @@ struct SceneDoc {
   std::string text() const { return Json{{"objects", objects}}.dump(); }
 };
 
-}  // namespace ob::test
+}  // namespace ob::ptest
