@@ -7,7 +7,10 @@ namespace ob {
 
 namespace {
 // A rock counts 2 on the carried meteorite load, so it is taken up to 18 carried.
-const PickupRules kRules{&ob::GameController::Meteorite_S, 18, 20, &ob::GameController::Add_Meteorite, 2, "Thief_Asteroid", "Asteroid_Drone", "Add_Asteroid_S"};
+const PickupRules kRules{
+    &ob::GameController::Meteorite_S, 18, 20,  // carried count, taken up to, refused from
+    &ob::GameController::Add_Meteorite, 2,     // ledger call on taking, times
+    "Thief_Asteroid", "Asteroid_Drone", "Add_Asteroid_S"};
 }  // namespace
 
 void Asteroid::on_trigger_enter(GameObject& other) {

@@ -7,7 +7,10 @@
 namespace ob {
 
 namespace {
-const PickupRules kRules{&ob::GameController::Barrel_S, 9, 10, &ob::GameController::Add_Barrel_S, 1, "Thief", "Loader", "Add_Barell"};
+const PickupRules kRules{
+    &ob::GameController::Barrel_S, 9, 10,  // carried count, taken up to, refused from
+    &ob::GameController::Add_Barrel_S, 1,     // ledger call on taking, times
+    "Thief", "Loader", "Add_Barell"};
 }  // namespace
 
 void Barell::on_trigger_enter(GameObject& other) {

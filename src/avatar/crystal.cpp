@@ -6,7 +6,10 @@
 namespace ob {
 
 namespace {
-const PickupRules kRules{&ob::GameController::Crystal_S, 14, 15, &ob::GameController::Add_Crystal_S, 1, "Thief_Crystal_S", "Crystal_Drone", "Add_Crystal"};
+const PickupRules kRules{
+    &ob::GameController::Crystal_S, 14, 15,  // carried count, taken up to, refused from
+    &ob::GameController::Add_Crystal_S, 1,     // ledger call on taking, times
+    "Thief_Crystal_S", "Crystal_Drone", "Add_Crystal"};
 }  // namespace
 
 void Crystal::on_trigger_enter(GameObject& other) {

@@ -6,7 +6,10 @@
 namespace ob {
 
 namespace {
-const PickupRules kRules{&ob::GameController::Gold_S, 14, 15, &ob::GameController::Add_Gold, 1, "Thief_Gold", "Gold_Drone", "Add_Gold_S"};
+const PickupRules kRules{
+    &ob::GameController::Gold_S, 14, 15,  // carried count, taken up to, refused from
+    &ob::GameController::Add_Gold, 1,     // ledger call on taking, times
+    "Thief_Gold", "Gold_Drone", "Add_Gold_S"};
 }  // namespace
 
 void Gold::on_trigger_enter(GameObject& other) {

@@ -17,7 +17,8 @@ void Asteroid_Drone_2::Add_Asteroid_S() { RouteDrone::add(*this); }
 
 void Asteroid_Drone_2::reflect(Reflector<Asteroid_Drone_2>& r) {
   using D = Asteroid_Drone_2;
-  r.field("i_Asteroid_S", &D::i_Asteroid_S).field("local_Asteroid_S", &D::local_Asteroid_S).field("Point_S", &D::Point_S)
+  r.field("i_Asteroid_S", &D::i_Asteroid_S).field("local_Asteroid_S", &D::local_Asteroid_S)
+      .field("Point_S", &D::Point_S)
       .field("GameController", &D::GameController).field("Transfer_Audio", &D::Transfer_Audio)
       .field("local_Text", &D::local_Text).field("Needed_Energy", &D::Needed_Energy)
       .field("Need_Energy_Text", &D::Need_Energy_Text).field("Working_Box", &D::Working_Box)

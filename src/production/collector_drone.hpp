@@ -10,6 +10,9 @@
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
+#include <string>
+
 namespace ob {
 
 struct CollectorDrone {

@@ -15,7 +15,8 @@ void Crystal_Drone::update() { CollectorDrone::fly(*this); }
 
 void Crystal_Drone::reflect(Reflector<Crystal_Drone>& r) {
   using D = Crystal_Drone;
-  r.field("i_Crystal_S", &D::i_Crystal_S).field("local_Crystal_S", &D::local_Crystal_S).field("Crystal_S", &D::Crystal_S)
+  r.field("i_Crystal_S", &D::i_Crystal_S).field("local_Crystal_S", &D::local_Crystal_S)
+      .field("Crystal_S", &D::Crystal_S)
       .field("Deposit", &D::Deposit).field("GameController", &D::GameController).field("Animation", &D::Animation)
       .field("Run", &D::Run).field("Dig", &D::Dig).field("Digging_Audio", &D::Digging_Audio)
       .field("Transfer_Audio", &D::Transfer_Audio).field("local_Text", &D::local_Text)

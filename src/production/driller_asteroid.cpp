@@ -13,12 +13,15 @@ void Driller_Asteroid::on_enable() {
   if (began_) start_routine(Start_Processing());
 }
 
-Routine Driller_Asteroid::Start_Processing() { return driller_cycle(*this, Add_Asteroid_S, &ob::GameController::Add_Deposit_Meteorite, paid_); }
+Routine Driller_Asteroid::Start_Processing() {
+  return driller_cycle(*this, Add_Asteroid_S, &ob::GameController::Add_Deposit_Meteorite, paid_);
+}
 
 void Driller_Asteroid::reflect(Reflector<Driller_Asteroid>& r) {
-  r.field("Spawn_Time", &Driller_Asteroid::Spawn_Time).field("Animator", &Driller_Asteroid::Animator)
-      .field("Spawn_Time_Text", &Driller_Asteroid::Spawn_Time_Text).field("Add_Asteroid_S", &Driller_Asteroid::Add_Asteroid_S)
-      .field("GameController", &Driller_Asteroid::GameController).field("Rotate", &Driller_Asteroid::Rotate);
+  using D = Driller_Asteroid;
+  r.field("Spawn_Time", &D::Spawn_Time).field("Animator", &D::Animator).field("Spawn_Time_Text", &D::Spawn_Time_Text)
+      .field("Add_Asteroid_S", &D::Add_Asteroid_S).field("GameController", &D::GameController)
+      .field("Rotate", &D::Rotate);
 }
 
 OB_REGISTER_COMPONENT(Driller_Asteroid)

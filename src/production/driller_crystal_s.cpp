@@ -13,12 +13,15 @@ void Driller_Crystal_S::on_enable() {
   if (began_) start_routine(Start_Processing());
 }
 
-Routine Driller_Crystal_S::Start_Processing() { return driller_cycle(*this, Add_Crystal_S, &ob::GameController::Add_Deposit_Crystal_S, paid_); }
+Routine Driller_Crystal_S::Start_Processing() {
+  return driller_cycle(*this, Add_Crystal_S, &ob::GameController::Add_Deposit_Crystal_S, paid_);
+}
 
 void Driller_Crystal_S::reflect(Reflector<Driller_Crystal_S>& r) {
-  r.field("Spawn_Time", &Driller_Crystal_S::Spawn_Time).field("Animator", &Driller_Crystal_S::Animator)
-      .field("Spawn_Time_Text", &Driller_Crystal_S::Spawn_Time_Text).field("Add_Crystal_S", &Driller_Crystal_S::Add_Crystal_S)
-      .field("GameController", &Driller_Crystal_S::GameController).field("Rotate", &Driller_Crystal_S::Rotate);
+  using D = Driller_Crystal_S;
+  r.field("Spawn_Time", &D::Spawn_Time).field("Animator", &D::Animator).field("Spawn_Time_Text", &D::Spawn_Time_Text)
+      .field("Add_Crystal_S", &D::Add_Crystal_S).field("GameController", &D::GameController)
+      .field("Rotate", &D::Rotate);
 }
 
 OB_REGISTER_COMPONENT(Driller_Crystal_S)

@@ -197,13 +197,7 @@ inline std::string base_scene(const BaseConfig& c) {
     auto& m = doc.add(id, vec(x, 0, 0));
     m["tag"] = "Miner";
     m["collider"] = {{"shape", "sphere"}, {"radius", 0.4f}};
-    SceneDoc::attach(m, "AnimationRig",
-                     {{"states", Json::array({{{"name", "Walk"}, {"when", {{"Run", true}}}},
-                                              {{"name", "Dig"},
-                                               {"length", 1},
-                                               {"when", {{"Run", false}}},
-                                               {"events", Json::array({{{"time", 0.5}, {"message", "Add_Resource_S"}},
-                                                                       {{"time", 0.6}, {"message", "Play_Sound"}}})}}})}});
+    SceneDoc::attach(m, "AnimationRig", SceneDoc::miner_rig());
     SceneDoc::attach(m, "NavAgent", {{"speed", 3}});
     SceneDoc::attach(m, "Miner",
                      {{"Animator", refer(id, "AnimationRig")}, {"Dig_Sound", refer(id + "_dig", "AudioSource")},
@@ -264,8 +258,8 @@ inline std::string base_scene(const BaseConfig& c) {
                          {"Digging_Audio", refer(id + "_digging", "AudioSource")},
                          {"Transfer_Audio", refer(id + "_transfer", "AudioSource")},
                          {"local_Text", refer(id + "_count", "Label")}, {"Needed_Energy", 2},
-                         {"Need_Energy_Text", refer(id + "_need_text", "Label")}, {"Working_Box", refer(id + "_working")},
-                         {"Need_Energy", refer(id + "_need")}});
+                         {"Need_Energy_Text", refer(id + "_need_text", "Label")},
+                         {"Working_Box", refer(id + "_working")}, {"Need_Energy", refer(id + "_need")}});
       SceneDoc::attach(o, "ClipPlayer", {{"clips", Json::array({"run", "dig"})}});
     }
   const struct {
@@ -303,8 +297,8 @@ inline std::string base_scene(const BaseConfig& c) {
                         {{d.visuals, visuals}, {"Point_S", route}, {"GameController", gc},
                          {"Transfer_Audio", refer(id + "_transfer", "AudioSource")},
                          {"local_Text", refer(id + "_count", "Label")}, {"Needed_Energy", 1},
-                         {"Need_Energy_Text", refer(id + "_need_text", "Label")}, {"Working_Box", refer(id + "_working")},
-                         {"Need_Energy", refer(id + "_need")}});
+                         {"Need_Energy_Text", refer(id + "_need_text", "Label")},
+                         {"Working_Box", refer(id + "_working")}, {"Need_Energy", refer(id + "_need")}});
       o["tag"] = d.tag;
       o["collider"] = {{"shape", "sphere"}, {"radius", 0.3f}};
     }

@@ -196,8 +196,9 @@ TEST_P(CollectorDroneTest, SwitchedOffWhileDiggingItDigsOnWhenSwitchedOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drones, CollectorDroneTest,
-    ::testing::Values(DroneKind{"Crystal_Drone", "i_Crystal_S", "local_Crystal_S", "Crystal_S", &GameController::D_Crystal_S},
-                      DroneKind{"GoldDrone", "i_Gold_S", "local_Gold_S", "Gold", &GameController::D_Gold_S}),
+    ::testing::Values(
+        DroneKind{"Crystal_Drone", "i_Crystal_S", "local_Crystal_S", "Crystal_S", &GameController::D_Crystal_S},
+        DroneKind{"GoldDrone", "i_Gold_S", "local_Gold_S", "Gold", &GameController::D_Gold_S}),
     [](const auto& info) { return std::string(info.param.type); });
 
 }  // namespace

@@ -143,7 +143,8 @@ class LedgerBalanceTest : public test::EngineFixture {
     } drones[] = {
         {"cdrone_crystal0", Crystals, 1, comp<Crystal_Drone>("cdrone_crystal0").i_Crystal_S,
          comp<Crystal_Drone>("cdrone_crystal0").Needed_Energy},
-        {"cdrone_gold0", Gold, 1, comp<GoldDrone>("cdrone_gold0").i_Gold_S, comp<GoldDrone>("cdrone_gold0").Needed_Energy},
+        {"cdrone_gold0", Gold, 1, comp<GoldDrone>("cdrone_gold0").i_Gold_S,
+         comp<GoldDrone>("cdrone_gold0").Needed_Energy},
         {"rdrone_crystal0", Crystals, 1, comp<Crystal_Drone_2>("rdrone_crystal0").i_Crystal_S,
          comp<Crystal_Drone_2>("rdrone_crystal0").Needed_Energy},
         {"rdrone_gold0", Gold, 1, comp<Gold_Drone_2>("rdrone_gold0").i_Gold_S,

@@ -41,7 +41,8 @@ class OilFieldTest : public test::EngineFixture {
     auto barrel = [&](bool active) {
       const std::string id = "b" + std::to_string(n);
       auto& b = doc.add(id, vec(2.f * n, 0.5f, 5), "Barell",
-                        {{"GameController", refer("ledger", "GameController")}, {"OilSpawn", refer("field", "OilSpawn")}});
+                        {{"GameController", refer("ledger", "GameController")},
+                         {"OilSpawn", refer("field", "OilSpawn")}});
       b["active"] = active;
       b["colliders"] = {{{"shape", "box"}, {"size", vec(0.5f, 0.5f, 0.5f)}},
                         {{"shape", "sphere"}, {"radius", 0.6f}, {"trigger", true}}};

@@ -27,7 +27,8 @@ class MinerTest : public ptest::MachineFixture {
  protected:
   void build(const MinerSetup& s) {
     auto doc = level();
-    for (const char* spot : {"toRock", "toBase"}) doc.add(spot, std::string(spot) == "toRock" ? vec(10, 0, 0) : vec(-10, 0, 0));
+    doc.add("toRock", vec(10, 0, 0));
+    doc.add("toBase", vec(-10, 0, 0));
     auto trigger = [&](const std::string& id, Json at, const std::string& other, bool active) {
       auto& t = doc.add(id, std::move(at), "Miner_Trigger", {{"Second_Trigger", refer(other)}});
       t["collider"] = {{"shape", "box"}, {"size", vec(1.5f, 2, 1.5f)}, {"trigger", true}};
@@ -46,14 +47,7 @@ class MinerTest : public ptest::MachineFixture {
     m["tag"] = "Miner";
     m["collider"] = {{"shape", "sphere"}, {"radius", 0.4f}};
     // Digging brings one rock a second (an event of the digging animation).
-    ptest::SceneDoc::attach(m, "AnimationRig",
-                           {{"default_state", "Walk"},
-                            {"states", Json::array({{{"name", "Walk"}, {"when", {{"Run", true}}}},
-                                                    {{"name", "Dig"},
-                                                     {"length", 1},
-                                                     {"when", {{"Run", false}}},
-                                                     {"events", Json::array({{{"time", 0.5}, {"message", "Add_Resource_S"}},
-                                                                             {{"time", 0.6}, {"message", "Play_Sound"}}})}}})}});
+    ptest::SceneDoc::attach(m, "AnimationRig", ptest::SceneDoc::miner_rig());
     ptest::SceneDoc::attach(m, "NavAgent", {{"speed", 4}});
     ptest::SceneDoc::attach(m, "Miner",
                            {{"Animator", refer("miner", "AnimationRig")},
@@ -185,7 +179,8 @@ class LoaderTest : public ptest::MachineFixture {
     doc.add("field", vec(40, 0, 40), "OilSpawn", {{"Spawn_Time", 10000}});
     for (size_t i = 0; i < barrels.size(); ++i) {
       auto& b = doc.add("b" + std::to_string(i), vec(barrels[i].x, 0.5f, barrels[i].z), "Barell",
-                        {{"GameController", refer("ledger", "GameController")}, {"OilSpawn", refer("field", "OilSpawn")}});
+                        {{"GameController", refer("ledger", "GameController")},
+                         {"OilSpawn", refer("field", "OilSpawn")}});
       b["colliders"] = {{{"shape", "box"}, {"size", vec(0.4f, 0.4f, 0.4f)}},
                         {{"shape", "sphere"}, {"radius", 0.5f}, {"trigger", true}}};
     }
@@ -199,7 +194,9 @@ class LoaderTest : public ptest::MachineFixture {
     l["collider"] = {{"shape", "sphere"}, {"radius", 0.4f}};
     ptest::SceneDoc::attach(l, "NavAgent", {{"speed", 4}});
     ptest::SceneDoc::attach(l, "Loader",
-                           {{"Barrel_S", cargo}, {"Point_S", route}, {"GameController", refer("ledger", "GameController")}});
+                           {{"Barrel_S", cargo},
+                            {"Point_S", route},
+                            {"GameController", refer("ledger", "GameController")}});
     load_doc(doc);
   }
   Loader& loader() { return comp<Loader>("loader"); }

@@ -46,7 +46,8 @@ class RouteDroneTest : public ptest::MachineFixture, public ::testing::WithParam
     if (pickups)
       for (int i = 0; i < 3; ++i) {
         auto& p = doc.add("item" + std::to_string(i), vec(6, 0.5f, 2.f + i), k.pickup,
-                          {{"GameController", refer("ledger", "GameController")}, {k.spawner, refer("spawner", k.spawner)}});
+                          {{"GameController", refer("ledger", "GameController")},
+                           {k.spawner, refer("spawner", k.spawner)}});
         p["colliders"] = {{{"shape", "box"}, {"size", vec(0.3f, 0.3f, 0.3f)}},
                           {{"shape", "sphere"}, {"radius", 0.4f}, {"trigger", true}}};
       }

@@ -67,6 +67,16 @@ struct SceneDoc {
     add("ledger", vec(0, 0, 0), "GameController", std::move(fields));
   }
 
+  // A miner's animation rig: walking while "Run", digging otherwise, with
+  // one rock (the event "Add_Resource_S") and one dig sound a second.
+  static Json miner_rig() {
+    const Json dig_events = Json::array({{{"time", 0.5}, {"message", "Add_Resource_S"}},
+                                         {{"time", 0.6}, {"message", "Play_Sound"}}});
+    const Json walk = {{"name", "Walk"}, {"when", {{"Run", true}}}};
+    const Json dig = {{"name", "Dig"}, {"length", 1}, {"when", {{"Run", false}}}, {"events", dig_events}};
+    return {{"default_state", "Walk"}, {"states", Json::array({walk, dig})}};
+  }
+
   std::string text() const { return Json{{"objects", objects}}.dump(); }
 };
 
