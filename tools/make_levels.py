@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenegen import (LEDGER, Level, Scene, SceneError, call, load_types, ref, show, state, rig, vis, box,
-                      TEXT_DIM, warn)
+                      TEXT_DIM, TEXT_ON_BUTTON, warn)
 
 # =========================================================================================
 # TUNING: every number a balance pass may change, per level.
@@ -35,18 +35,18 @@ from scenegen import (LEDGER, Level, Scene, SceneError, call, load_types, ref, s
 # =========================================================================================
 TUNING = {
     "Level_1": {
-        "ship": {"Need_Total_Resurces": 500, "Need_Energy": 200},
+        "ship": {"Need_Total_Resurces": 500, "Need_Energy": 150},
         "astronaut": {"dig_seconds": 0.8, "speed": 3.5},
-        "oil_field": {"Spawn_Time": 10, "barrels": 8, "start_active": 5},
+        "oil_field": {"Spawn_Time": 8, "barrels": 8, "start_active": 5},
         "machines": {
-            "drill_crystal": {"cycle": 12, "yield": 4},
-            "drill_meteorite": {"cycle": 12, "yield": 6},
-            "drill_gold": {"cycle": 15, "yield": 4},
-            "oil_pump": {"cycle": 10, "yield": 4},
+            "drill_crystal": {"cycle": 12, "yield": 5},
+            "drill_meteorite": {"cycle": 12, "yield": 8},
+            "drill_gold": {"cycle": 15, "yield": 6},
+            "oil_pump": {"cycle": 8, "yield": 8},
             "power_1": {"cycle": 10},
             "power_2": {"cycle": 10},
-            "solar_1": {"cycle": 20},
-            "solar_2": {"cycle": 20},
+            "solar_1": {"cycle": 12},
+            "solar_2": {"cycle": 12},
             "heavy_meteorite": {"cycle": 10, "oil": 1},
             "heavy_crystal": {"cycle": 10, "oil": 1},
             "heavy_gold": {"cycle": 12, "oil": 1},
@@ -54,8 +54,8 @@ TUNING = {
             "miner_meteorite": {"max_rock": 4, "dig_seconds": 1.5, "speed": 1.5},
             "miner_gold": {"max_rock": 4, "dig_seconds": 1.5, "speed": 1.5},
             "loader": {"speed": 2.5},
-            "drone_crystal": {"energy": 2},
-            "drone_gold": {"energy": 2},
+            "drone_crystal": {"energy": 1},
+            "drone_gold": {"energy": 1},
             "route_meteorite": {"energy": 1},
             "route_crystal": {"energy": 1},
             "route_gold": {"energy": 1},
@@ -63,36 +63,36 @@ TUNING = {
         "shop": {
             # main chain: production; 58 at its end makes the second level available
             40: ("drill_crystal", (0, 15, 15, 5), 0),
-            41: ("oil_pump", (5, 40, 40, 0), 0),
-            42: ("power_1", (10, 60, 50, 0), 0),
-            43: ("drill_meteorite", (15, 80, 80, 0), 0),
-            44: ("heavy_meteorite", (20, 100, 100, 20), 1),
-            45: ("route_meteorite", (25, 110, 120, 30), 1),
-            46: ("drill_gold", (25, 130, 130, 40), 1),
-            47: ("money", (30, 140, 140, 60), 1),
-            48: ("turret_paid", (30, 150, 150, 80), 1),
-            49: ("heavy_gold", (40, 180, 180, 100), 2),
-            50: ("drone_gold", (40, 200, 200, 120), 2),
-            51: ("route_gold", (45, 210, 210, 140), 2),
-            52: ("power_2", (50, 220, 220, 150), 2),
-            53: ("solar_2", (50, 240, 240, 160), 2),
-            58: ("beacon", (60, 300, 300, 200), 2),
+            41: ("oil_pump", (5, 30, 30, 5), 0),
+            42: ("power_1", (10, 40, 35, 10), 0),
+            43: ("drill_meteorite", (15, 50, 50, 15), 0),
+            44: ("heavy_meteorite", (20, 60, 60, 20), 1),
+            45: ("route_meteorite", (25, 70, 70, 25), 1),
+            46: ("drill_gold", (25, 80, 80, 30), 1),
+            47: ("money", (30, 90, 90, 35), 1),
+            48: ("turret_paid", (30, 100, 100, 40), 1),
+            49: ("heavy_gold", (40, 110, 110, 50), 2),
+            50: ("drone_gold", (40, 120, 120, 60), 2),
+            51: ("route_gold", (45, 130, 130, 70), 2),
+            52: ("power_2", (50, 140, 140, 80), 2),
+            53: ("solar_2", (50, 150, 150, 90), 2),
+            58: ("beacon", (60, 180, 180, 120), 2),
             # helpers: energy, oil and robots
-            60: ("solar_1", (0, 25, 25, 0), 0),
-            61: ("training", (10, 40, 30, 0), 0),
-            62: ("miner_crystal", (10, 70, 60, 0), 0),
-            63: ("loader", (10, 90, 90, 20), 1),
-            64: ("drone_crystal", (15, 100, 100, 40), 1),
-            65: ("heavy_crystal", (20, 110, 110, 50), 1),
-            66: ("route_crystal", (25, 120, 120, 60), 1),
-            67: ("exchange", (25, 130, 130, 70), 1),
-            68: ("miner_meteorite", (30, 150, 150, 80), 1),
-            69: ("miner_gold", (40, 190, 190, 120), 2),
+            60: ("solar_1", (0, 20, 20, 0), 0),
+            61: ("training", (5, 25, 20, 5), 0),
+            62: ("miner_crystal", (10, 40, 40, 10), 0),
+            63: ("loader", (10, 55, 55, 15), 1),
+            64: ("drone_crystal", (15, 60, 60, 20), 1),
+            65: ("heavy_crystal", (20, 65, 65, 25), 1),
+            66: ("route_crystal", (25, 70, 70, 30), 1),
+            67: ("exchange", (25, 80, 80, 35), 1),
+            68: ("miner_meteorite", (30, 90, 90, 40), 1),
+            69: ("miner_gold", (40, 110, 110, 60), 2),
             # defence
-            70: ("turret_1", (5, 30, 40, 0), 0),
-            71: ("turret_2", (20, 100, 110, 40), 1),
+            70: ("turret_1", (5, 20, 25, 0), 0),
+            71: ("turret_2", (20, 60, 70, 25), 1),
             # the launch tower brings the launch button; it costs more than a cargo
-            80: ("launch", (700, 500, 500, 500), 2),
+            80: ("launch", (650, 500, 500, 500), 2),
         },
         "chains": [[40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 58],
                    [60, 61, 62, 63, 64, 65, 66, 67, 68, 69],
@@ -109,6 +109,85 @@ TUNING = {
             "raider": {"min": 150, "max": 240, "health": (4, 6), "speed": 2.5, "steals": "Thief_Crystal_S"},
         },
         "turrets": {"reach": 8, "paid_reach": 9, "Turret_Price": 40, "Lifetime": 60},
+    },
+    "Level_2": {
+        "ship": {"Need_Total_Resurces": 1000, "Need_Energy": 300},
+        "astronaut": {"dig_seconds": 0.8, "speed": 3.5},
+        "oil_field": {"Spawn_Time": 9, "barrels": 8, "start_active": 4},
+        "machines": {
+            "drill_crystal": {"cycle": 12, "yield": 5},
+            "drill_meteorite": {"cycle": 12, "yield": 8},
+            "drill_gold": {"cycle": 15, "yield": 6},
+            "oil_pump": {"cycle": 8, "yield": 8},
+            "power_1": {"cycle": 10},
+            "power_2": {"cycle": 10},
+            "power_3": {"cycle": 10},
+            "solar_1": {"cycle": 12},
+            "solar_2": {"cycle": 12},
+            "heavy_meteorite": {"cycle": 10, "oil": 1},
+            "heavy_crystal": {"cycle": 10, "oil": 1},
+            "heavy_gold": {"cycle": 12, "oil": 1},
+            "miner_crystal": {"max_rock": 4, "dig_seconds": 1.5, "speed": 1.5},
+            "miner_meteorite": {"max_rock": 4, "dig_seconds": 1.5, "speed": 1.5},
+            "miner_gold": {"max_rock": 4, "dig_seconds": 1.5, "speed": 1.5},
+            "loader": {"speed": 2.5},
+            "drone_crystal": {"energy": 1},
+            "drone_gold": {"energy": 1},
+            "route_meteorite": {"energy": 1},
+            "route_crystal": {"energy": 1},
+            "route_gold": {"energy": 1},
+        },
+        "shop": {
+            # main chain
+            100: ("drill_crystal", (0, 20, 20, 5), 0),
+            101: ("oil_pump", (5, 40, 40, 10), 0),
+            102: ("drill_meteorite", (10, 60, 60, 15), 0),
+            103: ("power_1", (15, 70, 70, 20), 0),
+            104: ("drill_gold", (20, 90, 90, 25), 1),
+            105: ("heavy_meteorite", (25, 100, 100, 30), 1),
+            106: ("route_meteorite", (30, 110, 110, 35), 1),
+            107: ("money", (35, 120, 120, 40), 1),
+            108: ("turret_paid", (40, 140, 140, 50), 1),
+            109: ("heavy_crystal", (45, 160, 160, 60), 2),
+            110: ("route_crystal", (50, 180, 180, 70), 2),
+            111: ("power_2", (55, 200, 200, 80), 2),
+            112: ("heavy_gold", (60, 220, 220, 90), 3),
+            113: ("route_gold", (65, 240, 240, 100), 3),
+            114: ("drone_gold", (70, 260, 260, 110), 3),
+            115: ("power_3", (80, 280, 280, 120), 3),
+            # helpers
+            120: ("solar_1", (0, 30, 30, 0), 0),
+            121: ("training", (5, 40, 35, 5), 0),
+            122: ("miner_crystal", (10, 60, 60, 15), 0),
+            123: ("loader", (15, 80, 80, 25), 1),
+            124: ("miner_meteorite", (20, 100, 100, 35), 1),
+            125: ("exchange", (25, 120, 120, 45), 1),
+            126: ("drone_crystal", (35, 150, 150, 60), 2),
+            127: ("solar_2", (45, 200, 200, 80), 3),
+            128: ("miner_gold", (55, 240, 240, 100), 3),
+            # defence
+            140: ("turret_1", (5, 30, 35, 5), 0),
+            141: ("turret_2", (20, 90, 100, 30), 1),
+            142: ("turret_3", (40, 160, 170, 60), 2),
+            # the launch tower brings the launch button; it costs more than a cargo
+            180: ("launch", (1300, 1000, 1000, 1000), 3),
+        },
+        "chains": [[100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115],
+                   [120, 121, 122, 123, 124, 125, 126, 127, 128],
+                   [140, 141, 142],
+                   [180]],
+        "gates": {"gate_1": {"need": 3, "timer": 2, "holders": [103, 122, 140]},
+                  "gate_2": {"need": 3, "timer": 2, "holders": [108, 124, 141]},
+                  "gate_3": {"need": 3, "timer": 2, "holders": [111, 126, 142]}},
+        "money": {"Money": 1, "Enable_Thief_in": 90},
+        "thieves": {
+            "barrel": {"min": 50, "max": 100, "health": 4, "speed": 2.4},
+            "crystal": {"min": 60, "max": 110, "health": 5, "speed": 2.4},
+            "asteroid": {"min": 60, "max": 110, "health": 5, "speed": 2.4},
+            "gold": {"min": 60, "max": 110, "health": 5, "speed": 2.4},
+            "raider": {"min": 120, "max": 200, "health": (5, 8), "speed": 2.6, "steals": "Thief_Asteroid_S"},
+        },
+        "turrets": {"reach": 8, "paid_reach": 9, "Turret_Price": 50, "Lifetime": 60},
     },
 }
 
@@ -128,151 +207,225 @@ PAGES = [
 
 
 # =========================================================================================
-# Level_1: a crater base in three zones along the valley (+z), two gates.
+# LAYOUT: where everything stands, per level. Ground points are (x, z); y is up. Each
+# machine stands where its shop element stands.
 # =========================================================================================
-def level_1(t):
-    lv = Level("Level_1", 0, "The first base: a crater in three zones along the valley, two gates.")
+def grid(xs, zs):
+    return [(x, z) for z in zs for x in xs]
+
+
+LAYOUT = {
+    "Level_1": {
+        "title": "Crater base", "global_level": 0,
+        "comment": "The first base: a crater in three zones along the valley, two gates.",
+        "ground": [("ground_a", (0, 0), (34, 34), "Ground"), ("bridge_1", (0, 20), (6, 6), "Bridge"),
+                   ("ground_b", (0, 40), (34, 34), "Ground"), ("bridge_2", (0, 60), (6, 6), "Bridge"),
+                   ("ground_c", (0, 80), (34, 34), "Ground")],
+        "spaceman": (0, -4), "station": (0, 2), "sign": (0, -9),
+        "deposits": [("Crystal", 1, (-9, 8)), ("Meteorite", 1, (9, 8)), ("Gold", 1, (0, 12)),
+                     ("Gold", 2, (-9, 45)), ("Crystal", 2, (9, 47)), ("Meteorite", 2, (-9, 88)), ("Gold", 3, (9, 85))],
+        "ship": (11, -11), "launch": (15, -15),
+        "camera": {"start": (0, 2), "bounds": (-14, 14, 76, -16),
+                   "spots": [("Base", (0, 14, -12)), ("Field", (0, 14, 26)), ("Summit", (0, 14, 66))]},
+        "oil_field": {"at": (-10, -14), "barrels": grid((-13, -11, -9, -7), (-7, -10))},
+        "thieves": {
+            "barrel": {"pad": (-15, -2), "route": [(-13, -7), (-7, -7), (-7, -10), (-13, -10)]},
+            "asteroid": {"pad": (16, 40), "route": [(11, 35), (5, 35), (5, 32), (11, 32)]},
+            "crystal": {"pad": (-16, 40), "route": [(-11, 35), (-5, 35), (-5, 32), (-11, 32)]},
+            "gold": {"pad": (-16, 80), "route": [(-11, 75), (-5, 75), (-5, 72), (-11, 72)]},
+        },
+        "raider": {"pad": (0, 54), "base": (0, -1.5), "exit": (14, 52)},
+        "machines": {
+            "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, 12)}, "drill_gold": {"at": (-14, 50)},
+            "oil_pump": {"at": (-4, -14)}, "power_1": {"at": (4, -14)}, "power_2": {"at": (13, 92)},
+            "solar_1": {"at": (14, 0)}, "solar_2": {"at": (-13, 92)}, "training": {"at": (-15, -15)},
+            "heavy_meteorite": {"at": (13, 27), "rocks": grid((5, 8, 11), (32, 35))},
+            "heavy_crystal": {"at": (-13, 27), "rocks": grid((-11, -8, -5), (32, 35))},
+            "heavy_gold": {"at": (-13, 67), "rocks": grid((-11, -8, -5), (72, 75))},
+            "miner_crystal": {"at": (-5, 10), "rock": (-9, 11.2), "base": (-3.8, 5)},
+            "miner_meteorite": {"at": (5, 10), "rock": (9, 11.2), "base": (3.8, 5)},
+            "miner_gold": {"at": (4, 84), "rock": (9, 88.2), "base": (3, 80)},
+            "loader": {"at": (-4, -4), "route": [(-13, -7), (-7, -7), (-7, -10), (-13, -10), (-4, -2)]},
+            "drone_crystal": {"at": (3, 42), "spot": (9, 3, 47), "unload": (0, 3, 42)},
+            "drone_gold": {"at": (-3, 80), "spot": (9, 3, 85), "unload": (0, 3, 80)},
+            "route_meteorite": {"at": (3, 27), "route": [(5, 32), (11, 32), (11, 35), (5, 35), (2, 10)]},
+            "route_crystal": {"at": (-3, 27), "route": [(-5, 32), (-11, 32), (-11, 35), (-5, 35), (-2, 10)]},
+            "route_gold": {"at": (-3, 67), "route": [(-5, 72), (-11, 72), (-11, 75), (-5, 75), (-2, 52)]},
+            "turret_1": {"at": (-10, -2)}, "turret_2": {"at": (6, 38)},
+            "turret_paid": {"at": (5, 14), "slot": 7}, "money": {"at": (-6, 27)},
+            "exchange": {"at": (7, -5), "slot": 1}, "beacon": {"at": (0, 92)},
+        },
+        "gates": {"gate_1": {"at": (0, 20), "width": 6, "yaw": 0, "view": (0, 14)},
+                  "gate_2": {"at": (0, 60), "width": 6, "yaw": 0, "view": (0, 54)}},
+        "arrows": [[(-9, 8), (9, 8), (0, 12)], [(0, 2)]],
+    },
+    "Level_2": {
+        "title": "Ice fields", "global_level": 1,
+        "comment": "The second base: ice fields in four zones around a frozen lake, three gates.",
+        "ground": [("ground_a", (0, 0), (32, 32), "GroundIce"), ("bridge_1", (19, 0), (6, 6), "Bridge"),
+                   ("ground_b", (38, 0), (32, 32), "GroundIce"), ("bridge_2", (38, 19), (6, 6), "Bridge"),
+                   ("ground_c", (38, 38), (32, 32), "GroundIce"), ("bridge_3", (19, 38), (6, 6), "Bridge"),
+                   ("ground_d", (0, 38), (32, 32), "GroundIce")],
+        "spaceman": (0, -5), "station": (0, 0), "sign": (0, -10),
+        "deposits": [("Crystal", 1, (-8, 9)), ("Gold", 1, (8, 9)), ("Meteorite", 1, (-10, -2)),
+                     ("Meteorite", 2, (46, 8)), ("Crystal", 2, (46, -8)),
+                     ("Crystal", 3, (46, 46)), ("Gold", 2, (30, 48)),
+                     ("Gold", 3, (-8, 46)), ("Meteorite", 3, (8, 46))],
+        "ship": (10, -10), "launch": (14, -14),
+        "camera": {"start": (0, 0), "bounds": (-13, 51, 40, -24),
+                   "spots": [("Base", (0, 14, -12)), ("East", (38, 14, -12)), ("Lake", (38, 14, 26)),
+                             ("North", (0, 14, 26))]},
+        "oil_field": {"at": (-10, -15), "barrels": grid((-13, -11, -9, -7), (-9, -12))},
+        "thieves": {
+            "barrel": {"pad": (-15, 2), "route": [(-13, -9), (-7, -9), (-7, -12), (-13, -12)]},
+            "asteroid": {"pad": (40, -13), "route": [(34, -6), (28, -6), (28, -3), (34, -3)]},
+            "crystal": {"pad": (52, 36), "route": [(44, 33), (38, 33), (38, 30), (44, 30)]},
+            "gold": {"pad": (-15, 40), "route": [(-11, 33), (-5, 33), (-5, 30), (-11, 30)]},
+        },
+        "raider": {"pad": (50, 0), "base": (0, -3.5), "exit": (52, 12)},
+        "machines": {
+            "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, -5)}, "drill_gold": {"at": (50, 14)},
+            "oil_pump": {"at": (-2, -14)}, "power_1": {"at": (3, -14)}, "power_2": {"at": (26, 26)},
+            "power_3": {"at": (13, 52)}, "solar_1": {"at": (14, 2)}, "solar_2": {"at": (13, 26)},
+            "training": {"at": (-15, -15)},
+            "heavy_meteorite": {"at": (30, -12), "rocks": grid((28, 31, 34), (-6, -3))},
+            "heavy_crystal": {"at": (48, 27), "rocks": grid((38, 41, 44), (30, 33))},
+            "heavy_gold": {"at": (-13, 26), "rocks": grid((-11, -8, -5), (30, 33))},
+            "miner_crystal": {"at": (-4, 12), "rock": (-8, 12.2), "base": (-3.8, 3)},
+            "miner_meteorite": {"at": (40, 6), "rock": (46, 11.2), "base": (40, 1)},
+            "miner_gold": {"at": (-4, 44), "rock": (-8, 49.2), "base": (0, 36)},
+            "loader": {"at": (-4, -5), "route": [(-13, -9), (-7, -9), (-7, -12), (-13, -12), (-4, -3)]},
+            "drone_crystal": {"at": (34, 44), "spot": (46, 3, 46), "unload": (38, 3, 40)},
+            "drone_gold": {"at": (0, 40), "spot": (-8, 3, 46), "unload": (0, 3, 40)},
+            "route_meteorite": {"at": (26, -10), "route": [(28, -6), (34, -6), (34, -3), (28, -3), (8, -3)]},
+            "route_crystal": {"at": (36, 26), "route": [(38, 30), (44, 30), (44, 33), (38, 33), (38, 8)]},
+            "route_gold": {"at": (-3, 26), "route": [(-5, 30), (-11, 30), (-11, 33), (-5, 33), (-3, 8)]},
+            "turret_1": {"at": (-3, -9)}, "turret_2": {"at": (33, -10)}, "turret_3": {"at": (41, 37)},
+            "turret_paid": {"at": (12, 4), "slot": 7}, "money": {"at": (26, 10)},
+            "exchange": {"at": (6, -6), "slot": 1},
+        },
+        "gates": {"gate_1": {"at": (19, 0), "width": 6, "yaw": 90, "view": (14, 0)},
+                  "gate_2": {"at": (38, 19), "width": 6, "yaw": 0, "view": (38, 13)},
+                  "gate_3": {"at": (19, 38), "width": 6, "yaw": 90, "view": (24, 38)}},
+        "arrows": [[(-8, 9), (8, 9), (-10, -2)], [(0, 0)]],
+    },
+}
+
+
+def build_level(name):
+    t, lay = TUNING[name], LAYOUT[name]
+    lv = Level(name, lay["global_level"], lay["comment"])
     lv.hud()
-    # Ground: zone A (start), bridge, zone B, bridge, zone C.
-    lv.ground("ground_a", (0, 0), (34, 34))
-    lv.ground("bridge_1", (0, 20), (6, 6), material="Bridge")
-    lv.ground("ground_b", (0, 40), (34, 34))
-    lv.ground("bridge_2", (0, 60), (6, 6), material="Bridge")
-    lv.ground("ground_c", (0, 80), (34, 34))
+    for id, center, size, material in lay["ground"]:
+        lv.ground(id, center, size, material=material)
     a = t["astronaut"]
-    visuals = lv.spaceman((0, -4), a["dig_seconds"], a["speed"])
+    visuals = lv.spaceman(lay["spaceman"], a["dig_seconds"], a["speed"])
     lv.ledger(visuals)
     lv.scene_buttons()
     lv.services()
     lv.money()
     lv.shop_common()
-    lv.add("level_sign", position=(0, 3, -9), components=[{"type": "Gate_1"}, {"type": "toCameraUpdate", "fields": {
+    sx, sz = lay["sign"]
+    # The base's name greets the player and removes itself.
+    lv.add("level_sign", position=(sx, 3, sz), components=[{"type": "Gate_1"}, {"type": "toCameraUpdate", "fields": {
         "Camera": ref("main_camera")}}])
-    lv.world_label("level_sign_text", "Crater base", "level_sign", (0, 0, 0), size=26)
+    lv.world_label("level_sign_text", lay["title"], "level_sign", (0, 0, 0), size=26)
 
-    station = lv.station((0, 2))
-    lv.deposit("Crystal", 1, (-9, 8))
-    lv.deposit("Meteorite", 1, (9, 8))
-    lv.deposit("Gold", 1, (0, 12))
-    lv.deposit("Gold", 2, (-9, 45))
-    lv.deposit("Crystal", 2, (9, 47))
-    lv.deposit("Meteorite", 2, (-9, 88))
-    lv.deposit("Gold", 3, (9, 85))
-    lv.approach_points(station, ("deposit_crystal_1_side_1", "deposit_crystal_1_side_2"),
-                       ("deposit_meteorite_1_side_1", "deposit_meteorite_1_side_2"),
-                       ("deposit_gold_1_side_1", "deposit_gold_1_side_2"))
-
-    ship_at = (11, -11)
-    lv.ship_camera(ship_at)
-    lv.camera_rig((0, 2), (-14, 14, 76, -16), [("Base", (0, 14, -12)), ("Field", (0, 14, 26)),
-                                                 ("Summit", (0, 14, 66))])
+    station = lv.station(lay["station"])
+    for kind, n, at in lay["deposits"]:
+        lv.deposit(kind, n, at)
+    lv.approach_points(station, *[(f"deposit_{k}_1_side_1", f"deposit_{k}_1_side_2")
+                                  for k in ("crystal", "meteorite", "gold")])
+    lv.ship_camera(lay["ship"])
+    cam = lay["camera"]
+    lv.camera_rig(cam["start"], cam["bounds"], cam["spots"])
     lv.settings()
 
-    # Thieves and their spawners (the dead body first: the thieves copy it).
-    th = t["thieves"]
+    # Thieves and their spawners; each pickup thief walks its route and back to its pad.
+    th, lt = t["thieves"], lay["thieves"]
     lv.dead_body()
-    lv.spawner("spawner_barrel", (-15, -2), "thief_barrel", th["barrel"]["min"], th["barrel"]["max"])
-    lv.pickup_thief("thief_barrel", "Thief", (-15, -2), [(-13, -7), (-7, -7), (-7, -10), (-13, -10), (-15, -2)],
-                    th["barrel"]["health"], "Oil", "spawner_barrel", th["barrel"]["speed"])
-    lv.spawner("spawner_asteroid", (16, 40), "thief_asteroid", th["asteroid"]["min"], th["asteroid"]["max"])
-    lv.pickup_thief("thief_asteroid", "Thief_Asteroid", (16, 40), [(11, 35), (5, 35), (5, 32), (11, 32), (16, 40)],
-                    th["asteroid"]["health"], "Meteorite", "spawner_asteroid", th["asteroid"]["speed"])
-    lv.spawner("spawner_crystal", (-16, 40), "thief_crystal", th["crystal"]["min"], th["crystal"]["max"])
-    lv.pickup_thief("thief_crystal", "Thief_Crystal_S", (-16, 40),
-                    [(-11, 35), (-5, 35), (-5, 32), (-11, 32), (-16, 40)],
-                    th["crystal"]["health"], "Crystal", "spawner_crystal", th["crystal"]["speed"])
-    lv.spawner("spawner_gold", (-16, 80), "thief_gold", th["gold"]["min"], th["gold"]["max"])
-    lv.pickup_thief("thief_gold", "Thief_Gold", (-16, 80), [(-11, 75), (-5, 75), (-5, 72), (-11, 72), (-16, 80)],
-                    th["gold"]["health"], "Gold", "spawner_gold", th["gold"]["speed"])
-    r = th["raider"]
-    lv.spawner("spawner_raider", (0, 54), "raider", r["min"], r["max"])
-    lv.raider("raider", (0, 54), (0, -1.5), (14, 52), r["health"], [r["steals"]], "spawner_raider", r["speed"])
+    for kind, tag, material in (("barrel", "Thief", "Oil"), ("asteroid", "Thief_Asteroid", "Meteorite"),
+                                ("crystal", "Thief_Crystal_S", "Crystal"), ("gold", "Thief_Gold", "Gold")):
+        pad = lt[kind]["pad"]
+        lv.spawner(f"spawner_{kind}", pad, f"thief_{kind}", th[kind]["min"], th[kind]["max"])
+        lv.pickup_thief(f"thief_{kind}", tag, pad, lt[kind]["route"] + [pad], th[kind]["health"], material,
+                        f"spawner_{kind}", th[kind]["speed"])
+    r, lr = th["raider"], lay["raider"]
+    lv.spawner("spawner_raider", lr["pad"], "raider", r["min"], r["max"])
+    lv.raider("raider", lr["pad"], lr["base"], lr["exit"], r["health"], [r["steals"]], "spawner_raider", r["speed"])
 
-    # The oil field.
-    of = t["oil_field"]
-    barrels = [(x, z) for z in (-7, -10) for x in (-13, -11, -9, -7)][:of["barrels"]]
-    lv.oil_field("oil_field", (-10, -14), of["Spawn_Time"], barrels, of["start_active"], "spawner_barrel")
+    of, lo = t["oil_field"], lay["oil_field"]
+    lv.oil_field("oil_field", lo["at"], of["Spawn_Time"], lo["barrels"][:of["barrels"]], of["start_active"],
+                 "spawner_barrel")
 
-    # Machines, each standing where its shop element stands.
-    m = t["machines"]
-    machines = {}
-
-    def place(key, pos, build):
-        build(pos)  # every machine's id is its key
-        machines[key] = (pos, key)
-
-    place("drill_crystal", (-14, 12), lambda p: lv.driller("drill_crystal", p, "Crystal", m["drill_crystal"]["cycle"],
-                                                          m["drill_crystal"]["yield"]))
-    place("drill_meteorite", (14, 12), lambda p: lv.driller("drill_meteorite", p, "Meteorite",
-                                                           m["drill_meteorite"]["cycle"], m["drill_meteorite"]["yield"]))
-    place("drill_gold", (-14, 50), lambda p: lv.driller("drill_gold", p, "Gold", m["drill_gold"]["cycle"],
-                                                       m["drill_gold"]["yield"]))
-    place("oil_pump", (-4, -14), lambda p: lv.oil_pump("oil_pump", p, m["oil_pump"]["cycle"], m["oil_pump"]["yield"]))
-    place("power_1", (4, -14), lambda p: lv.power_station("power_1", p, m["power_1"]["cycle"]))
-    place("power_2", (13, 92), lambda p: lv.power_station("power_2", p, m["power_2"]["cycle"]))
-    place("solar_1", (14, 0), lambda p: lv.solar("solar_1", p, m["solar_1"]["cycle"]))
-    place("solar_2", (-13, 92), lambda p: lv.solar("solar_2", p, m["solar_2"]["cycle"]))
-    place("training", (-15, -15), lambda p: lv.training_rig("training", p, "oil_field"))
-    place("heavy_meteorite", (13, 27), lambda p: lv.heavy_machinery(
-        "heavy_meteorite", p, "Meteorite", m["heavy_meteorite"]["cycle"], m["heavy_meteorite"]["oil"],
-        [(x, z) for z in (32, 35) for x in (5, 8, 11)], 1, "spawner_asteroid"))
-    place("heavy_crystal", (-13, 27), lambda p: lv.heavy_machinery(
-        "heavy_crystal", p, "Crystal", m["heavy_crystal"]["cycle"], m["heavy_crystal"]["oil"],
-        [(x, z) for z in (32, 35) for x in (-11, -8, -5)], 1, "spawner_crystal"))
-    place("heavy_gold", (-13, 67), lambda p: lv.heavy_machinery(
-        "heavy_gold", p, "Gold", m["heavy_gold"]["cycle"], m["heavy_gold"]["oil"],
-        [(x, z) for z in (72, 75) for x in (-11, -8, -5)], 1, "spawner_gold"))
-    place("miner_crystal", (-5, 10), lambda p: lv.miner(
-        "miner_crystal", p, (-9, 11.2), (-3.8, 5), m["miner_crystal"]["max_rock"], "Crystal",
-        m["miner_crystal"]["dig_seconds"], m["miner_crystal"]["speed"]))
-    place("miner_meteorite", (5, 10), lambda p: lv.miner(
-        "miner_meteorite", p, (9, 11.2), (3.8, 5), m["miner_meteorite"]["max_rock"], "Meteorite",
-        m["miner_meteorite"]["dig_seconds"], m["miner_meteorite"]["speed"]))
-    place("miner_gold", (4, 84), lambda p: lv.miner(
-        "miner_gold", p, (9, 88.2), (3, 80), m["miner_gold"]["max_rock"], "Gold",
-        m["miner_gold"]["dig_seconds"], m["miner_gold"]["speed"]))
-    place("loader", (-4, -4), lambda p: lv.loader(
-        "loader", p, [(-13, -7), (-7, -7), (-7, -10), (-13, -10), (-4, -2)], m["loader"]["speed"]))
-    place("drone_crystal", (3, 42), lambda p: lv.collector_drone(
-        "drone_crystal", p, "Crystal", (9, 3, 47), (0, 3, 42), m["drone_crystal"]["energy"]))
-    place("drone_gold", (-3, 80), lambda p: lv.collector_drone(
-        "drone_gold", p, "Gold", (9, 3, 85), (0, 3, 80), m["drone_gold"]["energy"]))
-    place("route_meteorite", (3, 27), lambda p: lv.route_drone(
-        "route_meteorite", p, "Meteorite", [(5, 32), (11, 32), (11, 35), (5, 35), (3, 27)],
-        m["route_meteorite"]["energy"]))
-    place("route_crystal", (-3, 27), lambda p: lv.route_drone(
-        "route_crystal", p, "Crystal", [(-5, 32), (-11, 32), (-11, 35), (-5, 35), (-3, 27)],
-        m["route_crystal"]["energy"]))
-    place("route_gold", (-3, 67), lambda p: lv.route_drone(
-        "route_gold", p, "Gold", [(-5, 72), (-11, 72), (-11, 75), (-5, 75), (-3, 67)], m["route_gold"]["energy"]))
-    tu = t["turrets"]
-    place("turret_1", (-10, -2), lambda p: lv.turret("turret_1", p, tu["reach"]))
-    place("turret_2", (6, 38), lambda p: lv.turret("turret_2", p, tu["reach"]))
-    turret_button = lv.paid_turret("turret_paid", (5, 14), tu["paid_reach"], tu["Turret_Price"], tu["Lifetime"], 7)
-    machines["turret_paid"] = ((5, 14), "turret_paid")
-    mo = t["money"]
-    place("money", (-6, 27), lambda p: lv.money_generator("money", p, mo["Money"], mo["Enable_Thief_in"],
-                                                          "spawner_raider"))
-    exchange_button = lv.exchange("exchange", (7, -5), 1)
-    machines["exchange"] = ((7, -5), "exchange")
-    lv.add("beacon", name="Star beacon", active=False, position=(0, 0, 92),
-           visual=vis("cylinder", (1.4, 3.0, 1.4), "Beacon"), collider=box((1.4, 3.0, 1.4), (0, 1.5, 0)))
-    lv.add("beacon_dish", parent="beacon", position=(0, 3.4, 0), visual=vis("box", (2.4, 0.2, 0.8), "Beacon"),
-           components=[{"type": "Rotate", "fields": {"Y": 1.5}}])
-    lv.world_label("beacon_text", "Level 2 is open in the menu", "beacon", (0, 4.4, 0), color=(1, 1, 0.6, 1))
-    machines["beacon"] = ((0, 92), "beacon")
-
-    shop(lv, t, machines, {"turret_paid": turret_button, "exchange": exchange_button}, ship_at, launch_at=(15, -15))
-    lv.tutorial(40, PAGES, [[(-9, 8), (9, 8), (0, 12)], [(0, 2)], [(-14, 12)]])
+    machines, canvases = {}, {}
+    used = {row[0] for row in t["shop"].values()}
+    for key, spot in lay["machines"].items():
+        if key not in used:
+            raise SceneError(f"{name}: machine \"{key}\" stands in the layout but is in no shop row")
+        canvas = build_machine(lv, t, key, spot)
+        machines[key] = (spot["at"], key)
+        if canvas:
+            canvases[key] = canvas
+    shop(lv, t, machines, canvases, lay["ship"], lay["launch"])
+    lv.tutorial(t["chains"][0][0], PAGES, lay["arrows"] + [[machines[t["shop"][t["chains"][0][0]][0]][0]]])
     lv.help_offer()
-
-    # Gates across the two bridges.
-    lv.point("gate_1_view", (0, 14))
-    lv.gate("gate_1", (0, 20), 6, t["gates"]["gate_1"]["need"], "gate_1_view")
-    lv.point("gate_2_view", (0, 54))
-    lv.gate("gate_2", (0, 60), 6, t["gates"]["gate_2"]["need"], "gate_2_view")
+    for gate, g in lay["gates"].items():
+        lv.point(gate + "_view", g["view"])
+        lv.gate(gate, g["at"], g["width"], t["gates"][gate]["need"], gate + "_view", yaw=g["yaw"])
     gate_points(lv, t)
     return lv
+
+
+def build_machine(lv, t, key, spot):
+    """Builds one machine at its spot; returns the id of its canvas when that is not the machine."""
+    m = t["machines"].get(key, {})
+    at = spot["at"]
+    kind = {"crystal": "Crystal", "meteorite": "Meteorite", "gold": "Gold"}.get(key.split("_")[-1])
+    if key.startswith("drill_"):
+        lv.driller(key, at, kind, m["cycle"], m["yield"])
+    elif key == "oil_pump":
+        lv.oil_pump(key, at, m["cycle"], m["yield"])
+    elif key.startswith("power_"):
+        lv.power_station(key, at, m["cycle"])
+    elif key.startswith("solar_"):
+        lv.solar(key, at, m["cycle"])
+    elif key == "training":
+        lv.training_rig(key, at, "oil_field")
+    elif key.startswith("heavy_"):
+        thief = {"Meteorite": "spawner_asteroid", "Crystal": "spawner_crystal", "Gold": "spawner_gold"}[kind]
+        first = 1 + sum(len(s.get("rocks", [])) for k, s in LAYOUT[lv.name]["machines"].items()
+                        if k.startswith("heavy_") and k < key and k.split("_")[-1] == key.split("_")[-1])
+        lv.heavy_machinery(key, at, kind, m["cycle"], m["oil"], spot["rocks"], first, thief)
+    elif key.startswith("miner_"):
+        lv.miner(key, at, spot["rock"], spot["base"], m["max_rock"], kind, m["dig_seconds"], m["speed"])
+    elif key == "loader":
+        lv.loader(key, at, spot["route"], m["speed"])
+    elif key.startswith("drone_"):
+        lv.collector_drone(key, at, kind, spot["spot"], spot["unload"], m["energy"])
+    elif key.startswith("route_"):
+        lv.route_drone(key, at, kind, spot["route"], m["energy"])
+    elif key == "turret_paid":
+        tu = t["turrets"]
+        return lv.paid_turret(key, at, tu["paid_reach"], tu["Turret_Price"], tu["Lifetime"], spot["slot"])
+    elif key.startswith("turret_"):
+        lv.turret(key, at, t["turrets"]["reach"])
+    elif key == "money":
+        mo = t["money"]
+        lv.money_generator(key, at, mo["Money"], mo["Enable_Thief_in"], "spawner_raider")
+    elif key == "exchange":
+        return lv.exchange(key, at, spot["slot"])
+    elif key == "beacon":
+        x, z = at
+        lv.add("beacon", name="Star beacon", active=False, position=(x, 0, z),
+               visual=vis("cylinder", (1.4, 3.0, 1.4), "Beacon"), collider=box((1.4, 3.0, 1.4), (0, 1.5, 0)))
+        lv.add("beacon_dish", parent="beacon", position=(0, 3.4, 0), visual=vis("box", (2.4, 0.2, 0.8), "Beacon"),
+               components=[{"type": "Rotate", "fields": {"Y": 1.5}}])
+        lv.world_label("beacon_text", "The second base is open in the menu", "beacon", (0, 4.4, 0),
+                       color=(1, 1, 0.6, 1))
+    else:
+        raise SceneError(f"{lv.name}: no builder for machine \"{key}\"")
+    return None
 
 
 TITLES = {
@@ -407,7 +560,8 @@ def main_menu():
         x = 340 + 320 * (n - 1)
         sc.label(f"level_{n}_name", caption, (x, 230, 280, 34), parent=g, size=28)
         sc.button(f"btn_{n}", "", (x, 270, 280, 70), [call("menu", "Main_Menu", op)], parent=g)
-        sc.label(f"text_{n}", "Play", (x + 20, 288, 240, 34), parent=f"btn_{n}", overlay=True, size=28)
+        sc.label(f"text_{n}", "Play", (x + 20, 288, 240, 34), parent=f"btn_{n}", overlay=True, size=28,
+                 color=TEXT_ON_BUTTON)
     sc.button("delete_all", "Delete all progress", (340, 600, 280, 44), [call("menu", "Main_Menu", "Delete_All")],
               parent="box")
     sc.button("start_over", "Start over", (660, 600, 280, 44), [call("reset", "Reset_Game", "to_Reset_Game")],
@@ -459,8 +613,9 @@ def level_error():
     return sc
 
 
-BUILDERS = {"Sign_In": sign_in, "Main Menu": main_menu, "Level_1": lambda: level_1(TUNING["Level_1"]),
-            "No Internet Connection": no_internet, "Level_Error": level_error}
+BUILDERS = {"Sign_In": sign_in, "Main Menu": main_menu, "Level_1": lambda: build_level("Level_1"),
+            "Level_2": lambda: build_level("Level_2"), "No Internet Connection": no_internet,
+            "Level_Error": level_error}
 
 
 def main():

@@ -385,7 +385,7 @@ def warn(msg):
 
 LEDGER = "GameController"
 PALETTE = {
-    "Ground": (0.42, 0.42, 0.44), "Bridge": (0.30, 0.30, 0.34), "Space": (0.02, 0.02, 0.06),
+    "Ground": (0.42, 0.42, 0.44), "GroundIce": (0.52, 0.55, 0.60), "Bridge": (0.30, 0.30, 0.34), "Space": (0.02, 0.02, 0.06),
     "Crystal": (0.30, 0.85, 1.00), "Meteorite": (0.55, 0.36, 0.22), "Gold": (1.00, 0.82, 0.15),
     "Oil": (0.08, 0.08, 0.10), "OilField": (0.20, 0.17, 0.12), "Station": (0.65, 0.70, 0.85),
     "Suit": (0.95, 0.95, 0.95), "Marker": (0.20, 1.00, 0.30), "Black": (0.12, 0.12, 0.14),
@@ -404,6 +404,7 @@ KINDS = ("Barrel", "Crystal", "Meteorite", "Gold")
 CARRY_LIMITS = {"Barrel": 10, "Crystal": 15, "Meteorite": 20, "Gold": 15}
 TEXT_DIM = (0.75, 0.78, 0.85, 1)
 TEXT_WARN = (1.0, 0.45, 0.35, 1)
+TEXT_ON_BUTTON = (0.08, 0.08, 0.12, 1)
 CENTER_PANEL = (340, 160, 600, 420)
 
 
@@ -459,12 +460,12 @@ class Level(Scene):
                   "Gold": (1, 0.85, 0.3, 1)}
         for i, k in enumerate(KINDS):
             y = 10 + 34 * i
-            self.label(f"carried_{k.lower()}_caption", names[k], (10, y, 80, 30), parent="hud_carried",
-                       color=colors[k])
-            self.label(f"carried_{k.lower()}_text", f"0 / {CARRY_LIMITS[k]}", (95, y, 120, 30), parent="hud_carried",
+            self.label(f"carried_{k.lower()}_caption", names[k], (10, y, 96, 30), parent="hud_carried",
+                       color=colors[k], size=20)
+            self.label(f"carried_{k.lower()}_text", f"0 / {CARRY_LIMITS[k]}", (110, y, 110, 30), parent="hud_carried",
                        extra=[rig("Idle", state("Idle"), state("Image_Red_Spark", 0.5, loop=False))])
             self.label(f"deposit_{k.lower()}_caption", names[k], (1040, y, 100, 30), parent="hud_deposits",
-                       color=colors[k])
+                       color=colors[k], size=20)
             self.label(f"deposit_{k.lower()}_text", "0", (1145, y, 125, 30), parent="hud_deposits")
         self.label("energy_caption", "Energy", (1040, 146, 100, 30), parent="hud_deposits", color=(0.6, 0.8, 1, 1))
         self.label("energy_text", "0", (1145, 146, 125, 30), parent="hud_deposits")
@@ -640,27 +641,30 @@ class Level(Scene):
         for i, (k, caption, op) in enumerate(rows):
             y = 160 + 40 * i
             bid = f"ad_{k.lower()}"
-            self.label(bid + "_caption", caption, (10, y, 96, 34), parent="hud_ads", color=TEXT_DIM, size=18)
-            self.button(bid, "", (110, y, 120, 34), [call("ads", "AdsController", op)], parent="hud_ads",
+            self.label(bid + "_caption", caption, (10, y, 118, 34), parent="hud_ads", color=TEXT_DIM, size=16)
+            self.button(bid, "", (132, y, 98, 34), [call("ads", "AdsController", op)], parent="hud_ads",
                         extra=[{"type": "WatchAdsButton", "fields": {
                             "local_Text": ref(bid + "_text", "Label"), "local_Button": ref(bid, "Button"),
                             "AdsController": ref("ads", "AdsController")}}])
-            self.label(bid + "_text", "Watch ads", (118, y + 2, 104, 30), parent=bid, overlay=True, size=18)
+            self.label(bid + "_text", "Watch ads", (138, y + 2, 88, 30), parent=bid, overlay=True, size=16,
+                       color=TEXT_ON_BUTTON)
         y = 160 + 40 * 5
-        self.label("ad_x2_caption", "Boost x2", (10, y, 96, 34), parent="hud_ads", color=TEXT_DIM, size=18)
-        self.button("ad_x2", "", (110, y, 120, 34), [call("ads", "AdsController", "Play_x2")], parent="hud_ads",
+        self.label("ad_x2_caption", "Boost x2", (10, y, 118, 34), parent="hud_ads", color=TEXT_DIM, size=16)
+        self.button("ad_x2", "", (132, y, 98, 34), [call("ads", "AdsController", "Play_x2")], parent="hud_ads",
                     extra=[{"type": "x2Button", "fields": {"local_Text": ref("ad_x2_text", "Label"),
                                                            "local_Button": ref("ad_x2", "Button"),
                                                            "AdsController": ref("ads", "AdsController")}}])
-        self.label("ad_x2_text", "+3 Min", (118, y + 2, 104, 30), parent="ad_x2", overlay=True, size=18)
+        self.label("ad_x2_text", "+3 Min", (138, y + 2, 88, 30), parent="ad_x2", overlay=True, size=16,
+                   color=TEXT_ON_BUTTON)
         y += 40
         self.image("ad_rubies_icon", (10, y + 2, 30, 30), parent="hud_ads", sprite="ruby", color=(1, 0.3, 0.4, 1))
-        self.label("ad_rubies_caption", "Rubies", (44, y, 62, 34), parent="hud_ads", color=TEXT_DIM, size=18)
-        self.button("ad_rubies", "", (110, y, 120, 34), [call("ads", "AdsController", "Free_Rubin_S")],
+        self.label("ad_rubies_caption", "Rubies", (44, y, 84, 34), parent="hud_ads", color=TEXT_DIM, size=16)
+        self.button("ad_rubies", "", (132, y, 98, 34), [call("ads", "AdsController", "Free_Rubin_S")],
                     parent="hud_ads", extra=[{"type": "Watch_Ads_BTN", "fields": {
                         "local_Text": ref("ad_rubies_text", "Label"), "local_Button": ref("ad_rubies", "Button"),
                         "AdsController": ref("ads", "AdsController"), "Image": ref("ad_rubies_icon")}}])
-        self.label("ad_rubies_text", "+2", (118, y + 2, 104, 30), parent="ad_rubies", overlay=True, size=18)
+        self.label("ad_rubies_text", "+2", (138, y + 2, 88, 30), parent="ad_rubies", overlay=True, size=16,
+                   color=TEXT_ON_BUTTON)
         # Boost indicator.
         self.label("x2_caption", "Boost", (450, 10, 80, 30), parent="hud", color=TEXT_DIM)
         self.label("x2_state", "Not Active", (535, 10, 130, 30), parent="hud")
@@ -706,7 +710,8 @@ class Level(Scene):
         self.button("speed_button", "", (790, 8, 140, 34), [call("speed_button", "SpeedController", "Double_the_Time")],
                     parent="hud", extra=[{"type": "SpeedController", "fields": {
                         "Speed_Text": ref("speed_text", "Label")}}])
-        self.label("speed_text", "SPEED x1", (798, 10, 124, 30), parent="speed_button", overlay=True, size=20)
+        self.label("speed_text", "SPEED x1", (798, 10, 124, 30), parent="speed_button", overlay=True, size=20,
+                   color=TEXT_ON_BUTTON)
 
     # ---- shop ----------------------------------------------------------------------------
     def shop_panel(self, id, title, description, buy, is_shop=True, multifunctional=False):
@@ -1054,8 +1059,9 @@ class Level(Scene):
         x = 240 + 128 * button_slot
         self.add(bid, parent="hud_bar", active=False)
         self.button(bid + "_buy", "", (x, 672, 120, 40), [call(id, "Turret_2", "Buy_this_Turet")], parent=bid)
-        self.label(bid + "_time", "0", (x + 70, 676, 46, 32), parent=bid + "_buy", overlay=True)
-        self.label(bid + "_caption", f"Turret {price}", (x + 4, 676, 66, 32), parent=bid + "_buy", overlay=True, size=16)
+        self.label(bid + "_time", "0", (x + 78, 676, 40, 32), parent=bid + "_buy", overlay=True, color=TEXT_ON_BUTTON)
+        self.label(bid + "_caption", f"Turret ${price}", (x + 4, 678, 74, 28), parent=bid + "_buy", overlay=True,
+                   size=16, color=TEXT_ON_BUTTON)
         self.image(bid + "_fill", (x, 714, 120, 5), parent=bid, color=(1, 0.3, 0.3, 1), fill=0)
         self.comp(id, "Turret_2", Flash=ref(id + "_flash"), _Time=0, Lifetime=lifetime,
                   _Time_Text=ref(bid + "_time", "Label"), Button=ref(bid + "_buy", "Button"),
