@@ -137,9 +137,14 @@ bool Autopilot::pan_towards(glm::vec3 point, glm::vec2 screen_goal) {
     glm::vec2 d{0};  // wanted rig displacement on x and z
     const bool far = s0->z <= 0 || s0->x < -640 || s0->x > 1920 || s0->y < -360 || s0->y > 1080;
     if (far) {
+      // Where the ray through the goal meets the point's height.
       const Json centre = cmd({{"op", "view"}, {"screen", {screen_goal.x, screen_goal.y}}});
-      if (!centre.value("ok", false) || !centre["hit"].is_object()) break;
-      const glm::vec3 g = vec3_of(centre["hit"]["point"]);
+      if (!centre.value("ok", false)) break;
+      const glm::vec3 o = vec3_of(centre["ray"]["origin"]), dir = vec3_of(centre["ray"]["direction"]);
+      if (std::abs(dir.y) < 1e-4f) break;
+      const float t = (point.y - o.y) / dir.y;
+      if (t <= 0) break;
+      const glm::vec3 g = o + t * dir;
       d = {point.x - g.x, point.z - g.z};
     } else {
       const glm::vec2 miss = screen_goal - glm::vec2(*s0);
@@ -620,6 +625,13 @@ Autopilot::Element* Autopilot::choose_target() {
   return best;
 }
 
+// Energy left for the machines when shipping, until the resource lines are full.
+int Autopilot::energy_kept() const {
+  for (int k = 0; k < 4 && k < static_cast<int>(lines_.size()); ++k)
+    if (!lines_[k].full()) return kEnergyKept;
+  return 0;
+}
+
 bool Autopilot::must_buy_left() const {
   for (const auto& e : elements_)
     if (e.must && !e.gone) return true;
@@ -743,7 +755,7 @@ bool Autopilot::ship() {
     for (int presses = 0; presses < 50 && !line.full(); ++presses) {
       observe();
       const int have = i < 4 ? deposits_[i] : energy_;
-      const int keep = i < 4 ? (current_target_ ? (*current_target_->price)[i] : 0) : kEnergyKept;
+      const int keep = i < 4 ? (current_target_ ? (*current_target_->price)[i] : 0) : energy_kept();
       if (have - keep < kShipStep) break;
       // The press that fills the last line passes the level: not before the
       // element that opens the next level is bought.
@@ -902,7 +914,7 @@ void Autopilot::round() {
     for (int i = 0; i < 5; ++i) {
       if (lines_[i].full()) continue;
       const int have = i < 4 ? deposits_[i] : energy_;
-      const int keep = i < 4 ? (target ? (*target->price)[i] : 0) : kEnergyKept;
+      const int keep = i < 4 ? (target ? (*target->price)[i] : 0) : energy_kept();
       can_ship = can_ship || have - keep >= kShipStep;
     }
     if (can_ship) {

@@ -46,7 +46,10 @@ Json view_op(Driver& d, const Json& c) {
     float s[2];
     if (!read_vec(c["screen"], 2, s)) return Driver::fail("\"screen\" must be [x, y]");
     PhysicsSystem* ph = physics(*w);
-    return Driver::ok({{"hit", ph ? hit_json(ph->raycast_screen(*w, {s[0], s[1]}, cam->far_plane)) : Json(nullptr)}});
+    const Ray ray = cam->screen_ray({s[0], s[1]});
+    return Driver::ok({{"hit", ph ? hit_json(ph->raycast_screen(*w, {s[0], s[1]}, cam->far_plane)) : Json(nullptr)},
+                       {"ray", {{"origin", {ray.origin.x, ray.origin.y, ray.origin.z}},
+                                {"direction", {ray.direction.x, ray.direction.y, ray.direction.z}}}}});
   }
   if (c.contains("point")) {
     float p[3];
