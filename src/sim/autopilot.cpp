@@ -424,6 +424,10 @@ void Autopilot::learn_layout() {
     if (!x.trade.empty() && !x.open.empty() && !x.close.empty()) exchange_ = x;
   }
 
+  for (const auto* o : L.with("Turret_2")) {
+    const std::string button = o->ref("Turret_2", "Button");
+    if (!button.empty()) paid_turrets_.emplace_back(button, o->ref("Turret_2", "_Time_Text"));
+  }
   for (const auto* o : L.with("Barell")) barrels_.push_back(o->id);
   for (const auto* o : L.with("Thief")) raiders_.push_back(o->id);
   for (const auto* o : L.with("Thief_Arena")) raiders_.push_back(o->id);
@@ -451,6 +455,10 @@ void Autopilot::tick() {
     next_popups_ = now_ + 0.5;
   }
   if (options_.ads && now_ >= next_ad_) answer_ads();
+  if (now_ >= next_turret_) {
+    keep_turrets_paid();
+    next_turret_ = now_ + 5;
+  }
   if (now_ >= next_watch_) {
     watch_raiders();
     next_watch_ = now_ + 1;
@@ -526,6 +534,13 @@ void Autopilot::answer_ads() {
   if (best.empty() || !press(best)) return;
   frames(1);
   answer_popups();
+}
+
+// Money has one use: keeping the paid turrets firing. A press is refused
+// (and costs nothing) while the money does not cover it.
+void Autopilot::keep_turrets_paid() {
+  for (const auto& [button, time_label] : paid_turrets_)
+    if (shown(button) && interactable(button) && number(time_label) <= 0) press(button);
 }
 
 void Autopilot::sample() {
@@ -882,6 +897,10 @@ bool Autopilot::bank() {
   return carried_[0] + carried_[1] + carried_[2] + carried_[3] == 0;
 }
 
+bool Autopilot::exchange_ready() {
+  return exchange_ && cargo_known_ && shown(exchange_->open) && interactable(exchange_->open);
+}
+
 bool Autopilot::trade(int give, int receive) {
   if (!exchange_ || exchange_->give[give].empty() || exchange_->receive[receive].empty()) return false;
   if (!press(exchange_->open)) return false;
@@ -995,6 +1014,35 @@ void Autopilot::round() {
     bank();
     return;
   }
+  // A kind nobody will want any more pays for one that is lacking, ten for a hundred.
+  if (exchange_ready()) {
+    Amounts wanted{};
+    const auto left = cargo_needs();
+    for (int k = 0; k < 4; ++k) wanted[k] = left ? (*left)[k] : 0;
+    const long cargo = cargo_left();
+    for (const auto& e : elements_) {
+      if (e.gone || !e.price) continue;
+      long cost = 0;
+      for (int k = 0; k < 4; ++k) cost += (*e.price)[k] * (k == kBarrel ? 2 : 1);
+      if (e.must || cost <= cargo)
+        for (int k = 0; k < 4; ++k) wanted[k] += (*e.price)[k];
+    }
+    int give = -1, receive = -1, most = 0, lack = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (deposits_[k] - wanted[k] >= kShipStep && deposits_[k] - wanted[k] > most) {
+        give = k;
+        most = deposits_[k] - wanted[k];
+      }
+      if (all_short[k] > lack) {
+        receive = k;
+        lack = all_short[k];
+      }
+    }
+    if (give >= 0 && receive >= 0 && give != receive) {
+      note("trade kind " + std::to_string(give) + " for kind " + std::to_string(receive));
+      if (trade(give, receive)) return;
+    }
+  }
   // Then the ship's lines.
   if (const int kind = pick(all_short); kind >= 0 && dig(kind, all_short, "the ship")) return;
   if (all_short[kBarrel] > 0 && carried_[kBarrel] < limit(kBarrel) && fetch_barrel()) return;
@@ -1010,6 +1058,7 @@ void Autopilot::round() {
 SimReport Autopilot::play_level() {
   report_ = SimReport();
   report_.ads = options_.ads;
+  report_.seed = driver_.engine().config().seed;
   report_start_ = driver_.engine().world() ? driver_.engine().world()->time().time : 0;
   now_ = 0;
   next_sample_ = 0;

@@ -125,6 +125,8 @@ class Autopilot {
   bool ship();
   bool refresh_cargo();
   bool trade(int give, int receive);
+  bool exchange_ready();
+  void keep_turrets_paid();
   std::optional<Amounts> cargo_needs() const;
   long cargo_left() const;
   bool must_buy_left() const;
@@ -139,6 +141,7 @@ class Autopilot {
   double next_ad_ = 0;
   double next_watch_ = 0;
   double next_popups_ = 0;
+  double next_turret_ = 0;
   double report_start_ = 0;  // world time when the level started
   bool passed_ = false;
   bool stopped_ = false;     // the scene changed under the autopilot
@@ -162,6 +165,7 @@ class Autopilot {
   struct Exchange { std::string panel, open, close, trade; std::array<std::string, 4> give, receive; };
   std::optional<Exchange> exchange_;
   std::vector<std::string> barrels_;  // loose barrel pickups
+  std::vector<std::pair<std::string, std::string>> paid_turrets_;  // button, time label
   std::vector<std::string> raiders_;  // thief objects
   std::string passed_key_;
   bool cargo_known_ = false;
