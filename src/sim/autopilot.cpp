@@ -618,10 +618,13 @@ long Autopilot::cargo_left() const {
 // The cheapest element worth its price: one on the way to the element that
 // opens the next level, or one that costs less than what is left to ship
 // (dearer ones would not pay for themselves before the level is passed).
+// While that way is behind a closed gate, anything may be what opens it.
 Autopilot::Element* Autopilot::choose_target() {
   Element* best = nullptr;
   long best_cost = std::numeric_limits<long>::max();
-  const long left = cargo_left();
+  bool gated = false;
+  for (const auto& e : elements_) gated = gated || (e.must && !e.gone && e.gated);
+  const long left = gated ? std::numeric_limits<long>::max() : cargo_left();
   for (auto& e : elements_) {
     if (e.gone || !e.price || e.retry_at > now_) continue;
     long cost = 0;
@@ -672,10 +675,12 @@ std::string Autopilot::open_element(Element& e) {
     if (shown(id)) {
       opened_by_me_.insert(id);
       e.panel = id;
+      e.gated = false;
       return id;
     }
   if (shown(banner_) && text(banner_text_).find("gates") != std::string::npos) {
     e.retry_at = now_ + 30;
+    e.gated = true;
     return {};
   }
   if (shown(message_2_)) e.retry_at = now_ + 10;  // locked behind its predecessor
@@ -762,6 +767,20 @@ bool Autopilot::refresh_cargo() {
   return true;
 }
 
+// Whether a press of line i ships what can be spared: not what the next
+// purchase needs, and not the press that passes the level before the element
+// that opens the next level is bought.
+bool Autopilot::may_ship(int i) const {
+  const Line& line = lines_[i];
+  if (line.full() || line.button.empty()) return false;
+  const int have = i < 4 ? deposits_[i] : energy_;
+  const int keep = i < 4 ? (current_target_ && current_target_->price ? (*current_target_->price)[i] : 0) : energy_kept();
+  if (have - keep < kShipStep) return false;
+  int open_lines = 0;
+  for (const auto& l : lines_) open_lines += l.full() ? 0 : 1;
+  return !(open_lines == 1 && line.shipped + kShipStep >= line.target && must_buy_left());
+}
+
 bool Autopilot::ship() {
   if (!refresh_cargo()) return false;
   bool any = false;
@@ -769,14 +788,7 @@ bool Autopilot::ship() {
     Line& line = lines_[i];
     for (int presses = 0; presses < 50 && !line.full(); ++presses) {
       observe();
-      const int have = i < 4 ? deposits_[i] : energy_;
-      const int keep = i < 4 ? (current_target_ ? (*current_target_->price)[i] : 0) : energy_kept();
-      if (have - keep < kShipStep) break;
-      // The press that fills the last line passes the level: not before the
-      // element that opens the next level is bought.
-      int open_lines = 0;
-      for (const auto& l : lines_) open_lines += l.full() ? 0 : 1;
-      if (open_lines == 1 && line.shipped + kShipStep >= line.target && must_buy_left()) break;
+      if (!may_ship(i)) break;
       if (!press(line.button)) break;
       frames(1);
       const auto n = numbers_in(text(line.label));
@@ -930,12 +942,7 @@ void Autopilot::round() {
   // Ship by hundreds what the next purchase does not need.
   if (lines_.size() == 5 && cargo_known_) {
     bool can_ship = false;
-    for (int i = 0; i < 5; ++i) {
-      if (lines_[i].full()) continue;
-      const int have = i < 4 ? deposits_[i] : energy_;
-      const int keep = i < 4 ? (target ? (*target->price)[i] : 0) : energy_kept();
-      can_ship = can_ship || have - keep >= kShipStep;
-    }
+    for (int i = 0; i < 5; ++i) can_ship = can_ship || may_ship(i);
     if (can_ship) {
       note("ship");
       ship();

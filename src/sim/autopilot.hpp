@@ -58,6 +58,7 @@ class Autopilot {
     double retry_at = 0;      // gates closed: when to try again
     bool gone = false;        // bought (its marker removed)
     bool must = false;        // on the chain to the element that opens the next level
+    bool gated = false;       // its last tap met the gates-closed banner
     int failures = 0;         // taps that opened nothing
   };
   struct Panel {
@@ -123,6 +124,7 @@ class Autopilot {
   bool fetch_barrel();
   bool bank();
   bool ship();
+  bool may_ship(int line) const;
   bool refresh_cargo();
   bool trade(int give, int receive);
   bool exchange_ready();
