@@ -1259,6 +1259,41 @@ class Level(Scene):
             "GameController": self.L, "GUI": ref("help_offer"), "BonuS_Controller": ref("bonus", "BonuS_Controller")}}])
 
     # ---- level-wide checks ---------------------------------------------------------------
+    def check_footprints(self, margin=0.3):
+        """Things standing on the ground keep clear of each other (a shop marker and the
+        machine that replaces it share their spot)."""
+        things = []
+        for o in self.objects:
+            v = o.get("visual")
+            if not v or o.get("parent") or o.get("template") or o.get("nav", {}).get("walkable"):
+                continue
+            if o["id"] in ("destination_marker",) or o["id"].startswith("tutorial_arrow"):
+                continue
+            x, y, z = o.get("position", [0, 0, 0])
+            if y > 2.5:
+                continue  # flying things
+            w, h, d = v["size"]
+            if h < 0.1:
+                continue  # marks on the ground: pads, spheres, trigger rings
+            yaw = (o.get("rotation") or [0, 0, 0])[1] % 180
+            if yaw == 90:
+                w, d = d, w
+            things.append((o["id"], x - w / 2, x + w / 2, z - d / 2, z + d / 2))
+        pairs = {frozenset(("ship", "ship_launch"))}
+        for id in self.shop.values():
+            f = self.fields(id, "BuyedCheck")
+            pairs.add(frozenset((id, f["Shop_Element"][1:])))
+        problems = []
+        for i in range(len(things)):
+            for j in range(i + 1, len(things)):
+                a, b = things[i], things[j]
+                if frozenset((a[0], b[0])) in pairs:
+                    continue
+                if a[1] < b[2] + margin and b[1] < a[2] + margin and a[3] < b[4] + margin and b[3] < a[4] + margin:
+                    problems.append(f"\"{a[0]}\" and \"{b[0]}\" stand on each other")
+        if problems:
+            raise SceneError(f"{self.name}:\n  " + "\n  ".join(problems))
+
     def check_economy(self):
         """Prices grow along every chain; the first element of a chain is available."""
         problems = []
