@@ -225,8 +225,8 @@ LAYOUT = {
         "deposits": [("Crystal", 1, (-9, 8)), ("Meteorite", 1, (9, 8)), ("Gold", 1, (0, 12)),
                      ("Gold", 2, (-9, 45)), ("Crystal", 2, (9, 47)), ("Meteorite", 2, (-9, 88)), ("Gold", 3, (9, 85))],
         "ship": (11, -11), "launch": (15, -13),
-        "camera": {"start": (0, -3), "bounds": (-14, 14, 76, -18),
-                   "spots": [("Base", (0, 14, -16)), ("Field", (0, 14, 21)), ("Summit", (0, 14, 64))]},
+        "camera": {"start": (0, 0), "bounds": (-14, 14, 76, -18),
+                   "spots": [("Base", (0, 14, -13)), ("Field", (0, 14, 21)), ("Summit", (0, 14, 64))]},
         "oil_field": {"at": (-10, -13), "barrels": grid((-13, -11, -9, -7), (-7, -10))},
         "thieves": {
             "barrel": {"pad": (-15, -2), "route": [(-13, -7), (-7, -7), (-7, -10), (-13, -10)]},
@@ -237,7 +237,7 @@ LAYOUT = {
         "raider": {"pad": (0, 54), "base": (0, -1.5), "exit": (14, 52)},
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, 12)}, "drill_gold": {"at": (-14, 50)},
-            "oil_pump": {"at": (-4, -12)}, "power_1": {"at": (4, -12)}, "power_2": {"at": (13, 89)},
+            "oil_pump": {"at": (-4, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (13, 89)},
             "solar_1": {"at": (14, 0)}, "solar_2": {"at": (-13, 89)}, "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (13, 27), "rocks": grid((5, 8, 11), (32, 35))},
             "heavy_crystal": {"at": (-13, 27), "rocks": grid((-11, -8, -5), (32, 35))},
@@ -272,8 +272,8 @@ LAYOUT = {
                      ("Crystal", 3, (46, 46)), ("Gold", 2, (30, 48)),
                      ("Gold", 3, (-8, 46)), ("Meteorite", 3, (8, 46))],
         "ship": (10, -10), "launch": (14, -13),
-        "camera": {"start": (0, -3), "bounds": (-13, 51, 40, -26),
-                   "spots": [("Base", (0, 14, -16)), ("East", (38, 14, -16)), ("Lake", (38, 14, 22)),
+        "camera": {"start": (0, 0), "bounds": (-13, 51, 40, -26),
+                   "spots": [("Base", (0, 14, -13)), ("East", (38, 14, -13)), ("Lake", (38, 14, 22)),
                              ("North", (0, 14, 22))]},
         "oil_field": {"at": (-10, -14), "barrels": grid((-13, -11, -9, -7), (-9, -12))},
         "thieves": {
@@ -285,7 +285,7 @@ LAYOUT = {
         "raider": {"pad": (50, 0), "base": (0, -3.5), "exit": (52, 12)},
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, -5)}, "drill_gold": {"at": (50, 14)},
-            "oil_pump": {"at": (-2, -12)}, "power_1": {"at": (3, -12)}, "power_2": {"at": (26, 26)},
+            "oil_pump": {"at": (-1, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (26, 26)},
             "power_3": {"at": (13, 50)}, "solar_1": {"at": (14, 2)}, "solar_2": {"at": (13, 26)},
             "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (30, -12), "rocks": grid((28, 31, 34), (-6, -3))},
@@ -300,7 +300,7 @@ LAYOUT = {
             "route_meteorite": {"at": (26, -10), "route": [(28, -6), (34, -6), (34, -3), (28, -3), (8, -3)]},
             "route_crystal": {"at": (36, 26), "route": [(38, 30), (44, 30), (44, 33), (38, 33), (38, 8)]},
             "route_gold": {"at": (-3, 26), "route": [(-5, 30), (-11, 30), (-11, 33), (-5, 33), (-3, 8)]},
-            "turret_1": {"at": (-3, -9)}, "turret_2": {"at": (33, -10)}, "turret_3": {"at": (41, 37)},
+            "turret_1": {"at": (-4, -9)}, "turret_2": {"at": (33, -10)}, "turret_3": {"at": (41, 37)},
             "turret_paid": {"at": (12, 4), "slot": 7}, "money": {"at": (26, 10)},
             "exchange": {"at": (6, -6), "slot": 1},
         },
