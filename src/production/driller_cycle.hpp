@@ -30,7 +30,9 @@ Routine driller_cycle(D& d, const int& amount, void (GameController::*deposit)(i
     co_await wait(d.Spawn_Time);
     if (d.Spawn_Time_Text) d.Spawn_Time_Text->text = rate_text(std::to_string(amount) + " / ", d.Spawn_Time);
     paid = false;
-    if (d.GameController) (d.GameController->*deposit)(amount);
+    // Through a local: GCC 12 at -O0 miscompiles ->* applied to a member read
+    // through a coroutine's reference parameter.
+    if (GameController* ledger = d.GameController) (ledger->*deposit)(amount);
   }
 }
 

@@ -232,6 +232,25 @@ TEST_F(OilFieldTest, TwoRigsCutTwoSecondsAndEachGivesBackOnlyItsOwn) {
   EXPECT_FLOAT_EQ(field().Spawn_Time, 20);
 }
 
+TEST_F(OilFieldTest, RigCyclesRunOnGameTimeAtTheRaisedSpeed) {
+  engine().process().time_scale = 1.5f;
+  build({.period = 20, .rigs = 1});
+  ledger().Energy = 2;
+  buy_rig(0);
+  frames(1);
+  EXPECT_EQ(ledger().Energy, 1);
+  frames(800 - 1);  // 20 game seconds
+  EXPECT_EQ(ledger().Energy, 1);
+  frames(1);
+  EXPECT_EQ(ledger().Energy, 0);
+  frames(800);  // starved now: the second goes back
+  EXPECT_TRUE(starved(0));
+  EXPECT_FLOAT_EQ(field().Spawn_Time, 20);
+  ledger().Energy = 1;
+  frames(80);  // noticed within the 2-second poll
+  EXPECT_TRUE(working(0));
+}
+
 TEST_F(OilFieldTest, EnergyTakenByTheRigIsNeverDoubledByTheBoost) {
   build({.period = 20, .rigs = 1});
   engine().process().get<BoostTimer>().X2 = 100;

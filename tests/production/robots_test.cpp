@@ -282,6 +282,17 @@ TEST_F(LoaderTest, WaypointsCloserThanItsReachArePassedInConsecutiveFrames) {
   EXPECT_EQ(loader().point_index(), 2);
 }
 
+TEST_F(LoaderTest, LoopRunsOnGameTime) {
+  build({{12, 0, 0}, {12, 0, 8}, {0, 0, 8}}, {});
+  ASSERT_GT(run_loop(), 0);  // from then on every loop starts at the unloading point
+  const int normal = run_loop();
+  set_speed(1.5f);
+  const int raised = run_loop();
+  ASSERT_GT(normal, 0);
+  ASSERT_GT(raised, 0);
+  EXPECT_NEAR(raised * 1.5, normal, 3);
+}
+
 TEST_F(LoaderTest, SwitchedOffAndOnItKeepsItsWaypointAndItsCargo) {
   build({{12, 0, 0}, {12, 0, 8}, {0, 0, 8}}, barrels_on_the_way(2));
   seconds(5);
