@@ -14,9 +14,9 @@ import argparse
 import os
 import sys
 
+sys.dont_write_bytecode = True  # no cache files beside the scripts
 sys.path.insert(0, os.path.dirname(__file__))
-from scenegen import (LEDGER, Level, Scene, SceneError, call, load_types, ref, show, state, rig, vis, box,
-                      TEXT_DIM, TEXT_ON_BUTTON, warn)
+from scenegen import Level, Scene, SceneError, TEXT_DIM, box, call, load_types, ref, vis, warn
 
 # =========================================================================================
 # TUNING: every number a balance pass may change, per level.

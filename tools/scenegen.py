@@ -252,8 +252,6 @@ class Scene:
                 if x < 0 or y < 0 or x + w > CANVAS[0] or y + h > CANVAS[1]:
                     problems.append(f"{o['id']}: rect {f['rect']} leaves the {CANVAS[0]} x {CANVAS[1]} canvas")
                 layer = next((p for p in self._parent_chain(o["id"]) if p in self.panels), None)
-                if o["id"] in self.panels:
-                    layer = next((p for p in self._parent_chain(o["id"]) if p in self.panels), None)
                 if layer:
                     px, py, pw, ph = self.panels[layer]
                     if x < px or y < py or x + w > px + pw or y + h > py + ph:
@@ -269,7 +267,6 @@ class Scene:
                     if (ra[0] < rb[0] + rb[2] and rb[0] < ra[0] + ra[2] and
                             ra[1] < rb[1] + rb[3] and rb[1] < ra[1] + ra[3]):
                         problems.append(f"{layer}: \"{a}\" {list(ra)} overlaps \"{b}\" {list(rb)}")
-        # Panels shown by themselves stay clear of the HUD controls they would hide.
         return problems
 
     def _refs_in(self, value):
@@ -283,7 +280,6 @@ class Scene:
     def _split(r):
         """"#id", "#id/Type", "#id/Type.Op(arg)", "#id.SetActive(b)" -> (id, type, op)."""
         body = r[1:]
-        op = None
         m = re.match(r"^([^/.]+)(?:/([A-Za-z0-9_]+))?(?:\.([A-Za-z0-9_]+)(?:\(.*\))?)?$", body)
         if not m:
             return body, None, None
@@ -1308,6 +1304,6 @@ class Level(Scene):
         chained = {i for c in self.chains for i in c}
         for index in self.shop:
             if index not in chained:
-                continue
+                problems.append(f"shop {index} is in no chain")
         if problems:
             raise SceneError(f"{self.name}:\n  " + "\n  ".join(problems))
