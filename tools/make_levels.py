@@ -14,9 +14,9 @@ import argparse
 import os
 import sys
 
+sys.dont_write_bytecode = True  # no cache files beside the scripts
 sys.path.insert(0, os.path.dirname(__file__))
-from scenegen import (LEDGER, Level, Scene, SceneError, call, load_types, ref, show, state, rig, vis, box,
-                      TEXT_DIM, TEXT_ON_BUTTON, warn)
+from scenegen import Level, Scene, SceneError, TEXT_DIM, box, call, load_types, ref, vis, warn
 
 # =========================================================================================
 # TUNING: every number a balance pass may change, per level.
@@ -224,10 +224,10 @@ LAYOUT = {
         "spaceman": (0, -4), "station": (0, 2), "sign": (0, -9),
         "deposits": [("Crystal", 1, (-9, 8)), ("Meteorite", 1, (9, 8)), ("Gold", 1, (0, 12)),
                      ("Gold", 2, (-9, 45)), ("Crystal", 2, (9, 47)), ("Meteorite", 2, (-9, 88)), ("Gold", 3, (9, 85))],
-        "ship": (11, -11), "launch": (15, -15),
-        "camera": {"start": (0, 2), "bounds": (-14, 14, 76, -16),
-                   "spots": [("Base", (0, 14, -12)), ("Field", (0, 14, 26)), ("Summit", (0, 14, 66))]},
-        "oil_field": {"at": (-10, -14), "barrels": grid((-13, -11, -9, -7), (-7, -10))},
+        "ship": (11, -11), "launch": (15, -13),
+        "camera": {"start": (0, 0), "bounds": (-14, 14, 76, -18),
+                   "spots": [("Base", (0, 14, -13)), ("Field", (0, 14, 21)), ("Summit", (0, 14, 64))]},
+        "oil_field": {"at": (-10, -13), "barrels": grid((-13, -11, -9, -7), (-7, -10))},
         "thieves": {
             "barrel": {"pad": (-15, -2), "route": [(-13, -7), (-7, -7), (-7, -10), (-13, -10)]},
             "asteroid": {"pad": (16, 40), "route": [(11, 35), (5, 35), (5, 32), (11, 32)]},
@@ -237,8 +237,8 @@ LAYOUT = {
         "raider": {"pad": (0, 54), "base": (0, -1.5), "exit": (14, 52)},
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, 12)}, "drill_gold": {"at": (-14, 50)},
-            "oil_pump": {"at": (-4, -14)}, "power_1": {"at": (4, -14)}, "power_2": {"at": (13, 92)},
-            "solar_1": {"at": (14, 0)}, "solar_2": {"at": (-13, 92)}, "training": {"at": (-15, -15)},
+            "oil_pump": {"at": (-4, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (13, 89)},
+            "solar_1": {"at": (14, 0)}, "solar_2": {"at": (-13, 89)}, "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (13, 27), "rocks": grid((5, 8, 11), (32, 35))},
             "heavy_crystal": {"at": (-13, 27), "rocks": grid((-11, -8, -5), (32, 35))},
             "heavy_gold": {"at": (-13, 67), "rocks": grid((-11, -8, -5), (72, 75))},
@@ -253,7 +253,7 @@ LAYOUT = {
             "route_gold": {"at": (-3, 67), "route": [(-5, 72), (-11, 72), (-11, 75), (-5, 75), (-2, 52)]},
             "turret_1": {"at": (-10, -2)}, "turret_2": {"at": (6, 38)},
             "turret_paid": {"at": (5, 14), "slot": 7}, "money": {"at": (-6, 27)},
-            "exchange": {"at": (7, -5), "slot": 1}, "beacon": {"at": (0, 92)},
+            "exchange": {"at": (7, -5), "slot": 1}, "beacon": {"at": (0, 90)},
         },
         "gates": {"gate_1": {"at": (0, 20), "width": 6, "yaw": 0, "view": (0, 14)},
                   "gate_2": {"at": (0, 60), "width": 6, "yaw": 0, "view": (0, 54)}},
@@ -271,11 +271,11 @@ LAYOUT = {
                      ("Meteorite", 2, (46, 8)), ("Crystal", 2, (46, -8)),
                      ("Crystal", 3, (46, 46)), ("Gold", 2, (30, 48)),
                      ("Gold", 3, (-8, 46)), ("Meteorite", 3, (8, 46))],
-        "ship": (10, -10), "launch": (14, -14),
-        "camera": {"start": (0, 0), "bounds": (-13, 51, 40, -24),
-                   "spots": [("Base", (0, 14, -12)), ("East", (38, 14, -12)), ("Lake", (38, 14, 26)),
-                             ("North", (0, 14, 26))]},
-        "oil_field": {"at": (-10, -15), "barrels": grid((-13, -11, -9, -7), (-9, -12))},
+        "ship": (10, -10), "launch": (14, -13),
+        "camera": {"start": (0, 0), "bounds": (-13, 51, 40, -26),
+                   "spots": [("Base", (0, 14, -13)), ("East", (38, 14, -13)), ("Lake", (38, 14, 22)),
+                             ("North", (0, 14, 22))]},
+        "oil_field": {"at": (-10, -14), "barrels": grid((-13, -11, -9, -7), (-9, -12))},
         "thieves": {
             "barrel": {"pad": (-15, 2), "route": [(-13, -9), (-7, -9), (-7, -12), (-13, -12)]},
             "asteroid": {"pad": (40, -13), "route": [(34, -6), (28, -6), (28, -3), (34, -3)]},
@@ -285,9 +285,9 @@ LAYOUT = {
         "raider": {"pad": (50, 0), "base": (0, -3.5), "exit": (52, 12)},
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, -5)}, "drill_gold": {"at": (50, 14)},
-            "oil_pump": {"at": (-2, -14)}, "power_1": {"at": (3, -14)}, "power_2": {"at": (26, 26)},
-            "power_3": {"at": (13, 52)}, "solar_1": {"at": (14, 2)}, "solar_2": {"at": (13, 26)},
-            "training": {"at": (-15, -15)},
+            "oil_pump": {"at": (-1, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (26, 26)},
+            "power_3": {"at": (13, 50)}, "solar_1": {"at": (14, 2)}, "solar_2": {"at": (13, 26)},
+            "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (30, -12), "rocks": grid((28, 31, 34), (-6, -3))},
             "heavy_crystal": {"at": (48, 27), "rocks": grid((38, 41, 44), (30, 33))},
             "heavy_gold": {"at": (-13, 26), "rocks": grid((-11, -8, -5), (30, 33))},
@@ -300,7 +300,7 @@ LAYOUT = {
             "route_meteorite": {"at": (26, -10), "route": [(28, -6), (34, -6), (34, -3), (28, -3), (8, -3)]},
             "route_crystal": {"at": (36, 26), "route": [(38, 30), (44, 30), (44, 33), (38, 33), (38, 8)]},
             "route_gold": {"at": (-3, 26), "route": [(-5, 30), (-11, 30), (-11, 33), (-5, 33), (-3, 8)]},
-            "turret_1": {"at": (-3, -9)}, "turret_2": {"at": (33, -10)}, "turret_3": {"at": (41, 37)},
+            "turret_1": {"at": (-4, -9)}, "turret_2": {"at": (33, -10)}, "turret_3": {"at": (41, 37)},
             "turret_paid": {"at": (12, 4), "slot": 7}, "money": {"at": (26, 10)},
             "exchange": {"at": (6, -6), "slot": 1},
         },
@@ -374,6 +374,7 @@ def build_level(name):
         lv.point(gate + "_view", g["view"])
         lv.gate(gate, g["at"], g["width"], t["gates"][gate]["need"], gate + "_view", yaw=g["yaw"])
     gate_points(lv, t)
+    lv.check_footprints()
     return lv
 
 
@@ -559,9 +560,9 @@ def main_menu():
         sc.add(g, parent="box")
         x = 340 + 320 * (n - 1)
         sc.label(f"level_{n}_name", caption, (x, 230, 280, 34), parent=g, size=28)
-        sc.button(f"btn_{n}", "", (x, 270, 280, 70), [call("menu", "Main_Menu", op)], parent=g)
-        sc.label(f"text_{n}", "Play", (x + 20, 288, 240, 34), parent=f"btn_{n}", overlay=True, size=28,
-                 color=TEXT_ON_BUTTON)
+        sc.button(f"btn_{n}", "Play", (x, 270, 280, 70), [call("menu", "Main_Menu", op)], parent=g)
+        # The state under the button: "Passed" or "Not Available" when the menu says so.
+        sc.label(f"text_{n}", "Open", (x, 345, 280, 34), parent=g, color=TEXT_DIM)
     sc.button("delete_all", "Delete all progress", (340, 600, 280, 44), [call("menu", "Main_Menu", "Delete_All")],
               parent="box")
     sc.button("start_over", "Start over", (660, 600, 280, 44), [call("reset", "Reset_Game", "to_Reset_Game")],

@@ -252,8 +252,6 @@ class Scene:
                 if x < 0 or y < 0 or x + w > CANVAS[0] or y + h > CANVAS[1]:
                     problems.append(f"{o['id']}: rect {f['rect']} leaves the {CANVAS[0]} x {CANVAS[1]} canvas")
                 layer = next((p for p in self._parent_chain(o["id"]) if p in self.panels), None)
-                if o["id"] in self.panels:
-                    layer = next((p for p in self._parent_chain(o["id"]) if p in self.panels), None)
                 if layer:
                     px, py, pw, ph = self.panels[layer]
                     if x < px or y < py or x + w > px + pw or y + h > py + ph:
@@ -269,7 +267,6 @@ class Scene:
                     if (ra[0] < rb[0] + rb[2] and rb[0] < ra[0] + ra[2] and
                             ra[1] < rb[1] + rb[3] and rb[1] < ra[1] + ra[3]):
                         problems.append(f"{layer}: \"{a}\" {list(ra)} overlaps \"{b}\" {list(rb)}")
-        # Panels shown by themselves stay clear of the HUD controls they would hide.
         return problems
 
     def _refs_in(self, value):
@@ -283,7 +280,6 @@ class Scene:
     def _split(r):
         """"#id", "#id/Type", "#id/Type.Op(arg)", "#id.SetActive(b)" -> (id, type, op)."""
         body = r[1:]
-        op = None
         m = re.match(r"^([^/.]+)(?:/([A-Za-z0-9_]+))?(?:\.([A-Za-z0-9_]+)(?:\(.*\))?)?$", body)
         if not m:
             return body, None, None
@@ -1259,6 +1255,41 @@ class Level(Scene):
             "GameController": self.L, "GUI": ref("help_offer"), "BonuS_Controller": ref("bonus", "BonuS_Controller")}}])
 
     # ---- level-wide checks ---------------------------------------------------------------
+    def check_footprints(self, margin=0.3):
+        """Things standing on the ground keep clear of each other (a shop marker and the
+        machine that replaces it share their spot)."""
+        things = []
+        for o in self.objects:
+            v = o.get("visual")
+            if not v or o.get("parent") or o.get("template") or o.get("nav", {}).get("walkable"):
+                continue
+            if o["id"] in ("destination_marker",) or o["id"].startswith("tutorial_arrow"):
+                continue
+            x, y, z = o.get("position", [0, 0, 0])
+            if y > 2.5:
+                continue  # flying things
+            w, h, d = v["size"]
+            if h < 0.1:
+                continue  # marks on the ground: pads, spheres, trigger rings
+            yaw = (o.get("rotation") or [0, 0, 0])[1] % 180
+            if yaw == 90:
+                w, d = d, w
+            things.append((o["id"], x - w / 2, x + w / 2, z - d / 2, z + d / 2))
+        pairs = {frozenset(("ship", "ship_launch"))}
+        for id in self.shop.values():
+            f = self.fields(id, "BuyedCheck")
+            pairs.add(frozenset((id, f["Shop_Element"][1:])))
+        problems = []
+        for i in range(len(things)):
+            for j in range(i + 1, len(things)):
+                a, b = things[i], things[j]
+                if frozenset((a[0], b[0])) in pairs:
+                    continue
+                if a[1] < b[2] + margin and b[1] < a[2] + margin and a[3] < b[4] + margin and b[3] < a[4] + margin:
+                    problems.append(f"\"{a[0]}\" and \"{b[0]}\" stand on each other")
+        if problems:
+            raise SceneError(f"{self.name}:\n  " + "\n  ".join(problems))
+
     def check_economy(self):
         """Prices grow along every chain; the first element of a chain is available."""
         problems = []
@@ -1273,6 +1304,6 @@ class Level(Scene):
         chained = {i for c in self.chains for i in c}
         for index in self.shop:
             if index not in chained:
-                continue
+                problems.append(f"shop {index} is in no chain")
         if problems:
             raise SceneError(f"{self.name}:\n  " + "\n  ".join(problems))
