@@ -12,7 +12,6 @@ namespace {
 constexpr int kTickFrames = 12;          // decisions five times a second
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kShipStep = 100;           // a cargo press ships this much
-constexpr int kEnergyKept = 10;          // energy left for the machines when shipping
 constexpr glm::vec2 kScreenCentre{640, 400};
 constexpr int kDoneFlag = 777;
 constexpr int kNextLevelElement = 58;  // its purchase makes the second level available
@@ -643,13 +642,6 @@ Autopilot::Element* Autopilot::choose_target() {
   return best;
 }
 
-// Energy left for the machines when shipping, until the resource lines are full.
-int Autopilot::energy_kept() const {
-  for (int k = 0; k < 4 && k < static_cast<int>(lines_.size()); ++k)
-    if (!lines_[k].full()) return kEnergyKept;
-  return 0;
-}
-
 bool Autopilot::must_buy_left() const {
   for (const auto& e : elements_)
     if (e.must && !e.gone) return true;
@@ -774,7 +766,9 @@ bool Autopilot::may_ship(int i) const {
   const Line& line = lines_[i];
   if (line.full() || line.button.empty()) return false;
   const int have = i < 4 ? deposits_[i] : energy_;
-  const int keep = i < 4 ? (current_target_ && current_target_->price ? (*current_target_->price)[i] : 0) : energy_kept();
+  // Energy goes to the ship as soon as a hundred is there: machines that
+  // starve a moment start again by themselves.
+  const int keep = i < 4 && current_target_ && current_target_->price ? (*current_target_->price)[i] : 0;
   if (have - keep < kShipStep) return false;
   int open_lines = 0;
   for (const auto& l : lines_) open_lines += l.full() ? 0 : 1;

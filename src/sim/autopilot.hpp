@@ -132,7 +132,6 @@ class Autopilot {
   std::optional<Amounts> cargo_needs() const;
   long cargo_left() const;
   bool must_buy_left() const;
-  int energy_kept() const;
 
   Driver& driver_;
   AutopilotOptions options_;
