@@ -658,7 +658,7 @@ std::string Autopilot::open_element(Element& e) {
   if (!tap_object(e.id)) {
     note("  cannot tap " + e.id + ": " + last_tap_error_);
     ++e.failures;
-    e.retry_at = now_ + 20;
+    e.retry_at = now_ + std::min(120, 20 * e.failures);
     frames(1);  // a failed look still takes the player a moment
     return {};
   }
@@ -666,8 +666,8 @@ std::string Autopilot::open_element(Element& e) {
   for (const auto& [id, panel] : panels_)
     if (shown(id)) {
       opened_by_me_.insert(id);
-      e.panel = id;
       e.gated = false;
+      e.failures = 0;
       return id;
     }
   if (shown(banner_) && text(banner_text_).find("gates") != std::string::npos) {
@@ -675,10 +675,10 @@ std::string Autopilot::open_element(Element& e) {
     e.gated = true;
     return {};
   }
-  if (shown(message_2_)) e.retry_at = now_ + 10;  // locked behind its predecessor
+  // Locked behind its predecessor (the notice shows), or the tap went astray.
   note("  the tap on " + e.id + " opened nothing");
   ++e.failures;
-  e.retry_at = std::max(e.retry_at, now_ + 5);
+  e.retry_at = now_ + std::min(60, (shown(message_2_) ? 10 : 5) * e.failures);
   return {};
 }
 
@@ -956,7 +956,7 @@ void Autopilot::round() {
 
   // Learn the price of every element that can be opened.
   for (auto& e : elements_) {
-    if (e.gone || e.price || e.retry_at > now_ || e.failures >= 3) continue;
+    if (e.gone || e.price || e.retry_at > now_) continue;
     const Json v = cmd({{"op", "view"}, {"object", e.id}});
     if (!v.value("ok", false)) {
       e.gone = true;
@@ -1060,7 +1060,10 @@ SimReport Autopilot::play_level() {
   report_ = SimReport();
   report_.ads = options_.ads;
   report_.seed = driver_.engine().config().seed;
-  report_start_ = driver_.engine().world() ? driver_.engine().world()->time().time : 0;
+  // The level's clock, as a step of no frames reports it.
+  report_start_ = 0;
+  frames(0);
+  report_start_ = now_;
   now_ = 0;
   next_sample_ = 0;
   learn_layout();

@@ -54,7 +54,6 @@ class Autopilot {
     std::string red;          // the material a locked element shows
     std::string next;         // the next element of its chain
     std::optional<Amounts> price;
-    std::string panel;        // the panel its tap opened
     double retry_at = 0;      // gates closed: when to try again
     bool gone = false;        // bought (its marker removed)
     bool must = false;        // on the chain to the element that opens the next level
@@ -85,7 +84,6 @@ class Autopilot {
   glm::vec3 position(const std::string& id);
   bool press(const std::string& button);
   bool interactable(const std::string& button);
-  double now() const { return now_; }
 
   // ---- looking and tapping ----
   bool tap_object(const std::string& id);
@@ -97,7 +95,6 @@ class Autopilot {
   // ---- reading the scene ----
   void learn_layout();
   void observe();
-  int carried(int k) const { return carried_[k]; }
   static int limit(int k);
 
   // ---- waiting ----
@@ -114,7 +111,6 @@ class Autopilot {
 
   // ---- tasks ----
   void round();
-  std::optional<Amounts> needs() const;
   Element* choose_target();
   bool read_price(Element& e);
   bool buy(Element& e);
