@@ -605,6 +605,24 @@ std::optional<Autopilot::Amounts> Autopilot::cargo_needs() const {
   return n;
 }
 
+long Autopilot::cost_of(const Element& e) {
+  long cost = 0;
+  if (e.price)
+    for (int k = 0; k < 4; ++k) cost += (*e.price)[k] * (k == kBarrel ? 2 : 1);  // oil is scarcer
+  return cost;
+}
+
+// Whether an element can be opened now, as its colour shows: the locked ones
+// wear the red of their chain. An element no longer there is marked gone.
+bool Autopilot::available(Element& e) {
+  const Json v = cmd({{"op", "view"}, {"object", e.id}});
+  if (!v.value("ok", false)) {
+    e.gone = true;
+    return false;
+  }
+  return e.red.empty() || !v.value("material", Json()).is_string() || v["material"].get<std::string>() != e.red;
+}
+
 // What is left to ship of the four resources (unknown before the cargo was read).
 long Autopilot::cargo_left() const {
   const auto n = cargo_needs();
@@ -626,16 +644,8 @@ Autopilot::Element* Autopilot::choose_target() {
   const long left = gated ? std::numeric_limits<long>::max() : cargo_left();
   for (auto& e : elements_) {
     if (e.gone || !e.price || e.retry_at > now_) continue;
-    long cost = 0;
-    for (int k = 0; k < 4; ++k) cost += (*e.price)[k] * (k == kBarrel ? 2 : 1);
-    if (!e.must && cost > left) continue;
-    if (cost >= best_cost) continue;
-    const Json v = cmd({{"op", "view"}, {"object", e.id}});
-    if (!v.value("ok", false)) {
-      e.gone = true;
-      continue;
-    }
-    if (!e.red.empty() && v.value("material", Json()).is_string() && v["material"].get<std::string>() == e.red) continue;
+    const long cost = cost_of(e);
+    if ((!e.must && cost > left) || cost >= best_cost || !available(e)) continue;
     best_cost = cost;
     best = &e;
   }
@@ -903,6 +913,34 @@ bool Autopilot::bank() {
   return carried_[0] + carried_[1] + carried_[2] + carried_[3] == 0;
 }
 
+// A kind nobody will want any more pays for one that is lacking, ten for a
+// hundred: what is wanted is the rest of the cargo and the price of every
+// element still worth buying.
+bool Autopilot::trade_surplus(const Amounts& lacking) {
+  if (!exchange_ready()) return false;
+  Amounts wanted{};
+  const auto left = cargo_needs();
+  for (int k = 0; k < 4; ++k) wanted[k] = left ? (*left)[k] : 0;
+  const long cargo = cargo_left();
+  for (const auto& e : elements_)
+    if (!e.gone && e.price && (e.must || cost_of(e) <= cargo))
+      for (int k = 0; k < 4; ++k) wanted[k] += (*e.price)[k];
+  int give = -1, receive = -1, most = 0, lack = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (deposits_[k] - wanted[k] >= kShipStep && deposits_[k] - wanted[k] > most) {
+      give = k;
+      most = deposits_[k] - wanted[k];
+    }
+    if (lacking[k] > lack) {
+      receive = k;
+      lack = lacking[k];
+    }
+  }
+  if (give < 0 || receive < 0 || give == receive) return false;
+  note("trade kind " + std::to_string(give) + " for kind " + std::to_string(receive));
+  return trade(give, receive);
+}
+
 bool Autopilot::exchange_ready() {
   return exchange_ && cargo_known_ && shown(exchange_->open) && interactable(exchange_->open);
 }
@@ -956,13 +994,7 @@ void Autopilot::round() {
 
   // Learn the price of every element that can be opened.
   for (auto& e : elements_) {
-    if (e.gone || e.price || e.retry_at > now_) continue;
-    const Json v = cmd({{"op", "view"}, {"object", e.id}});
-    if (!v.value("ok", false)) {
-      e.gone = true;
-      continue;
-    }
-    if (!e.red.empty() && v.value("material", Json()).is_string() && v["material"].get<std::string>() == e.red) continue;
+    if (e.gone || e.price || e.retry_at > now_ || !available(e)) continue;
     note("read the price of " + e.id);
     if (!read_price(e)) note("  no panel");
     return;
@@ -1015,35 +1047,7 @@ void Autopilot::round() {
     bank();
     return;
   }
-  // A kind nobody will want any more pays for one that is lacking, ten for a hundred.
-  if (exchange_ready()) {
-    Amounts wanted{};
-    const auto left = cargo_needs();
-    for (int k = 0; k < 4; ++k) wanted[k] = left ? (*left)[k] : 0;
-    const long cargo = cargo_left();
-    for (const auto& e : elements_) {
-      if (e.gone || !e.price) continue;
-      long cost = 0;
-      for (int k = 0; k < 4; ++k) cost += (*e.price)[k] * (k == kBarrel ? 2 : 1);
-      if (e.must || cost <= cargo)
-        for (int k = 0; k < 4; ++k) wanted[k] += (*e.price)[k];
-    }
-    int give = -1, receive = -1, most = 0, lack = 0;
-    for (int k = 0; k < 4; ++k) {
-      if (deposits_[k] - wanted[k] >= kShipStep && deposits_[k] - wanted[k] > most) {
-        give = k;
-        most = deposits_[k] - wanted[k];
-      }
-      if (all_short[k] > lack) {
-        receive = k;
-        lack = all_short[k];
-      }
-    }
-    if (give >= 0 && receive >= 0 && give != receive) {
-      note("trade kind " + std::to_string(give) + " for kind " + std::to_string(receive));
-      if (trade(give, receive)) return;
-    }
-  }
+  if (trade_surplus(all_short)) return;
   // Then the ship's lines.
   if (const int kind = pick(all_short); kind >= 0 && dig(kind, all_short, "the ship")) return;
   if (all_short[kBarrel] > 0 && carried_[kBarrel] < limit(kBarrel) && fetch_barrel()) return;

@@ -124,6 +124,9 @@ class Autopilot {
   bool refresh_cargo();
   bool trade(int give, int receive);
   bool exchange_ready();
+  bool trade_surplus(const Amounts& lacking);
+  static long cost_of(const Element& e);
+  bool available(Element& e);
   void keep_turrets_paid();
   std::optional<Amounts> cargo_needs() const;
   long cargo_left() const;

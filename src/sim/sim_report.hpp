@@ -45,7 +45,7 @@ struct SimReport {
   double duration = 0;    // game seconds played
   std::vector<SimPurchase> purchases;
   std::vector<SimShipment> shipments;
-  int thefts = 0;       // loads carried off by raiders
+  int thefts = 0;       // raids that took something (lost whether the raider escapes or is shot)
   int kills = 0;        // raiders shot dead
   int ads_watched = 0;  // rewarded advertisements earned
   std::vector<std::string> notes;  // what the autopilot could not do
