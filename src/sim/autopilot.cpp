@@ -499,8 +499,10 @@ void Autopilot::answer_popups() {
     // The gift is followed by an interstitial advertisement: declined unless told to.
     if (options_.ads) {
       const bool energy_wanted = lines_.size() == 5 && !lines_[4].full();
+      note("take the help offer's gift");
       press(energy_wanted && !offer.energy.empty() ? offer.energy : offer.barrels);
     } else if (!offer.close.empty()) {
+      note("decline the help offer");
       press(offer.close);
     }
   }
@@ -864,7 +866,9 @@ bool Autopilot::fetch_barrel() {
     }
   }
   if (best.empty()) return false;
+  note("fetch " + best);
   if (!tap_ground(best_p)) {
+    note("  no ground to tap next to it");
     barrel_skip_[best] = now_ + 60;
     return false;
   }
@@ -884,6 +888,7 @@ bool Autopilot::fetch_barrel() {
       40);
   observe();
   if (carried_[kBarrel] > before) return true;
+  note("  not picked up");
   if (!got || shown(best)) barrel_skip_[best] = now_ + 30;
   return false;
 }
