@@ -258,6 +258,7 @@ GameObject* World::create(std::string id, std::string name, GameObject* parent, 
   raw->id = std::move(id);
   raw->name = std::move(name);
   raw->active_self_ = active;
+  by_id_.try_emplace(raw->id, raw);  // the first of a (refused) duplicate keeps the id
   objects_.push_back(std::move(o));
   if (parent) {
     raw->parent_ = parent;
@@ -268,9 +269,8 @@ GameObject* World::create(std::string id, std::string name, GameObject* parent, 
 }
 
 GameObject* World::find_id(std::string_view id) const {
-  for (auto& o : objects_)
-    if (!o->destroyed_ && o->id == id) return o.get();
-  return nullptr;
+  auto it = by_id_.find(std::string(id));
+  return it == by_id_.end() ? nullptr : it->second;
 }
 
 GameObject* World::find_name(std::string_view name) const {
@@ -379,6 +379,7 @@ void World::destroy_now(GameObject* o) {
   if (o->parent_) std::erase(o->parent_->children_, o);
   o->parent_ = nullptr;
   o->destroyed_ = true;
+  if (auto it = by_id_.find(o->id); it != by_id_.end() && it->second == o) by_id_.erase(it);
   touch_structure();
 }
 

@@ -297,6 +297,7 @@ class World {
   Engine* engine_;
   std::string scene_name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
+  std::unordered_map<std::string, GameObject*> by_id_;  // live objects only
   std::vector<Component*> components_;  // creation order; update order
   std::vector<Component*> pending_start_;
   std::vector<Component*> movers_;
