@@ -109,8 +109,8 @@ void GameController::Refresh_Deposit_S() {
 void GameController::carry_changed(int count, const char* suffix, Label* label, std::vector<GameObject*>& visuals,
                                    bool shown) {
   if (label) label->text = std::to_string(count) + suffix;
-  const int index = shown ? count - 1 : count;
-  if (index >= 0 && index < static_cast<int>(visuals.size()) && visuals[index]) visuals[index]->set_active(shown);
+  const int64_t index = shown ? int64_t{count} - 1 : count;
+  if (index >= 0 && index < static_cast<int64_t>(visuals.size()) && visuals[index]) visuals[index]->set_active(shown);
 }
 
 void GameController::spark(AnimationRig* rig) {
@@ -118,7 +118,7 @@ void GameController::spark(AnimationRig* rig) {
 }
 
 void GameController::Add_Barrel_S() {
-  ++Barrel_S;  // the barrel pickup tests the limit before calling
+  Barrel_S = wrapping_add(Barrel_S, 1);  // the barrel pickup tests the limit before calling
   carry_changed(Barrel_S, " / 10", Barrel_S_Text, All_Spaceman_Barell_S, true);
 }
 void GameController::Add_Crystal_S() {

@@ -64,5 +64,17 @@ TEST_F(LedgerLimitsTest, BoostedAndBulkAddsNearTheLimitWrapToo) {
   g.X2() = 0;
 }
 
+// Carried loads are not stored, but the driver can set them: a barrel count at the limit wraps
+// and shows no carried barrel (found by the driver fuzzer).
+TEST_F(LedgerLimitsTest, CarriedBarrelsAtTheLimitWrapAndShowNothing) {
+  GameController& g = start_with("D_Barrel_S0", 0);
+  g.Barrel_S = INT_MAX;
+  g.Add_Barrel_S();
+  EXPECT_EQ(g.Barrel_S, INT_MIN);
+  EXPECT_EQ(comp<Label>("barrel_text").text, "-2147483648 / 10");
+  g.Remove_Barrel_S();
+  for (GameObject* carried : g.All_Spaceman_Barell_S) EXPECT_FALSE(carried->active_self()) << carried->id;
+}
+
 }  // namespace
 }  // namespace ob
