@@ -3,6 +3,7 @@
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
+#include "sim/scene_check.hpp"
 #include "sim/store_cli.hpp"
 
 #ifdef OREBASE_HAS_APP
@@ -67,10 +68,28 @@ int main(int argc, char** argv) {
   play->add_option("--drive", drive_script, "Driver commands to feed before rendering")->check(CLI::ExistingFile);
   play->add_flag("--benchmark", benchmark, "Print frame-time figures at exit");
 
+  auto* check = app.add_subcommand("check-scenes", "Load every scene and check its wiring");
+  std::vector<std::string> check_names;
+  check->add_option("scenes", check_names, "Scenes to check (default: every scene of the game)");
+
+  auto* types = app.add_subcommand("types", "List every component type with its fields and operations (JSON)");
+
   auto store_cli = ob::add_store_commands(app, &data_dir_option);
 
   CLI11_PARSE(app, argc, argv);
   if (store_cli->selected()) return store_cli->run(std::cout, std::cerr);
+  if (types->parsed()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& name : ob::TypeRegistry::instance().names()) {
+      const ob::TypeInfo* t = ob::TypeRegistry::instance().find(name);
+      nlohmann::json fields = nlohmann::json::array(), ops = nlohmann::json::array();
+      for (const auto& f : t->fields) fields.push_back({{"name", f.name}, {"kind", f.kind}});
+      for (const auto& [n, op] : t->ops) ops.push_back({{"name", n}, {"arity", op.arity}});
+      out[name] = {{"fields", fields}, {"operations", ops}};
+    }
+    std::cout << out.dump(1) << "\n";
+    return 0;
+  }
 
   std::string error;
   const auto data_dir = ob::resolve_data_dir(data_dir_option, &error);
@@ -95,6 +114,13 @@ int main(int argc, char** argv) {
   if (!network.empty()) config.network = network == "online";
   config.ads_fill = !no_ad_fill;
   ob::Engine engine(config, *store);
+
+  if (check->parsed()) {
+    const auto problems = ob::check_scenes(engine, check_names.empty() ? ob::game_scenes() : check_names);
+    for (const auto& p : problems) std::cout << p.text() << "\n";
+    std::cout << (problems.empty() ? "every scene passes\n" : std::to_string(problems.size()) + " problems\n");
+    return problems.empty() ? 0 : 1;
+  }
 
   if (drive->parsed()) {
     ob::Driver driver(engine);

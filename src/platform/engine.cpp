@@ -49,6 +49,7 @@ CloudTree& Engine::tree() {
       s.base_url = config_.tree_url;
       s.token = config_.tree_token;
       s.allow_insecure_http = config_.allow_insecure_http;
+      s.timeout_ms = config_.online_timeout_ms;
       tree_ = std::make_unique<RestTree>(queue_, s);
     } else {
       const std::string file = config_.data_dir.empty() ? ":memory:" : (config_.data_dir / "tree.db").string();
@@ -62,6 +63,7 @@ FormPoster& Engine::forms() {
   if (!forms_) {
     FormPosterSettings s;
     s.allow_insecure_http = config_.allow_insecure_http;
+    s.timeout_ms = config_.online_timeout_ms;
     forms_ = std::make_unique<FormPoster>(queue_, s);
   }
   return *forms_;
@@ -74,6 +76,8 @@ Reachability& Engine::reachability() {
   }
   return *reachability_;
 }
+
+void Engine::set_audio_sink(std::unique_ptr<AudioSink> sink) { audio_ = sink ? std::move(sink) : std::make_unique<AudioSink>(); }
 
 void Engine::adopt(std::unique_ptr<World> w) {
   // The old scene ends before the new one wakes up.

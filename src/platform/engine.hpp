@@ -34,6 +34,7 @@ struct EngineConfig {
   std::string tree_token;  // from OREBASE_TREE_TOKEN; never logged or stored
   std::string check_url = OREBASE_CHECK_DATA_URL;
   bool allow_insecure_http = false;  // loopback tests only
+  long online_timeout_ms = 10000;    // whole-request limit of tree and form requests
   std::optional<bool> network;       // override of the reachability query
   bool ads_fill = true;
   double ads_load_delay = 1.0;       // real seconds
@@ -53,6 +54,8 @@ class Engine {
   UiState& ui() { return *ui_; }
   InputState& input() { return *input_; }
   AudioSink& audio() { return *audio_; }
+  // The app's sound device; null puts back the silent sink.
+  void set_audio_sink(std::unique_ptr<AudioSink> sink);
 
   // Online services, created on first use.
   AdService& ads();

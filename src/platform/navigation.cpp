@@ -460,8 +460,19 @@ std::optional<glm::vec3> NavWorld::move_along_surface(glm::vec3 from, glm::vec3 
   // The move is flat; take the height (and any rounding back inside) from the polygon.
   glm::vec3 on_poly = result;
   if (dtStatusSucceed(m.query->closestPointOnPoly(m.visited[nvisited - 1], ptr(result), ptr(on_poly), nullptr)))
-    return on_poly;
-  return result;
+    result = on_poly;
+  // A target exactly on an edge shared by two polygons can make Detour answer
+  // with a far wall point. A move never goes further than it was asked to:
+  // fall back to the target placed on the mesh, or stay.
+  auto flat = [](glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
+  const float asked = flat(start_pt, to);
+  const float slack = 1e-3f + 0.01f * asked;
+  if (flat(start_pt, result) <= asked + slack) return result;
+  dtPolyRef to_ref = 0;
+  glm::vec3 to_pt;
+  const glm::vec3 near_extents(m.settings.cell_size, m.extents.y, m.settings.cell_size);
+  if (m.place(to, near_extents, &to_ref, &to_pt) && flat(start_pt, to_pt) <= asked + slack) return to_pt;
+  return start_pt;
 }
 
 }  // namespace ob

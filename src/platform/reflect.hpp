@@ -234,6 +234,17 @@ struct FieldCodec<std::vector<E>> {
   }
 };
 
+// A readable kind for messages and tools: "int", "Label", "list of object" ...
+template <class F>
+std::string kind_of() {
+  if constexpr (std::is_pointer_v<F> && std::is_base_of_v<Component, std::remove_pointer_t<F>>)
+    return std::string(std::remove_pointer_t<F>::type_name);
+  else if constexpr (requires { typename F::value_type; } && !std::is_same_v<F, std::string>)
+    return "list of " + kind_of<typename F::value_type>();
+  else
+    return FieldCodec<F>::kind;
+}
+
 // ---- building the tables ----------------------------------------------------
 
 template <class T>
@@ -245,7 +256,7 @@ class Reflector {
   Reflector& field(const char* name, F T::*member) {
     FieldInfo f;
     f.name = name;
-    f.kind = FieldCodec<F>::kind;
+    f.kind = kind_of<F>();
     f.read = [member](Component& c, const Json& v, const RefResolver& r) {
       return FieldCodec<F>::read(static_cast<T&>(c).*member, v, r);
     };
@@ -266,7 +277,7 @@ class Reflector {
                       std::function<void(T&, const F&)> set) {
     FieldInfo f;
     f.name = name;
-    f.kind = FieldCodec<F>::kind;
+    f.kind = kind_of<F>();
     f.read = [set](Component& c, const Json& v, const RefResolver& r) -> FieldError {
       F value{};
       if (auto e = FieldCodec<F>::read(value, v, r)) return e;

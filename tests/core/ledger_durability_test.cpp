@@ -25,7 +25,9 @@ TEST(LedgerDurability, EveryChangeIsVisibleToASecondStoreAtOnce) {
   auto store = SqliteStore::open(store_path(dir));
   auto observer = SqliteStore::open(store_path(dir));
   ASSERT_TRUE(store && observer);
-  Engine engine({OREBASE_SOURCE_SCENES, 1, true}, *store);
+  EngineConfig config;
+    config.scenes_dir = OREBASE_SOURCE_SCENES;
+    Engine engine(config, *store);
   ASSERT_TRUE(engine.load_scene("demo"));
   engine.frame();
   auto* g = engine.world()->find_id("ledger")->get<GameController>();
@@ -51,7 +53,9 @@ TEST(LedgerDurability, ChangeSurvivesSigkillRightAfterIt) {
     close(ready[0]);
     auto store = SqliteStore::open(store_path(dir));
     if (!store) _exit(3);
-    Engine engine({OREBASE_SOURCE_SCENES, 1, true}, *store);
+    EngineConfig config;
+    config.scenes_dir = OREBASE_SOURCE_SCENES;
+    Engine engine(config, *store);
     if (!engine.load_scene("demo")) _exit(4);
     engine.frame();
     auto* g = engine.world()->find_id("ledger")->get<GameController>();

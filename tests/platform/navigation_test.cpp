@@ -539,3 +539,38 @@ TEST(NavDeterminism, SameInputGivesTheSameMeshPathsAndSteps) {
 
 }  // namespace
 }  // namespace ob
+
+namespace ob {
+namespace {
+
+// A move whose target lies on an edge shared by two polygons once came back
+// as a far wall point; a move never goes further than asked.
+TEST(NavigationMoves, NeverJumpFurtherThanAsked) {
+  const NavBox ground{{0, -0.5f, 0}, {20, 0.5f, 20}, 0};
+  const NavBox blocks[] = {{{6, 0.6f, 6}, {0.6f, 0.6f, 0.6f}, 0}, {{-6, 0.6f, 6}, {0.6f, 0.6f, 0.6f}, 0},
+                           {{0, 1.5f, 11}, {3, 1.5f, 2}, 0}, {{8, 1.5f, 8}, {1.5f, 1.5f, 1.5f}, 0}};
+  std::string error;
+  auto nav = NavWorld::build(std::span(&ground, 1), blocks, NavBuildSettings{}, &error);
+  ASSERT_TRUE(nav) << error;
+  // Walk many short steps along diagonals and axes through the mesh's
+  // vertices and edges; no step may move further than it was asked to.
+  int checked = 0;
+  for (float a = 0; a < 6.2832f; a += 0.3927f) {
+    glm::vec3 at{0, 0, 0};
+    const glm::vec3 dir{std::cos(a), 0, std::sin(a)};
+    for (int i = 0; i < 200; ++i) {
+      const glm::vec3 to = at + dir * 0.05f;
+      auto moved = nav->move_along_surface(at, to);
+      if (!moved) break;
+      const float asked = std::hypot(to.x - at.x, to.z - at.z);
+      const float went = std::hypot(moved->x - at.x, moved->z - at.z);
+      ASSERT_LE(went, asked * 1.02f + 2e-3f) << "from " << at.x << "," << at.z;
+      at = *moved;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+}  // namespace
+}  // namespace ob

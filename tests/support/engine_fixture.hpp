@@ -15,7 +15,13 @@ namespace ob::test {
 class EngineFixture : public ::testing::Test {
  protected:
   explicit EngineFixture(std::filesystem::path scenes = OREBASE_SOURCE_SCENES)
-      : engine_(std::make_unique<Engine>(EngineConfig{scenes, 1, true}, store_)) {}
+      : engine_(std::make_unique<Engine>(config_for(scenes), store_)) {}
+
+  static EngineConfig config_for(const std::filesystem::path& scenes) {
+    EngineConfig c;
+    c.scenes_dir = scenes;
+    return c;
+  }
 
   Engine& engine() { return *engine_; }
   World& world() { return *engine_->world(); }

@@ -1,0 +1,350 @@
+// The desktop game loop: SDL window and OpenGL 3.3 core context, input into
+// the engine, one engine frame, the 3D view, the UI, sound; screenshots and
+// frame-time figures for tests and benchmarks.
+#include "app/app.hpp"
+
+#include "app/audio_device.hpp"
+#include "app/frame_stats.hpp"
+#include "app/input_map.hpp"
+#include "app/renderer.hpp"
+#include "app/scripted_events.hpp"
+#include "app/ui_draw.hpp"
+#include "platform/camera.hpp"
+#include "platform/input.hpp"
+#include "platform/ui.hpp"
+#include "sim/driver.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+#include <stb_image_write.h>
+
+#include <cfloat>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+namespace ob {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+constexpr float kMaxFrameTime = 0.1f;  // a stall never turns into a huge step
+constexpr int kBenchmarkWarmup = 5;    // first frames upload fonts and shaders
+
+class App {
+ public:
+  App(Engine& engine, const AppOptions& options) : engine_(engine), options_(options) {}
+  ~App() { close(); }
+  int run();
+
+ private:
+  bool open(std::string* error);
+  void close();
+  bool load_first_scene();
+  bool feed_script();
+  void answer(const std::string& command, const std::string& answer);
+  void run_due_commands(int frame);
+  void handle_event(const SDL_Event& e);
+  // False when the screenshot asked for could not be written.
+  bool one_frame(int index, float dt, bool screenshot);
+  bool write_screenshot();
+
+  Engine& engine_;
+  const AppOptions& options_;
+  bool sdl_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  bool imgui_ = false;
+  std::unique_ptr<Renderer> renderer_;
+  DeviceAudioSink* audio_ = nullptr;  // owned by the engine
+  InputMap input_;
+  UiDraw ui_;
+  ScriptedEvents script_;
+  std::optional<Driver> driver_;  // while a driving script is given
+  FrameStats recent_{300}, whole_run_{0};
+  bool overlay_ = false;
+  bool quit_ = false;
+  bool screen_kept_on_ = false;
+  glm::ivec2 drawable_{0, 0};
+  glm::vec2 pixel_scale_{1, 1};
+};
+
+bool App::open(std::string* error) {
+  // The screen may sleep as usual until a level asks for it to stay on.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Fingers arrive as touch events of their own, never also as a mouse.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  sdl_ = true;
+  // Without a display SDL may fall back to drawing off screen: fine for a
+  // screenshot or a counted run, but nobody could play such a window.
+  const std::string video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((video == "offscreen" || video == "dummy") && !options_.screenshot && options_.frames == 0) {
+    *error = "cannot open a window: there is no display (DISPLAY or WAYLAND_DISPLAY is not set)";
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Orebase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                             options_.height, flags);
+  if (!window_) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  gl_ = SDL_GL_CreateContext(window_);
+  if (!gl_) {
+    *error = std::string("OpenGL 3.3 core is not available (") + SDL_GetError() +
+             "); the game needs it (Mesa's software renderer provides it where there is no GPU)";
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, gl_);
+  spdlog::info("window on {} ({} x {})", SDL_GetCurrentVideoDriver(), options_.width, options_.height);
+  // Tests and benchmarks measure the work, not the display's refresh.
+  const bool paced = !options_.screenshot && !options_.benchmark;
+  if (SDL_GL_SetSwapInterval(paced ? 1 : 0) != 0 && paced) spdlog::info("no vsync: {}", SDL_GetError());
+
+  renderer_ = Renderer::create(error);
+  if (!renderer_) {
+    *error = "the renderer cannot start: " + *error;
+    return false;
+  }
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  imgui_ = true;
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  // The game draws its own cursor.
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  ImGui::StyleColorsDark();
+  ImGui::GetStyle().FrameRounding = 4;
+  ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ui_.load_fonts();
+  SDL_ShowCursor(SDL_DISABLE);
+
+  std::string audio_error;
+  if (auto sink = DeviceAudioSink::open(engine_.process(), &audio_error)) {
+    audio_ = sink.get();
+    engine_.set_audio_sink(std::move(sink));
+  } else {
+    spdlog::warn("no sound: {}", audio_error);
+  }
+
+  input_.over_widget = [this](glm::vec2 p) { return ui_.over_widget(p); };
+  return true;
+}
+
+void App::close() {
+  if (audio_) {
+    engine_.set_audio_sink(nullptr);
+    audio_ = nullptr;
+  }
+  if (imgui_) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    imgui_ = false;
+  }
+  renderer_.reset();
+  if (gl_) SDL_GL_DeleteContext(gl_);
+  gl_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (sdl_) SDL_Quit();
+  sdl_ = false;
+}
+
+bool App::load_first_scene() {
+  std::string error;
+  if (engine_.load_scene(options_.scene, &error)) return true;
+  std::error_code ec;
+  const bool missing = !std::filesystem::exists(engine_.config().scenes_dir / (options_.scene + ".json"), ec);
+  if (missing)
+    spdlog::warn("scene \"{}\" does not exist yet; starting the demo scene", options_.scene);
+  else
+    spdlog::error("scene \"{}\" did not load ({}); starting the demo scene", options_.scene, error);
+  if (engine_.load_scene("demo", &error)) return true;
+  std::cerr << "orebase: the demo scene did not load either: " << error << "\n";
+  return false;
+}
+
+bool App::feed_script() {
+  if (!options_.drive_script) return true;
+  std::ifstream in(*options_.drive_script);
+  if (!in) {
+    std::cerr << "orebase: cannot read " << options_.drive_script->string() << "\n";
+    return false;
+  }
+  driver_.emplace(engine_);
+  script_.add_operations(*driver_, SDL_GetWindowID(window_));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    answer(line, driver_->handle_line(line));
+  }
+  std::cout << std::flush;
+  return true;
+}
+
+void App::answer(const std::string& command, const std::string& answer) {
+  std::cout << answer << '\n';
+  const Json a = Json::parse(answer, nullptr, false);
+  if (!a.is_object() || !a.value("ok", false)) spdlog::warn("driver command failed: {} -> {}", command, answer);
+}
+
+void App::run_due_commands(int frame) {
+  if (!driver_) return;
+  const auto commands = script_.take_commands(frame);
+  for (const Json& c : commands) {
+    const std::string line = c.dump();
+    answer(line, driver_->handle_line(line));
+  }
+  if (!commands.empty()) std::cout << std::flush;
+}
+
+void App::handle_event(const SDL_Event& e) {
+  ImGui_ImplSDL2_ProcessEvent(&e);
+  if (e.type == SDL_QUIT) quit_ = true;
+  if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+    if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
+      const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
+  }
+  input_.handle(e);
+}
+
+bool App::one_frame(int index, float dt, bool screenshot) {
+  const auto start = Clock::now();
+  run_due_commands(index);
+  // What the system has queued comes first, then the scripted events.
+  SDL_PumpEvents();
+  script_.push_due(index);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle_event(e);
+
+  // What the widgets did last frame happens before this frame's logic.
+  ui_.run_queued(engine_.world());
+
+  int ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
+  SDL_GetWindowSize(window_, &ww, &wh);
+  // A minimised window keeps playing but draws nothing; the game keeps the
+  // last real screen size.
+  const bool hidden = drawable_.x <= 0 || drawable_.y <= 0 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED);
+  if (!hidden) {
+    pixel_scale_ = glm::vec2(drawable_) / glm::max(glm::vec2(ww, wh), glm::vec2(1));
+    Camera::viewport() = glm::vec2(drawable_);
+    input_.set_window_scale(pixel_scale_);
+    input_.set_drawable_size(glm::vec2(drawable_));
+  }
+  input_.apply(engine_.input());
+
+  const auto logic_start = Clock::now();
+  engine_.frame(dt);
+  const auto logic_end = Clock::now();
+
+  if (engine_.screen_never_sleeps && !screen_kept_on_) {
+    SDL_DisableScreenSaver();
+    screen_kept_on_ = true;
+  }
+  if (audio_) audio_->update();
+
+  if (hidden && !screenshot) {
+    SDL_Delay(16);  // nothing is shown, so nothing paces the loop
+    const auto end = Clock::now();
+    recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
+    return true;
+  }
+  renderer_->draw(engine_.world(), drawable_.x, drawable_.y);
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  // The UI reads the same pointer as the game, so pushed events and real
+  // ones reach it alike.
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = input_.pointer_in_window()
+                    ? ImVec2(input_.pointer().x / pixel_scale_.x, input_.pointer().y / pixel_scale_.y)
+                    : ImVec2(-FLT_MAX, -FLT_MAX);
+  io.MouseDown[0] = input_.ui_button();
+  ImGui::NewFrame();
+  input_.set_keyboard_taken(io.WantTextInput);
+  ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
+  if (overlay_) ui_.draw_overlay(recent_.summary());
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  input_.end_ui_frame();
+  // The picture is the back buffer just before it is shown.
+  const bool written = !screenshot || write_screenshot();
+
+  SDL_GL_SwapWindow(window_);
+  const auto end = Clock::now();
+  recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
+  if (index >= kBenchmarkWarmup) whole_run_.add(ms_between(start, end), ms_between(logic_start, logic_end));
+  return written;
+}
+
+bool App::write_screenshot() {
+  const auto pixels = Renderer::read_pixels(drawable_.x, drawable_.y);
+  const std::string path = options_.screenshot->string();
+  if (!stbi_write_png(path.c_str(), drawable_.x, drawable_.y, 3, pixels.data(), drawable_.x * 3)) {
+    std::cerr << "orebase: cannot write the screenshot " << path << "\n";
+    return false;
+  }
+  spdlog::info("screenshot {} ({} x {})", path, drawable_.x, drawable_.y);
+  return true;
+}
+
+int App::run() {
+  std::string error;
+  if (!open(&error)) {
+    std::cerr << "orebase: " << error << "\n";
+    return 1;
+  }
+  SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
+  Camera::viewport() = glm::vec2(drawable_);
+  if (!load_first_scene() || !feed_script()) return 1;
+
+  const int frames = options_.screenshot ? std::max(options_.frames, 1) : options_.frames;
+  auto last = Clock::now();
+  for (int i = 0; !quit_ && (frames == 0 || i < frames); ++i) {
+    const auto now = Clock::now();
+    // Screenshots step fixed frames so that the same command gives the same picture.
+    const float dt = options_.screenshot ? 1.f / 60.f
+                                         : std::min(static_cast<float>(ms_between(last, now) / 1000.0), kMaxFrameTime);
+    last = now;
+    const bool shoot = options_.screenshot && i == frames - 1;
+    if (!one_frame(i, dt, shoot)) return 1;
+  }
+  if (options_.benchmark) std::cout << "benchmark: " << describe(whole_run_.summary()) << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int run_app(Engine& engine, const AppOptions& options) {
+  App app(engine, options);
+  return app.run();
+}
+
+}  // namespace ob

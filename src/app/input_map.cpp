@@ -1,0 +1,119 @@
+#include "app/input_map.hpp"
+
+namespace ob {
+
+void InputMap::press(glm::vec2 at) {
+  pointer_ = at;
+  if (over_widget && over_widget(at)) {
+    ui_held_ = ui_pressed_ = true;
+  } else {
+    world_held_ = world_pressed_ = true;
+  }
+}
+
+void InputMap::release() {
+  // Whoever took the press gets its release.
+  world_held_ = false;
+  ui_held_ = false;
+}
+
+void InputMap::move(glm::vec2 to, glm::vec2 delta) {
+  pointer_ = to;
+  in_window_ = true;
+  mouse_x_ += delta.x * kPointerAxisScale;
+  mouse_y_ -= delta.y * kPointerAxisScale;  // up is positive
+}
+
+void InputMap::key(SDL_Scancode sc, bool down) {
+  int k = -1;
+  switch (sc) {
+    case SDL_SCANCODE_A: case SDL_SCANCODE_LEFT: k = 0; break;
+    case SDL_SCANCODE_D: case SDL_SCANCODE_RIGHT: k = 1; break;
+    case SDL_SCANCODE_S: case SDL_SCANCODE_DOWN: k = 2; break;
+    case SDL_SCANCODE_W: case SDL_SCANCODE_UP: k = 3; break;
+    default: return;
+  }
+  if (down && keyboard_taken_) return;  // typing, not steering; releases still count
+  if (keys_[k] != down) keys_changed_ = true;
+  keys_[k] = down;
+}
+
+void InputMap::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers come as their own events
+      move(glm::vec2(e.motion.x, e.motion.y) * scale_, glm::vec2(e.motion.xrel, e.motion.yrel) * scale_);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      in_window_ = true;
+      press(glm::vec2(e.button.x, e.button.y) * scale_);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      pointer_ = glm::vec2(e.button.x, e.button.y) * scale_;
+      release();
+      break;
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      float notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      scroll_ += notches * kPointerAxisScale;
+      break;
+    }
+    case SDL_FINGERDOWN:
+      if (finger_down_) break;  // the first finger is the pointer
+      finger_down_ = true;
+      finger_ = e.tfinger.fingerId;
+      in_window_ = true;
+      press(glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_);
+      break;
+    case SDL_FINGERMOTION:
+      if (!finger_down_ || e.tfinger.fingerId != finger_) break;
+      move(glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_, glm::vec2(e.tfinger.dx, e.tfinger.dy) * drawable_);
+      break;
+    case SDL_FINGERUP:
+      if (!finger_down_ || e.tfinger.fingerId != finger_) break;
+      finger_down_ = false;
+      pointer_ = glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_;
+      release();
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.repeat) break;
+      key(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) in_window_ = false;
+      if (e.window.event == SDL_WINDOWEVENT_ENTER) in_window_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // Keys released while another window had the focus never arrive.
+        for (bool& k : keys_) {
+          keys_changed_ |= k;
+          k = false;
+        }
+      }
+      break;
+    default: break;
+  }
+}
+
+void InputMap::apply(InputState& in) {
+  in.fire1_held = world_held_ || world_pressed_;
+  world_pressed_ = false;
+  in.pointer = pointer_;
+  in.mouse_x += mouse_x_;
+  in.mouse_y += mouse_y_;
+  in.scroll += scroll_;
+  mouse_x_ = mouse_y_ = scroll_ = 0;
+  // Keys steer only while they are involved, so that an on-screen joystick
+  // can set the same axes.
+  const bool any = keys_[0] || keys_[1] || keys_[2] || keys_[3];
+  if (any || keys_changed_) {
+    in.joystick_h = static_cast<float>(keys_[1]) - static_cast<float>(keys_[0]);
+    in.joystick_v = static_cast<float>(keys_[3]) - static_cast<float>(keys_[2]);
+  }
+  keys_changed_ = false;
+}
+
+}  // namespace ob

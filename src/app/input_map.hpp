@@ -1,0 +1,64 @@
+#pragma once
+// SDL events -> the game's input. Mouse and touch are the one pointer
+// ("Fire1" is the left button or a finger); WASD and the arrow keys are the
+// joystick axes. A press that lands on a UI widget belongs to the UI: it is
+// handed to Dear ImGui and never becomes a tap on the world.
+#include "platform/input.hpp"
+
+#include <SDL.h>
+
+#include <functional>
+
+namespace ob {
+
+// Pointer axes are reported like a desktop engine's mouse axes: a tenth of
+// a pixel of motion, a tenth per wheel notch.
+inline constexpr float kPointerAxisScale = 0.1f;
+
+class InputMap {
+ public:
+  // Is this point (drawable pixels) on a widget that takes the pointer?
+  std::function<bool(glm::vec2)> over_widget;
+
+  // Window coordinates -> drawable pixels (high-density displays differ).
+  void set_window_scale(glm::vec2 s) { scale_ = s; }
+  // Size of the drawable, for touch positions (given as fractions).
+  void set_drawable_size(glm::vec2 s) { drawable_ = s; }
+  // While a text field has the keyboard, keys do not steer.
+  void set_keyboard_taken(bool taken) { keyboard_taken_ = taken; }
+
+  void handle(const SDL_Event& e);
+
+  // Writes what was gathered since the last call into the game's input;
+  // a press and release within one frame still shows as held for that frame.
+  void apply(InputState& in);
+
+  // The pointer as the UI sees it.
+  glm::vec2 pointer() const { return pointer_; }
+  bool pointer_in_window() const { return in_window_; }
+  // The UI's button this frame (a press it captured, held or just made).
+  bool ui_button() const { return ui_held_ || ui_pressed_; }
+  // Call after the UI has read `ui_button()` for the frame.
+  void end_ui_frame() { ui_pressed_ = false; }
+
+ private:
+  void press(glm::vec2 at);
+  void release();
+  void move(glm::vec2 to, glm::vec2 delta);
+  void key(SDL_Scancode sc, bool down);
+
+  glm::vec2 scale_{1, 1}, drawable_{1280, 720};
+  bool keyboard_taken_ = false;
+  glm::vec2 pointer_{0, 0};
+  bool in_window_ = false;
+  bool world_held_ = false, world_pressed_ = false;
+  bool ui_held_ = false, ui_pressed_ = false;
+  float mouse_x_ = 0, mouse_y_ = 0, scroll_ = 0;
+  SDL_FingerID finger_ = 0;
+  bool finger_down_ = false;
+  // Steering keys held: left, right, down, up.
+  bool keys_[4] = {false, false, false, false};
+  bool keys_changed_ = false;
+};
+
+}  // namespace ob

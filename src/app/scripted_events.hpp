@@ -1,0 +1,50 @@
+#pragma once
+// Synthetic input for tests and demos: driver operations that schedule real
+// SDL events, pushed into SDL's queue at the start of a rendered frame, so
+// they take exactly the path a player's input takes.
+//
+//   {"op":"window_click","x":X,"y":Y,"frame":F[,"hold":H]}   move, press at F, release at F+H (2)
+//   {"op":"window_pointer","x":X,"y":Y,"frame":F}            move only
+//   {"op":"window_key","key":"W","frame":F[,"hold":H]}       key down at F, up at F+H (2)
+//   {"op":"window_text","text":"...","frame":F}              typed text
+//   {"op":"at_frame","frame":F,"command":{...}}              a driver command run then
+// Positions are window coordinates; frame 0 is the first rendered frame.
+// Commands for a frame run at its start, before its input and logic.
+#include "platform/reflect.hpp"
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ob {
+
+class Driver;
+
+class ScriptedEvents {
+ public:
+  void add_operations(Driver& driver, Uint32 window_id);
+
+  // Pushes the events scheduled up to this frame; returns how many.
+  int push_due(int frame);
+  // Takes the driver commands scheduled up to this frame, in order.
+  std::vector<Json> take_commands(int frame);
+  size_t pending() const { return due_.size() + commands_.size(); }
+
+  // What the operations schedule (also usable directly).
+  void pointer(glm::vec2 at, int frame);
+  void click(glm::vec2 at, int frame, int hold);
+  bool key(const std::string& name, int frame, int hold);
+  bool text(const std::string& utf8, int frame);
+
+ private:
+  Json operation(const std::string& op, const Json& c);
+  std::multimap<int, SDL_Event> due_;
+  std::multimap<int, Json> commands_;
+  Uint32 window_ = 0;
+  glm::vec2 last_pointer_{0, 0};
+};
+
+}  // namespace ob

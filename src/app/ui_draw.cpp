@@ -1,0 +1,279 @@
+#include "app/ui_draw.hpp"
+
+#include "app/input_map.hpp"
+#include "platform/camera.hpp"
+#include "platform/ui.hpp"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <cfloat>
+#include <filesystem>
+
+namespace ob {
+
+namespace {
+
+constexpr float kButtonTextSize = 20;
+constexpr float kFieldTextSize = 20;
+const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+ImU32 rgba(glm::vec4 c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w)); }
+ImVec4 im(glm::vec4 c) { return ImVec4(c.x, c.y, c.z, c.w); }
+
+float luminance(glm::vec4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+bool shown(const Component& c) { return !c.removed() && c.enabled() && c.object().active_in_hierarchy(); }
+
+}  // namespace
+
+glm::vec4 sprite_tint(const std::string& sprite) {
+  if (sprite.empty()) return glm::vec4(1);
+  uint32_t h = 2166136261u;
+  for (unsigned char c : sprite) h = (h ^ c) * 16777619u;
+  float r, g, b;
+  ImGui::ColorConvertHSVtoRGB(static_cast<float>(h % 360) / 360.f, 0.35f, 1.f, r, g, b);
+  return {r, g, b, 1};
+}
+
+void UiDraw::load_fonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  fonts_.clear();
+  std::error_code ec;
+  if (std::filesystem::exists(kFontFile, ec)) {
+    ImFontConfig cfg;
+    cfg.OversampleH = 2;
+    for (float size : {18.f, 32.f, 64.f})
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, size, &cfg, io.Fonts->GetGlyphRangesCyrillic()))
+        fonts_.push_back(f);
+  }
+  if (fonts_.empty()) fonts_.push_back(io.Fonts->AddFontDefault());
+}
+
+ImFont* UiDraw::font_for(float pixels) const {
+  // Smallest font that is not blown up by much; larger ones shrink cleanly.
+  for (ImFont* f : fonts_)
+    if (f->FontSize >= pixels * 0.85f) return f;
+  return fonts_.back();
+}
+
+void UiDraw::add_hit(glm::vec4 r, glm::vec2 pixel_scale) {
+  next_hits_.push_back({r.x * pixel_scale.x, r.y * pixel_scale.y, (r.x + r.z) * pixel_scale.x,
+                        (r.y + r.w) * pixel_scale.y});
+}
+
+bool UiDraw::over_widget(glm::vec2 p) const {
+  for (const auto& r : hits_)
+    if (p.x >= r.x && p.x < r.z && p.y >= r.y && p.y < r.w) return true;
+  return false;
+}
+
+void UiDraw::draw_label(World& w, const Label& l, const UiCanvas& canvas, glm::vec2 pixel_scale) {
+  if (l.text.empty()) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float size = std::max(1.f, l.font_size * canvas.text_scale());
+  ImFont* font = font_for(size);
+  glm::vec4 r = canvas.to_window(l.rect);
+  if (l.world_space) {
+    // Centred on the object's projected position; nothing when behind the camera.
+    const Camera* cam = main_camera(w);
+    if (!cam) return;
+    const glm::vec3 s = cam->world_to_screen(l.object().world_position());
+    if (s.z <= 0) return;
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, r.z > 0 ? r.z : 0.f, l.text.c_str());
+    r.x = s.x / pixel_scale.x - extent.x * 0.5f;
+    r.y = s.y / pixel_scale.y - extent.y * 0.5f;
+  }
+  dl->AddText(font, size, ImVec2(r.x, r.y), rgba(l.color), l.text.c_str(), nullptr, r.z > 0 ? r.z : 0.f);
+}
+
+void UiDraw::draw_button(Button& b, const UiCanvas& canvas) {
+  const glm::vec4 r = canvas.to_window(b.rect);
+  glm::vec4 c = b.color;
+  if (!b.interactable) c = glm::mix(c, glm::vec4(0.5f, 0.5f, 0.5f, c.w), 0.6f);
+  const glm::vec4 lighter = glm::vec4(glm::min(glm::vec3(c) * 1.15f + 0.05f, glm::vec3(1)), c.w);
+  const glm::vec4 darker = glm::vec4(glm::vec3(c) * 0.8f, c.w);
+  const float size = kButtonTextSize * canvas.text_scale();
+  ImFont* font = font_for(size);
+  ImGui::PushID(&b);
+  ImGui::PushFont(font);
+  ImGui::SetWindowFontScale(size / font->FontSize);
+  ImGui::PushStyleColor(ImGuiCol_Button, im(c));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, im(lighter));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, im(darker));
+  ImGui::PushStyleColor(ImGuiCol_Text, luminance(c) > 0.55f ? ImVec4(0.08f, 0.08f, 0.1f, 1) : ImVec4(1, 1, 1, 1));
+  ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+  ImGui::BeginDisabled(!b.interactable);
+  if (ImGui::Button("##button", ImVec2(r.z, r.w))) queued_.push_back({Action::Kind::Press, &b, 0, {}});
+  // The caption is drawn as it is written: ImGui would read "##" in it as an id.
+  if (!b.text.empty()) {
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, b.text.c_str());
+    const ImVec2 at(std::max(lo.x + 4, (lo.x + hi.x - extent.x) * 0.5f), (lo.y + hi.y - extent.y) * 0.5f);
+    const ImVec4 clip(lo.x, lo.y, hi.x, hi.y);
+    ImGui::GetWindowDrawList()->AddText(font, size, at, ImGui::GetColorU32(ImGuiCol_Text), b.text.c_str(), nullptr,
+                                        0, &clip);
+  }
+  ImGui::EndDisabled();
+  ImGui::PopStyleColor(4);
+  ImGui::SetWindowFontScale(1);
+  ImGui::PopFont();
+  ImGui::PopID();
+}
+
+void UiDraw::draw_slider(Slider& s, const UiCanvas& canvas) {
+  const glm::vec4 r = canvas.to_window(s.rect);
+  float v = s.value;
+  ImGui::PushID(&s);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, std::max(0.f, (r.w - ImGui::GetFontSize()) * 0.5f)));
+  ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+  ImGui::SetNextItemWidth(r.z);
+  if (ImGui::SliderFloat("##slider", &v, s.min_value, s.max_value, "%.2f"))
+    queued_.push_back({Action::Kind::Slide, &s, v, {}});
+  ImGui::PopStyleVar();
+  ImGui::PopID();
+}
+
+void UiDraw::draw_field(InputField& f, const UiCanvas& canvas) {
+  const glm::vec4 r = canvas.to_window(f.rect);
+  const float size = kFieldTextSize * canvas.text_scale();
+  ImFont* font = font_for(size);
+  // While the player edits, the field shows the edit; otherwise the game's text.
+  std::string& buffer = buffers_[&f];
+  if (editing_ != &f) buffer = f.text;
+  ImGui::PushID(&f);
+  ImGui::PushFont(font);
+  ImGui::SetWindowFontScale(size / font->FontSize);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(0.f, (r.w - size) * 0.5f)));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.95f, 0.95f, 0.96f, 1));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(1, 1, 1, 1));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImVec4(1, 1, 1, 1));
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.08f, 0.08f, 0.1f, 1));
+  ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImVec4(0.45f, 0.45f, 0.5f, 1));
+  ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+  ImGui::SetNextItemWidth(r.z);
+  ImGui::InputTextWithHint("##field", f.placeholder.c_str(), &buffer);
+  if (ImGui::IsItemActive()) {
+    editing_ = &f;
+  } else if (editing_ == &f) {
+    editing_ = nullptr;
+  }
+  // Ending the edit (Enter, or a click elsewhere) hands the text to the game.
+  if (ImGui::IsItemDeactivated()) queued_.push_back({Action::Kind::Commit, &f, 0, buffer});
+  ImGui::PopStyleColor(5);
+  ImGui::PopStyleVar();
+  ImGui::SetWindowFontScale(1);
+  ImGui::PopFont();
+  ImGui::PopID();
+}
+
+void UiDraw::draw_cursor(const UiState& ui, const InputMap& input, glm::vec2 pixel_scale) {
+  if (!input.pointer_in_window()) return;
+  const UiState::Cursor& c = ui.cursor();
+  // The image's hot spot sits on the pointer; the arrow's tip is the image's corner.
+  const ImVec2 tip(input.pointer().x / pixel_scale.x - c.hotspot.x, input.pointer().y / pixel_scale.y - c.hotspot.y);
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  const ImVec2 a = tip, b(tip.x, tip.y + 18), d(tip.x + 12.5f, tip.y + 12.5f);
+  dl->AddTriangleFilled(a, b, d, IM_COL32(255, 255, 255, 255));
+  dl->AddTriangle(a, b, d, IM_COL32(10, 10, 20, 255), 1.5f);
+  if (!c.image.empty()) {
+    ImFont* font = font_for(14);
+    const ImVec2 at(tip.x + 15, tip.y + 14);
+    dl->AddText(font, 14, ImVec2(at.x + 1, at.y + 1), IM_COL32(0, 0, 0, 200), c.image.c_str());
+    dl->AddText(font, 14, at, IM_COL32(255, 255, 255, 230), c.image.c_str());
+  }
+}
+
+void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::vec2 pixel_scale) {
+  const ImGuiIO& io = ImGui::GetIO();
+  UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  queued_.clear();
+  queued_world_ = world;
+  next_hits_.clear();
+
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  constexpr ImGuiWindowFlags kLayer = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+                                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+  ImGui::Begin("##widgets", nullptr, kLayer);
+  ImGui::PopStyleVar(2);
+  std::unordered_map<const InputField*, std::string> seen;
+  if (world) {
+    // Scene order is drawing order: later widgets cover earlier ones.
+    for (const auto& obj : world->objects()) {
+      if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
+      for (const auto& comp : obj->components()) {
+        if (!shown(*comp)) continue;
+        const TypeInfo& t = comp->type();
+        if (&t == &type_of<Label>()) {
+          draw_label(*world, static_cast<const Label&>(*comp), canvas, pixel_scale);
+        } else if (&t == &type_of<Image>()) {
+          const auto& im = static_cast<const Image&>(*comp);
+          const glm::vec4 r = canvas.to_window(im.rect);
+          const glm::vec4 c = im.color * sprite_tint(im.sprite);
+          const float fill = std::clamp(im.fill_amount, 0.f, 1.f);
+          ImDrawList* dl = ImGui::GetWindowDrawList();
+          if (fill < 1) dl->AddRectFilled(ImVec2(r.x + r.z * fill, r.y), ImVec2(r.x + r.z, r.y + r.w),
+                                          rgba(glm::vec4(glm::vec3(c), c.w * 0.25f)));
+          if (fill > 0) dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.z * fill, r.y + r.w), rgba(c));
+          if (c.w > 0.01f) add_hit(r, pixel_scale);
+        } else if (&t == &type_of<Button>()) {
+          auto& b = static_cast<Button&>(*comp);
+          draw_button(b, canvas);
+          add_hit(canvas.to_window(b.rect), pixel_scale);
+        } else if (&t == &type_of<Slider>()) {
+          auto& s = static_cast<Slider&>(*comp);
+          draw_slider(s, canvas);
+          add_hit(canvas.to_window(s.rect), pixel_scale);
+        } else if (&t == &type_of<InputField>()) {
+          auto& f = static_cast<InputField&>(*comp);
+          draw_field(f, canvas);
+          seen[&f] = std::move(buffers_[&f]);
+          add_hit(canvas.to_window(f.rect), pixel_scale);
+        }
+      }
+    }
+  }
+  ImGui::End();
+  // Fields that went away take their edits with them.
+  buffers_ = std::move(seen);
+  if (editing_ && !buffers_.count(editing_)) editing_ = nullptr;
+  hits_.swap(next_hits_);
+  draw_cursor(ui, input, pixel_scale);
+}
+
+void UiDraw::draw_overlay(const FrameSummary& s) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10, 10), ImGuiCond_Always, ImVec2(1, 0));
+  ImGui::SetNextWindowBgAlpha(0.7f);
+  constexpr ImGuiWindowFlags kOverlay = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+  ImGui::Begin("##frame_time", nullptr, kOverlay);
+  ImGui::PushFont(font_for(18));
+  ImGui::Text("frame p50 %.2f ms   p99 %.2f ms", s.p50_ms, s.p99_ms);
+  ImGui::Text("logic %.1f%% of the frame   (%zu frames)", 100.0 * s.logic_share, s.frames);
+  ImGui::PopFont();
+  ImGui::End();
+}
+
+void UiDraw::run_queued(World* world) {
+  if (world != queued_world_) queued_.clear();
+  auto actions = std::move(queued_);
+  queued_.clear();
+  for (const Action& a : actions) {
+    // A press may have deactivated or removed a widget queued after it.
+    if (a.target->removed() || !a.target->object().active_in_hierarchy() || a.target->object().destroyed()) continue;
+    switch (a.kind) {
+      case Action::Kind::Press: static_cast<Button*>(a.target)->press(); break;
+      case Action::Kind::Slide: static_cast<Slider*>(a.target)->set_value(a.value); break;
+      case Action::Kind::Commit: static_cast<InputField*>(a.target)->type_text(a.text); break;
+    }
+  }
+}
+
+}  // namespace ob

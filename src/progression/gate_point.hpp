@@ -1,0 +1,32 @@
+#pragma once
+// Gives its gate one point a fixed time after it first runs.
+#include "platform/scene.hpp"
+
+namespace ob {
+
+class Gates;
+
+class Gate_Point final : public Component {
+  OB_COMPONENT(Gate_Point)
+ public:
+  ob::Gates* Gates = nullptr;
+  float Timer = 0;
+
+  void start() override;
+  void on_enable() override;
+  void on_disable() override;
+
+  bool given() const { return given_; }
+  static void reflect(Reflector<Gate_Point>& r);
+
+ private:
+  Routine Give_Point(double delay);
+
+  RoutineId wait_;
+  bool started_ = false;
+  bool given_ = false;
+  double due_ = 0;        // game time at which the point is due
+  double remaining_ = 0;  // left of the wait while the object is inactive
+};
+
+}  // namespace ob

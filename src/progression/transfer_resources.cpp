@@ -1,0 +1,131 @@
+#include "progression/transfer_resources.hpp"
+
+#include "platform/store.hpp"
+
+namespace ob {
+
+namespace {
+constexpr int kPerPress = 100;
+}
+
+// One cargo line: where it takes from, what it has shipped and where that is kept.
+struct Transfer_Resources::Line {
+  int GameController::*source;
+  void (GameController::*remove)(int);
+  int Transfer_Resources::*shipped;
+  LevelKey key;
+  int Transfer_Resources::*target;
+  AnimationRig* Transfer_Resources::*button;
+  Label* Transfer_Resources::*text;
+};
+
+using T = Transfer_Resources;
+using G = GameController;
+const T::Line T::kLines[5] = {
+    {&G::D_Barrel_S, &G::Multi_Remove_Barrel_S, &T::Barrel_S_inShip, LevelKey::Barrel_S_inShip,
+     &T::Need_Total_Resurces, &T::Barrel_S_Button, &T::Barrel_S_inShip_Text},
+    {&G::D_Crystal_S, &G::Remove_Multi_Crystal_S, &T::Crystal_S_inShip, LevelKey::Crystal_S_inShip,
+     &T::Need_Total_Resurces, &T::Crystal_S_Button, &T::Crystal_S_inShip_Text},
+    {&G::D_Meteorite_S, &G::Multi_Remove_D_Meteorite_S, &T::Meteorit_S_inShip, LevelKey::Meteorit_S_inShip,
+     &T::Need_Total_Resurces, &T::Meteorit_S_Button, &T::Meteorit_S_inShip_Text},
+    {&G::D_Gold_S, &G::Multi_Remove_Gold, &T::Gold_S_inShip, LevelKey::Gold_S_inShip, &T::Need_Total_Resurces,
+     &T::Gold_S_Button, &T::Gold_S_inShip_Text},
+    {&G::Energy, &G::Remove_Energy, &T::Energy_inShip, LevelKey::Energy_inShip, &T::Need_Energy,
+     &T::Energy_S_Button, &T::Energy_inShip_Text},
+};
+
+int Transfer_Resources::level() const { return GameController ? GameController->Global_Level : 0; }
+
+// ---- the view ---------------------------------------------------------------------------
+
+void Transfer_Resources::Enable_Transfer() {
+  if (Camera) Camera->set_active(true);
+  if (Transfer_GUI) Transfer_GUI->set_active(true);
+  Refresh_local_Data();
+}
+
+void Transfer_Resources::Disable_Transfer() {
+  if (Transfer_GUI) Transfer_GUI->set_active(false);
+  if (Camera) Camera->set_active(false);
+}
+
+void Transfer_Resources::Refresh_local_Data() {
+  SaveStore& s = world().store();
+  for (const Line& line : kLines) {
+    this->*line.shipped = s.get_int(level_key(line.key, level()));
+    label(line);
+  }
+  loaded_ = true;
+}
+
+void Transfer_Resources::label(const Line& line) {
+  if (Label* l = this->*line.text) l->text = std::to_string(this->*line.shipped) + "/" + std::to_string(this->*line.target);
+}
+
+// ---- shipping ---------------------------------------------------------------------------
+
+void Transfer_Resources::Transfer_Barrel_S() { ship(kLines[0]); }
+void Transfer_Resources::Transfer_Crystal_S() { ship(kLines[1]); }
+void Transfer_Resources::Transfer_Meteorit_S() { ship(kLines[2]); }
+void Transfer_Resources::Transfer_Gold_S() { ship(kLines[3]); }
+void Transfer_Resources::Transfer_Energy() { ship(kLines[4]); }
+
+void Transfer_Resources::ship(const Line& line) {
+  if (!GameController) return;
+  // A press before the view was opened must not write over what the store holds.
+  if (!loaded_) Refresh_local_Data();
+  int& shipped = this->*line.shipped;
+  // Below the target, not "within it after the press": the last press may overshoot.
+  if (GameController->*line.source >= kPerPress && shipped < this->*line.target) {
+    (GameController->*line.remove)(kPerPress);
+    shipped += kPerPress;
+    if (Transfer_Audio) Transfer_Audio->play();
+    world().store().set_int(level_key(line.key, level()), shipped);
+    label(line);
+  } else {
+    if (AnimationRig* rig = this->*line.button) rig->play("Transfer_Button_Error");
+    if (Error) Error->play();
+  }
+  Check_Data();
+}
+
+void Transfer_Resources::Check_Data() {
+  if (Barrel_S_inShip >= Need_Total_Resurces && Crystal_S_inShip >= Need_Total_Resurces &&
+      Meteorit_S_inShip >= Need_Total_Resurces && Gold_S_inShip >= Need_Total_Resurces &&
+      Energy_inShip >= Need_Energy)
+    world().store().set_int(level_key(LevelKey::Global_Level_, level()), kDoneFlag);
+}
+
+// ---- level end --------------------------------------------------------------------------
+
+void Transfer_Resources::toNext_Text() { start_routine(toNext_Text_Routine()); }
+
+Routine Transfer_Resources::toNext_Text_Routine() {
+  world().store().set_int(level_key(LevelKey::Global_Level_, level()), kDoneFlag);
+  co_await wait(8);
+  world().request_load("Level_Error");
+}
+
+void Transfer_Resources::reflect(Reflector<Transfer_Resources>& r) {
+  r.field("Error", &T::Error).field("Barrel_S_Button", &T::Barrel_S_Button)
+      .field("Crystal_S_Button", &T::Crystal_S_Button).field("Meteorit_S_Button", &T::Meteorit_S_Button)
+      .field("Gold_S_Button", &T::Gold_S_Button).field("Energy_S_Button", &T::Energy_S_Button)
+      .field("GameController", &T::GameController).field("Transfer_Audio", &T::Transfer_Audio)
+      .field("Camera", &T::Camera).field("Need_Total_Resurces", &T::Need_Total_Resurces)
+      .field("Need_Energy", &T::Need_Energy).field("Barrel_S_inShip", &T::Barrel_S_inShip)
+      .field("Crystal_S_inShip", &T::Crystal_S_inShip).field("Meteorit_S_inShip", &T::Meteorit_S_inShip)
+      .field("Gold_S_inShip", &T::Gold_S_inShip).field("Energy_inShip", &T::Energy_inShip)
+      .field("Barrel_S_inShip_Text", &T::Barrel_S_inShip_Text)
+      .field("Crystal_S_inShip_Text", &T::Crystal_S_inShip_Text)
+      .field("Meteorit_S_inShip_Text", &T::Meteorit_S_inShip_Text)
+      .field("Gold_S_inShip_Text", &T::Gold_S_inShip_Text).field("Energy_inShip_Text", &T::Energy_inShip_Text)
+      .field("Transfer_GUI", &T::Transfer_GUI);
+  r.op("Enable_Transfer", &T::Enable_Transfer).op("Disable_Transfer", &T::Disable_Transfer)
+      .op("Transfer_Barrel_S", &T::Transfer_Barrel_S).op("Transfer_Crystal_S", &T::Transfer_Crystal_S)
+      .op("Transfer_Meteorit_S", &T::Transfer_Meteorit_S).op("Transfer_Gold_S", &T::Transfer_Gold_S)
+      .op("Transfer_Energy", &T::Transfer_Energy).op("toNext_Text", &T::toNext_Text);
+}
+
+OB_REGISTER_COMPONENT(Transfer_Resources)
+
+}  // namespace ob

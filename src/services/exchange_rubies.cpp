@@ -1,0 +1,99 @@
+#include "services/exchange_rubies.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/http_form.hpp"
+#include "platform/ui.hpp"
+#include "services/database.hpp"
+#include "services/nickname_rules.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace ob {
+
+namespace {
+
+constexpr const char* kEnterNickname = "Enter Nickname";
+constexpr const char* kAccepted = "Successful, added for processing.Processing can take up to 12 hours!";
+constexpr const char* kRefused = "Please create a Game Pass with a price of 7 R$ and try again!";
+constexpr const char* kTooFew = "You don't have enough Rubies :( You need to have at least  100  Rubies!";
+constexpr int kRubiesNeeded = 100;
+
+void set_shown(GameObject* o, bool on) {
+  if (o) o->set_active(on);
+}
+
+std::string typed(const InputField* field) { return field ? field->text : std::string(); }
+
+}  // namespace
+
+void Exchange_Rubies::on_enable() {
+  // Opening the panel always returns it to ready.
+  set_shown(Loading, false);
+  set_shown(Text, true);
+  if (UI_Text) UI_Text->text = kEnterNickname;
+  set_shown(BTN, true);
+}
+
+void Exchange_Rubies::Check_IF() {
+  // One request at a time; the hidden button normally sees to that.
+  if (world().scheduler().alive(request_)) return;
+  const std::optional<std::size_t> length = utf16_length(typed(IF));
+  if (!length || *length < 2) {
+    if (UI_Text) UI_Text->text = kEnterNickname;
+    return;
+  }
+  Check();
+}
+
+void Exchange_Rubies::answer(const char* message, bool button_back) {
+  set_shown(Loading, false);
+  set_shown(Text, true);
+  if (UI_Text) UI_Text->text = message;
+  if (button_back) set_shown(BTN, true);
+}
+
+void Exchange_Rubies::Check() {
+  set_shown(Loading, true);
+  set_shown(Text, false);
+  set_shown(BTN, false);
+  // The count as this scene last read or credited it; the tree is not asked again.
+  if (!DATABASE || DATABASE->Point_S < kRubiesNeeded) {
+    answer(kTooFew, true);
+    return;
+  }
+  request_ = start_routine(Check_Data());
+}
+
+Routine Exchange_Rubies::Check_Data() {
+  Engine* engine = world().engine();
+  if (!engine) co_return;
+  // The identifier travels only in the form body: never in the address, never in a log.
+  // The awaitable is a named local: GCC 12 mishandles lambda temporaries inside co_await.
+  const std::string id = typed(IF);
+  Completion<Result<std::string>> request([engine, id](std::function<void(Result<std::string>)> done) {
+    engine->forms().post(engine->check_url(), {{"ID", id}}, std::move(done));
+  });
+  Result<std::string> reply = co_await request;
+  if (!reply) {
+    // The panel stays waiting until it is opened again.
+    spdlog::error("ERROR");
+    co_return;
+  }
+  if (reply.value().find("true") != std::string::npos) {
+    if (DATABASE && !DATABASE->removed()) DATABASE->Add_Leader(typed(IF));
+    answer(kAccepted, false);
+  } else {
+    answer(kRefused, true);
+  }
+}
+
+void Exchange_Rubies::reflect(Reflector<Exchange_Rubies>& r) {
+  using E = Exchange_Rubies;
+  r.field("DATABASE", &E::DATABASE).field("Loading", &E::Loading).field("Text", &E::Text)
+      .field("UI_Text", &E::UI_Text).field("IF", &E::IF).field("BTN", &E::BTN);
+  r.op("Check_IF", &E::Check_IF);
+}
+
+OB_REGISTER_COMPONENT(Exchange_Rubies)
+
+}  // namespace ob

@@ -1,0 +1,121 @@
+#include "game_run.hpp"
+
+#include <stb_image.h>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace ob::test {
+
+namespace {
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  static std::atomic<int> n{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("orebase_app_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::write(const std::string& name, const std::string& text) const {
+  const auto p = path_ / name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+  return p;
+}
+
+bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+GameRun run_game(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 bool display) {
+  std::string cmd = "env SDL_AUDIODRIVER=dummy";
+  for (const auto& e : env) cmd += " " + quote(e);
+  if (display) cmd += " xvfb-run -a -s '-screen 0 1280x720x24'";
+  cmd += " " + quote(OREBASE_BINARY) + " --data-dir " + quote((dir / "data").string());
+  for (const auto& a : args) cmd += " " + quote(a);
+  const auto out = dir / "run.out", err = dir / "run.err";
+  cmd += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
+  GameRun r;
+  // xvfb-run -a can lose a race for a display number to a parallel test; try again then.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int status = std::system(cmd.c_str());
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    const bool xvfb_failed = r.err.find("xvfb-run: error") != std::string::npos ||
+                             r.err.find("Xvfb failed") != std::string::npos;
+    if (!(display && r.exit_code != 0 && xvfb_failed)) break;
+    ::usleep(200000 * (attempt + 1));
+  }
+  return r;
+}
+
+glm::vec3 Png::at(int x, int y) const {
+  const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+  return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+glm::vec3 Png::mean(glm::vec2 p, int r) const {
+  glm::vec3 sum(0);
+  int n = 0;
+  const int cx = static_cast<int>(std::lround(p.x)), cy = static_cast<int>(std::lround(p.y));
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x)
+      if (x >= 0 && y >= 0 && x < width && y < height) {
+        sum += at(x, y);
+        ++n;
+      }
+  return n ? sum / static_cast<float>(n) : glm::vec3(0);
+}
+
+std::optional<Png> read_png(const std::filesystem::path& file) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &channels, 3);
+  if (!data) return std::nullopt;
+  Png png{w, h, std::vector<uint8_t>(data, data + static_cast<size_t>(w) * h * 3)};
+  stbi_image_free(data);
+  return png;
+}
+
+bool looks_like(glm::vec3 pixel, glm::vec3 base, std::string* why) {
+  const glm::vec3 b = base * 255.f;
+  // Best brightness factor k for pixel ~ k * base, then what is left over.
+  const float k = glm::dot(pixel, b) / std::max(glm::dot(b, b), 1e-6f);
+  const float residual = glm::length(pixel - k * b) / std::max(glm::length(pixel), 20.f);
+  const bool ok = k > 0.25f && k < 1.3f && residual < 0.15f;
+  if (!ok && why) {
+    std::ostringstream ss;
+    ss << "pixel (" << pixel.x << ", " << pixel.y << ", " << pixel.z << ") vs base (" << base.x << ", " << base.y
+       << ", " << base.z << "): brightness " << k << ", off-hue " << residual;
+    *why = ss.str();
+  }
+  return ok;
+}
+
+}  // namespace ob::test

@@ -1,0 +1,57 @@
+#pragma once
+// Runs the orebase binary as a player would start it (under Xvfb for tests
+// that need a display) and reads the screenshots it writes.
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ob::test {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // Writes a file in the folder and returns its path.
+  std::filesystem::path write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct GameRun {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+bool have_xvfb();
+
+// `orebase --data-dir <dir>/data ARGS` with environment assignments
+// ("NAME=value"); under `xvfb-run -a` at 1280 x 720 when `display` is set.
+// Sound goes to SDL's silent driver unless `env` says otherwise.
+GameRun run_game(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                 bool display = true);
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  glm::vec3 at(int x, int y) const;  // 0..255 per channel
+  // Mean over the (2r+1)^2 pixels around (x, y), clipped to the picture.
+  glm::vec3 mean(glm::vec2 p, int r = 2) const;
+};
+
+std::optional<Png> read_png(const std::filesystem::path& file);
+
+// Does this pixel look like a surface of `base` colour under the game's
+// lighting (some brightness between shade and full sun, same hue)?
+bool looks_like(glm::vec3 pixel, glm::vec3 base, std::string* why = nullptr);
+
+}  // namespace ob::test

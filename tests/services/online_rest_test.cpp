@@ -1,0 +1,257 @@
+// The account and the exchange panel against loopback servers: a tree with
+// the hosted REST shape and the check endpoint.
+#include "support/loopback_form_server.hpp"
+#include "support/loopback_tree_server.hpp"
+#include "support/online_engine.hpp"
+
+#include "platform/ui.hpp"
+#include "services/database.hpp"
+#include "services/exchange_rubies.hpp"
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
+namespace ob {
+namespace {
+
+using nlohmann::json;
+
+const std::string kToken = "loopback-token";
+
+EngineConfig rest_config(const std::string& tree_url, const std::string& check_url = "") {
+  EngineConfig c = test::online_config();
+  c.tree_url = tree_url;
+  c.tree_token = kToken;
+  c.check_url = check_url;
+  c.allow_insecure_http = true;
+  c.online_timeout_ms = 300;
+  return c;
+}
+
+// Captures what the game logs while it lives.
+class LogCapture {
+ public:
+  LogCapture() : previous_(spdlog::default_logger()) {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+    sink->set_pattern("%v");
+    auto logger = std::make_shared<spdlog::logger>("capture", sink);
+    logger->set_level(spdlog::level::info);
+    spdlog::set_default_logger(logger);
+  }
+  ~LogCapture() { spdlog::set_default_logger(previous_); }
+  std::string text() const { return out_.str(); }
+
+ private:
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::logger> previous_;
+};
+
+const test::Fault kFaults[] = {test::Fault::status_500, test::Fault::status_503, test::Fault::slow_reply,
+                               test::Fault::malformed_json, test::Fault::close_mid_reply, test::Fault::redirect,
+                               test::Fault::oversized_body};
+
+std::string fault_test_name(const testing::TestParamInfo<test::Fault>& info) { return test::fault_name(info.param); }
+
+// --- The account on the REST tree ------------------------------------------
+
+class RestAccount : public testing::TestWithParam<test::Fault> {
+ protected:
+  RestAccount() : game_(rest_config(tree_.url())) {
+    tree_.server().slow_delay = std::chrono::milliseconds(1200);
+    game_.store().set_text("UserName", "Pilot");
+  }
+  DATABASE& account() { return game_.comp<DATABASE>("account"); }
+  std::string label() { return game_.comp<Label>("rubies").text; }
+  void settle() {
+    game_.frames(1);
+    ASSERT_TRUE(game_.run_until([&] { return account().requests_in_flight() == 0; }));
+  }
+
+  test::LoopbackTreeServer tree_{kToken};
+  test::OnlineEngine game_;
+};
+
+TEST_F(RestAccount, ReadsCreditsAndRecordsOverTheRestShape) {
+  tree_.put({"Users", "Pilot"}, 41);
+  game_.load("account");
+  settle();
+  EXPECT_EQ(label(), "41");
+  account().FS();
+  settle();
+  EXPECT_EQ(tree_.value({"Users", "Pilot"}), 42);
+  EXPECT_EQ(label(), "42");
+  EXPECT_EQ(account().Point_S, 42);
+  account().Add_Leader("Other.Player#1");
+  ASSERT_TRUE(game_.run_until([&] { return tree_.value({"Leader_S", "Pilot"}) == "Other.Player#1"; }));
+  // The credit was a conditional write on the record itself.
+  bool conditional_put = false;
+  for (const auto& seen : tree_.requests()) {
+    EXPECT_EQ(seen.auth, kToken);
+    if (seen.method == "PUT" && seen.target.rfind("/Users/Pilot.json", 0) == 0) conditional_put = !seen.if_match.empty();
+  }
+  EXPECT_TRUE(conditional_put);
+}
+
+TEST_P(RestAccount, FaultLeavesLabelAndCountAsTheyWere) {
+  tree_.put({"Users", "Pilot"}, 41);
+  tree_.set_fault(GetParam());
+  game_.load("account");
+  settle();
+  EXPECT_EQ(label(), "...");  // the scene's text
+  EXPECT_EQ(account().Point_S, 0);
+
+  tree_.set_fault(test::Fault::none);
+  account().ReadDatabase();
+  settle();
+  EXPECT_EQ(label(), "41");
+
+  tree_.set_fault(GetParam());
+  account().FS();
+  account().FS_2();
+  settle();
+  EXPECT_EQ(label(), "41");
+  EXPECT_EQ(account().Point_S, 41);
+
+  // A slow reply may still be answered after the client gave up; it wrote nothing.
+  tree_.set_fault(test::Fault::none);
+  EXPECT_EQ(tree_.value({"Users", "Pilot"}), 41);
+  account().FS();
+  settle();
+  EXPECT_EQ(tree_.value({"Users", "Pilot"}), 42);
+  EXPECT_EQ(label(), "42");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RestAccount, testing::ValuesIn(kFaults), fault_test_name);
+
+TEST(RestAccounts, FiveClientsCreditingOneRecordLoseNothing) {
+  test::LoopbackTreeServer tree(kToken);
+  tree.put({"Users", "Pilot"}, 7);
+  std::vector<std::unique_ptr<test::OnlineEngine>> clients;
+  for (int i = 0; i < 5; ++i) {
+    EngineConfig config = rest_config(tree.url());
+    config.online_timeout_ms = 10000;
+    clients.push_back(std::make_unique<test::OnlineEngine>(config));
+    clients.back()->store().set_text("UserName", "Pilot");
+    clients.back()->load("account");
+    clients.back()->frames(1);
+  }
+  auto all_quiet = [&] {
+    for (auto& c : clients)
+      if (c->comp<DATABASE>("account").requests_in_flight() != 0) return false;
+    return true;
+  };
+  auto step_all = [&](const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
+      for (auto& c : clients) c->frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(step_all(all_quiet));
+
+  for (int round = 0; round < 20; ++round)
+    for (auto& c : clients) c->comp<DATABASE>("account").FS();
+  ASSERT_TRUE(step_all(all_quiet));
+  EXPECT_EQ(tree.value({"Users", "Pilot"}), 107);
+  EXPECT_GT(tree.conflicts(), 0);  // the clients did get in each other's way
+  int highest = 0;
+  for (auto& c : clients) highest = std::max(highest, c->comp<DATABASE>("account").Point_S);
+  EXPECT_EQ(highest, 107);
+}
+
+// --- The exchange panel against the check endpoint -------------------------
+
+class RestExchange : public testing::TestWithParam<test::Fault> {
+ protected:
+  RestExchange() : game_(rest_config(tree_.url(), check_.url())) {
+    check_.server().slow_delay = std::chrono::milliseconds(1200);
+    tree_.put({"Users", "Pilot"}, 150);
+    game_.store().set_text("UserName", "Pilot");
+    game_.load("exchange");
+    game_.frames(1);
+    EXPECT_TRUE(game_.run_until([&] { return account().requests_in_flight() == 0; }));
+  }
+  DATABASE& account() { return game_.comp<DATABASE>("account"); }
+  bool shown(const std::string& id) { return game_.obj(id).active_self(); }
+
+  test::LoopbackTreeServer tree_{kToken};
+  test::LoopbackFormServer check_;
+  test::OnlineEngine game_;
+};
+
+TEST_F(RestExchange, AcceptedRequestIsRecordedInTheTree) {
+  ASSERT_EQ(account().Point_S, 150);
+  check_.accept("Other Player&1");
+  game_.comp<InputField>("exchange_id").type_text("Other Player&1");
+  ASSERT_TRUE(game_.comp<Button>("submit").press());
+  ASSERT_TRUE(game_.run_until([&] { return shown("message"); }));
+  EXPECT_EQ(game_.comp<Label>("message_text").text,
+            "Successful, added for processing.Processing can take up to 12 hours!");
+  ASSERT_TRUE(game_.run_until([&] { return tree_.value({"Leader_S", "Pilot"}) == "Other Player&1"; }));
+  EXPECT_EQ(tree_.value({"Users", "Pilot"}), 150);
+  EXPECT_EQ(account().Point_S, 150);
+}
+
+TEST_P(RestExchange, FailedRequestLogsErrorAndLeavesThePanelWaiting) {
+  check_.set_fault(GetParam());
+  LogCapture log;
+  game_.comp<InputField>("exchange_id").type_text("SecretNick42");
+  ASSERT_TRUE(game_.comp<Button>("submit").press());
+  ASSERT_TRUE(game_.run_until([&] { return !log.text().empty() || shown("message"); }));
+  game_.frames(2);
+  // The body of a 200 reply is text, so a reply that is not JSON is simply a refusal.
+  const bool replied = GetParam() == test::Fault::malformed_json;
+  if (replied) {
+    EXPECT_TRUE(shown("message"));
+    EXPECT_EQ(game_.comp<Label>("message_text").text, "Please create a Game Pass with a price of 7 R$ and try again!");
+    EXPECT_TRUE(shown("submit"));
+    EXPECT_EQ(log.text(), "");
+  } else {
+    EXPECT_EQ(log.text(), "ERROR\n");
+    EXPECT_TRUE(shown("loading"));
+    EXPECT_FALSE(shown("message"));
+    EXPECT_FALSE(shown("submit"));
+    EXPECT_EQ(game_.comp<Label>("message_text").text, "Enter Nickname");
+  }
+  EXPECT_EQ(log.text().find("SecretNick42"), std::string::npos);
+  EXPECT_EQ(account().Point_S, 150);
+  EXPECT_EQ(tree_.value({"Leader_S", "Pilot"}), nullptr);
+  for (const auto& seen : check_.requests()) EXPECT_EQ(seen.target.find("SecretNick42"), std::string::npos);
+
+  // Opening the panel again makes it ready.
+  game_.obj("panel").set_active(false);
+  game_.obj("panel").set_active(true);
+  EXPECT_FALSE(shown("loading"));
+  EXPECT_TRUE(shown("message"));
+  EXPECT_TRUE(shown("submit"));
+  EXPECT_EQ(game_.comp<Label>("message_text").text, "Enter Nickname");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RestExchange,
+                         testing::Values(test::Fault::status_500, test::Fault::slow_reply,
+                                         test::Fault::malformed_json, test::Fault::close_mid_reply,
+                                         test::Fault::redirect),
+                         fault_test_name);
+
+TEST(Exchange, UnreachableEndpointIsAnError) {
+  test::ClosedPort nothing;
+  test::OnlineEngine game(rest_config("", nothing.url() + test::LoopbackFormServer::path));
+  game.store().set_text("UserName", "Pilot");
+  ASSERT_TRUE(game.tree_set({"Users", "Pilot"}, 100));
+  game.load("exchange");
+  game.frames(1);
+  DATABASE& account = game.comp<DATABASE>("account");
+  ASSERT_TRUE(game.run_until([&] { return account.requests_in_flight() == 0; }));
+  LogCapture log;
+  game.comp<InputField>("exchange_id").type_text("Nick");
+  game.comp<Exchange_Rubies>("panel").Check_IF();
+  ASSERT_TRUE(game.run_until([&] { return !log.text().empty(); }));
+  EXPECT_EQ(log.text(), "ERROR\n");
+  EXPECT_TRUE(game.obj("loading").active_self());
+}
+
+}  // namespace
+}  // namespace ob
