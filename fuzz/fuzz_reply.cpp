@@ -74,6 +74,8 @@ Reply make_reply(FuzzedDataProvider& in) {
     const size_t which = in.ConsumeIntegralInRange<size_t>(0, std::size(names) - 1);
     std::string value = in.ConsumeRandomLengthString(48);
     if (which >= 3 && which <= 6) odd = true;  // framing headers change what the body is
+    for (unsigned char ch : value)             // control bytes break the header itself
+      if ((ch < 0x20 && ch != '\t') || ch == 0x7f) odd = true;
     std::string name = names[which];
     if (in.ConsumeIntegralInRange(0, 7) == 0) {
       name = in.ConsumeRandomLengthString(16);
@@ -180,7 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         got.emplace(std::move(r));
       });
       auto r = wait_for(got, calls);
-      if (first.clean) ob::fuzz::check(r.ok() == success_status(first.status), "a clean write reply misjudged");
+      if (first.clean)
+        ob::fuzz::check(r.ok() == success_status(first.status),
+                        "a clean write reply with status " + std::to_string(first.status) + " was judged " +
+                            (r.ok() ? "a success" : "a failure: " + r.error()));
       break;
     }
     case 2: {  // a credit: read, then a conditional write
