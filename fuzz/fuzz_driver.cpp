@@ -231,6 +231,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line = within_budget(raw, remaining - 2);  // a tap may add two frames
     check_answer(line, driver.handle_line(line));
   }
-  if (engine.world()) ob::fuzz::check_world(*engine.world());
+  if (engine.world()) ob::fuzz::check_structure(*engine.world());
   return 0;
 }

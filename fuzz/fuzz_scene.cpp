@@ -1,11 +1,14 @@
 // Scene files: any bytes, and hostile edits of real scenes. A load either gives a world that
-// keeps its own promises (checked, then run for a few frames) or fails with a message; it never
-// crashes, hangs, leaks or reads out of bounds.
+// keeps its own promises (its structure checked here, its wiring by the scene check, then run
+// for a few frames) or fails with a message; it never crashes, hangs, leaks or reads out of
+// bounds. Wiring problems are the designer's and are reported, not faults: the game skips a
+// missing reference quietly, so the frames run either way.
 #include "fuzz_support.hpp"
 #include "json_mutator.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
+#include "sim/scene_check.hpp"
 
 namespace {
 
@@ -35,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   ob::fuzz::check(r.error.empty(), "a successful load with an error: " + r.error);
-  ob::fuzz::check_world(*r.world);
+  ob::fuzz::check_structure(*r.world);
+  for (const ob::SceneProblem& p : ob::check_world(*r.world))
+    ob::fuzz::check(!p.message.empty(), "a scene problem without a message on " + p.object);
   engine.adopt(std::move(r.world));
   for (int i = 0; i < kFrames && engine.world(); ++i) engine.frame(1.0f / 60.0f);
-  if (engine.world()) ob::fuzz::check_world(*engine.world());
+  if (engine.world()) ob::fuzz::check_structure(*engine.world());
   return 0;
 }

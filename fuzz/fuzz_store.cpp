@@ -184,6 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g->Save_Data_Post_Buy();
   for (int i = 0; i < 30; ++i) engine.frame();
   check_ledger(*g, *store);
-  ob::fuzz::check_world(*engine.world());
+  ob::fuzz::check_structure(*engine.world());
   return 0;
 }

@@ -28,7 +28,7 @@ inline void check(bool ok, const std::string& what) {
 // What a loaded (or running) world promises: a tree of objects without cycles whose links agree
 // both ways, components that belong to their object, and references that name live objects of
 // this world.
-inline void check_world(const World& w) {
+inline void check_structure(const World& w) {
   std::unordered_set<const GameObject*> live;
   for (const auto& o : w.objects()) live.insert(o.get());
   auto check_ref = [&](const Json& ref, const std::string& where) {
