@@ -3,6 +3,7 @@
 // server to the real tree and form clients. Every request completes exactly once, on the main
 // thread (at a drain, never inside the call); a clean reply is judged by its status and body as
 // the client promises; nothing crashes or hangs.
+#include "fuzz_replies.hpp"
 #include "fuzz_support.hpp"
 #include "platform/http_form.hpp"
 #include "platform/online_tree.hpp"
@@ -17,6 +18,9 @@
 namespace {
 
 using nlohmann::json;
+using ob::fuzz::make_reply;
+using ob::fuzz::Reply;
+using ob::fuzz::success_status;
 
 struct Clients {
   ob::test::LoopbackRawServer server;
@@ -47,62 +51,6 @@ Clients& clients() {
   return *c;
 }
 
-struct Reply {
-  std::string bytes;
-  ob::test::RawReply::End end = ob::test::RawReply::End::close;
-  bool clean = false;  // a well-formed reply with an exact length: its meaning is known
-  int status = 0;
-  std::string body;
-};
-
-Reply make_reply(FuzzedDataProvider& in) {
-  Reply r;
-  if (in.ConsumeIntegralInRange(0, 5) == 0) {  // raw bytes where a reply should be
-    r.bytes = in.ConsumeRandomLengthString(512);
-    r.end = in.ConsumeBool() ? ob::test::RawReply::End::close : ob::test::RawReply::End::reset;
-    return r;
-  }
-  static const int statuses[] = {200, 201, 204, 299, 300, 301, 302, 304, 307, 400, 401, 404, 412, 500, 503, 100, 199, 999};
-  r.status = in.ConsumeBool() ? statuses[in.ConsumeIntegralInRange<size_t>(0, std::size(statuses) - 1)]
-                              : in.ConsumeIntegralInRange(0, 1200);
-  std::string headers;
-  bool odd = r.status < 200 || r.status == 204 || r.status == 304;  // replies that carry no body
-  const int count = in.ConsumeIntegralInRange(0, 6);
-  static const char* names[] = {"ETag", "Content-Type", "Location", "Transfer-Encoding", "Content-Encoding",
-                                "Content-Length", "Connection", "Set-Cookie", "X-Other"};
-  for (int i = 0; i < count; ++i) {
-    const size_t which = in.ConsumeIntegralInRange<size_t>(0, std::size(names) - 1);
-    std::string value = in.ConsumeRandomLengthString(48);
-    if (which >= 3 && which <= 6) odd = true;  // framing headers change what the body is
-    for (unsigned char ch : value)             // control bytes break the header itself
-      if ((ch < 0x20 && ch != '\t') || ch == 0x7f) odd = true;
-    std::string name = names[which];
-    if (in.ConsumeIntegralInRange(0, 7) == 0) {
-      name = in.ConsumeRandomLengthString(16);
-      odd = true;
-    }
-    headers += name + ": " + value + "\r\n";
-  }
-  r.body = in.ConsumeRandomLengthString(in.remaining_bytes());
-  const int framing = in.ConsumeIntegralInRange(0, 5);
-  std::string head = "HTTP/1.1 " + std::to_string(r.status) + " X\r\n" + headers;
-  if (framing == 0) {  // no length: the body ends with the connection
-    r.bytes = head + "\r\n" + r.body;
-    odd = true;
-  } else if (framing == 1) {  // a length that does not match
-    r.bytes = head + "Content-Length: " + std::to_string(r.body.size() + 1 + r.body.size() % 7) + "\r\n\r\n" + r.body;
-    odd = true;
-  } else {
-    r.bytes = head + "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body;
-  }
-  if (framing == 2) {
-    r.end = ob::test::RawReply::End::reset;
-    odd = true;
-  }
-  r.clean = !odd;
-  return r;
-}
-
 // Drains the queue until `done`; a completion that never comes is a fault (a hang).
 template <class T>
 T wait_for(std::optional<T>& slot, int& calls) {
@@ -118,8 +66,6 @@ T wait_for(std::optional<T>& slot, int& calls) {
   ob::fuzz::check(calls == 1, "a request completed " + std::to_string(calls) + " times");
   return std::move(*slot);
 }
-
-bool success_status(int status) { return status >= 200 && status < 300; }
 
 }  // namespace
 

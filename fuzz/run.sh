@@ -8,7 +8,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-300}
 build=${FUZZ_BUILD:-build/fuzz}
-targets=${FUZZ_TARGETS:-scene driver store reply}
+targets=${FUZZ_TARGETS:-scene driver store reply account}
 status=0
 for t in $targets; do
   work=$build/corpus/$t
