@@ -14,6 +14,7 @@
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
 #include "support/faulty_disk.hpp"
+#include "support/log_capture.hpp"
 
 namespace ob {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
 #include "support/loopback_raw_server.hpp"
+#include "support/raw_faults.hpp"
 #include "support/loopback_server.hpp"
 #include "support/loopback_wait.hpp"
 
@@ -24,9 +25,11 @@ namespace {
 using nlohmann::json;
 using test::LoopbackRawServer;
 using test::RawReply;
+using test::FaultCase;
+using test::fault_cases;
 
 constexpr long kTimeoutMs = 300;
-constexpr size_t kMaxBody = 64 << 10;
+constexpr size_t kMaxBody = test::kFaultMaxBody;
 
 int count_entries(const char* dir) {
   int n = 0;
@@ -39,43 +42,6 @@ int count_entries(const char* dir) {
 }
 int threads_now() { return count_entries("/proc/self/task"); }
 int handles_now() { return count_entries("/proc/self/fd"); }
-
-struct FaultCase {
-  const char* name;
-  std::function<RawReply(const std::string& other_host)> reply;
-  bool refused = false;  // no server at all
-  bool late = false;     // the reply comes after the client's timeout
-};
-
-// Each fault as the server sends it; `other_host` is a second server a redirect points to.
-std::vector<FaultCase> fault_cases() {
-  return {
-      {"refused", nullptr, true},
-      {"reset mid-reply",
-       [](const std::string&) {
-         return RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n{\"Users\": {\"Ann\":", RawReply::End::reset};
-       }},
-      {"200 cut off",
-       [](const std::string&) { return RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n\"tru"}; }},
-      {"200 cut off, chunked",
-       [](const std::string&) {
-         return RawReply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\ntrue\r\n10\r\nmo"};
-       }},
-      {"reply after the timeout", [](const std::string&) { return RawReply{"", RawReply::End::hold}; }, false, true},
-      {"status 500", [](const std::string&) { return RawReply{test::http_reply(500, "true")}; }},
-      {"status 503", [](const std::string&) { return RawReply{test::http_reply(503, "true")}; }},
-      {"redirect to another host",
-       [](const std::string& other) {
-         return RawReply{test::http_reply(302, "true", "Location: " + other + "\r\n")};
-       }},
-      {"oversized with a length",
-       [](const std::string&) { return RawReply{test::http_reply(200, "\"" + std::string(kMaxBody * 2, 't') + "\"")}; }},
-      {"oversized without a length",
-       [](const std::string&) {
-         return RawReply{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n\"" + std::string(kMaxBody * 2, 't') + "\""};
-       }},
-  };
-}
 
 class NetFaults : public testing::Test {
  protected:
