@@ -15,18 +15,18 @@
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
 #include "support/loopback_raw_server.hpp"
-#include "support/raw_faults.hpp"
 #include "support/loopback_server.hpp"
 #include "support/loopback_wait.hpp"
+#include "support/raw_faults.hpp"
 
 namespace ob {
 namespace {
 
 using nlohmann::json;
-using test::LoopbackRawServer;
-using test::RawReply;
 using test::FaultCase;
 using test::fault_cases;
+using test::LoopbackRawServer;
+using test::RawReply;
 
 constexpr long kTimeoutMs = 300;
 constexpr size_t kMaxBody = test::kFaultMaxBody;
