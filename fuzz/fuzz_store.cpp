@@ -117,15 +117,41 @@ void damage(const fs::path& path, FuzzedDataProvider& in) {
   }
 }
 
-void check_ledger(ob::GameController& g, ob::SaveStore& s) {
+// How a row is really stored, for messages.
+std::string raw_row(const fs::path& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  std::string out = "unreadable";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT typeof(ival), quote(ival), typeof(tval), length(tval) FROM kv WHERE key = ?1", -1,
+                       &s, nullptr);
+    sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (s && sqlite3_step(s) == SQLITE_ROW) {
+      out.clear();
+      for (int i = 0; i < 4; ++i) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        out += std::string(i ? " " : "") + (t ? t : "NULL");
+      }
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+void check_ledger(ob::GameController& g, ob::SaveStore& s, const char* when) {
   using ob::LevelKey;
-  const int level = g.Global_Level;
-  ob::fuzz::check(g.D_Barrel_S == s.get_int(ob::level_key(LevelKey::D_Barrel_S, level)) &&
-                      g.D_Crystal_S == s.get_int(ob::level_key(LevelKey::D_Crystal_S, level)) &&
-                      g.D_Meteorite_S == s.get_int(ob::level_key(LevelKey::D_Meteorite_S, level)) &&
-                      g.D_Gold_S == s.get_int(ob::level_key(LevelKey::D_Gold_S, level)) &&
-                      g.Energy == s.get_int(ob::level_key(LevelKey::Energy, level)),
-                  "the ledger does not hold what the store holds");
+  const std::pair<int, LevelKey> counters[] = {{g.D_Barrel_S, LevelKey::D_Barrel_S},
+                                               {g.D_Crystal_S, LevelKey::D_Crystal_S},
+                                               {g.D_Meteorite_S, LevelKey::D_Meteorite_S},
+                                               {g.D_Gold_S, LevelKey::D_Gold_S},
+                                               {g.Energy, LevelKey::Energy}};
+  for (const auto& [held, key] : counters) {
+    const std::string name = ob::level_key(key, g.Global_Level);
+    const int stored = s.get_int(name);
+    ob::fuzz::check(held == stored, std::string(when) + ", the ledger holds " + std::to_string(held) + " for " +
+                                        name + " but the store " + std::to_string(stored));
+  }
 }
 
 }  // namespace
@@ -160,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto store = ob::SqliteStore::open(path, &error);
   ob::fuzz::check(store != nullptr, "an edited store file could not be used: " + error);
   for (const auto& e : store->entries())  // every row reads as one kind with a value
-    ob::fuzz::check(e.is_text ? store->get_int(e.key) == 0 : store->get_text(e.key).empty(),
-                    "a key reads as both kinds: " + e.key);
+    if (!(e.is_text ? store->get_int(e.key) == 0 : store->get_text(e.key).empty()))
+      ob::fuzz::fault("a key reads as both kinds: " + e.key + " (" + raw_row(path, e.key) + ")");
 
   ob::EngineConfig config;
   config.scenes_dir = OREBASE_SOURCE_SCENES;
@@ -172,7 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ob::GameObject* ledger = engine.world()->find_id("ledger");
   ob::GameController* g = ledger ? ledger->get<ob::GameController>() : nullptr;
   if (!g) ob::fuzz::fault("the demo scene has no ledger");
-  check_ledger(*g, *store);
+  check_ledger(*g, *store, "at the start");
+  // A file marked for newer writers opens read-only: the game plays on in memory and the file
+  // keeps what it held.
+  const bool writable = store->set_int("fuzz_probe", 1);
+  const auto before = store->entries();
   // Play on the stored values: bank a load, earn, spend, and let the transfer run.
   g->Add_Gold();
   g->Add_Crystal_S();
@@ -183,7 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g->Multi_Remove_Gold(in.ConsumeIntegral<int>());
   g->Save_Data_Post_Buy();
   for (int i = 0; i < 30; ++i) engine.frame();
-  check_ledger(*g, *store);
+  if (writable) {
+    check_ledger(*g, *store, "after play");
+  } else {
+    ob::fuzz::check(store->entries() == before, "a store that refuses writes changed");
+  }
   ob::fuzz::check_structure(*engine.world());
   return 0;
 }

@@ -12,8 +12,11 @@
 
 namespace ob::fuzz {
 
-// The game logs every refused input; at fuzzing speed that is only noise.
-inline void quiet_logs() { spdlog::set_level(spdlog::level::off); }
+// The game logs every refused input; at fuzzing speed that is only noise. Set OREBASE_FUZZ_LOGS
+// to see the logs while replaying one input.
+inline void quiet_logs() {
+  if (!std::getenv("OREBASE_FUZZ_LOGS")) spdlog::set_level(spdlog::level::off);
+}
 
 // A broken promise of the code under test: report it and abort, which libFuzzer records as a
 // crash with the input that caused it.
