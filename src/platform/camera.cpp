@@ -4,6 +4,8 @@
 
 namespace ob {
 
+Camera* find_main_camera(const World& w);
+
 glm::vec2& Camera::viewport() {
   static glm::vec2 size{1280, 720};
   return size;
@@ -46,6 +48,19 @@ void Camera::reflect(Reflector<Camera>& r) {
 }
 
 Camera* main_camera(const World& w) {
+  // Asked every frame by the pointer; the answer only changes with the scene's structure.
+  struct Cache {
+    const World* world = nullptr;
+    uint64_t epoch = 0;
+    Camera* camera = nullptr;
+  };
+  static thread_local Cache cache;
+  if (cache.world == &w && cache.epoch == w.structure_epoch()) return cache.camera;
+  cache = {&w, w.structure_epoch(), find_main_camera(w)};
+  return cache.camera;
+}
+
+Camera* find_main_camera(const World& w) {
   for (auto& o : w.objects()) {
     if (o->destroyed() || !o->active_in_hierarchy()) continue;
     for (auto& c : o->components())

@@ -39,6 +39,7 @@ bool Component::is_active_and_enabled() const {
 void Component::set_enabled(bool on) {
   if (on == enabled_ || removed_) return;
   enabled_ = on;
+  object_->world().touch_structure();
   if (!object_->active_in_hierarchy()) return;
   if (on) {
     enable_called_ = true;
@@ -77,6 +78,7 @@ void GameObject::refresh_active() {
     return;
   }
   active_in_hierarchy_ = now;
+  world_->touch_structure();
   if (now) {
     activate_components();
     for (auto& s : world_->systems_) s->object_activity(*this, true);
@@ -216,6 +218,7 @@ void GameObject::remove(Component* c) {
     c->on_disable();
   }
   c->removed_ = true;
+  world_->touch_structure();
   world_->pending_removal_.push_back(c);
 }
 
@@ -296,6 +299,7 @@ size_t World::live_object_count() const {
 }
 
 void World::register_component(Component* c) {
+  touch_structure();
   components_.push_back(c);
   if (c->is_mover_) movers_.push_back(c);
 }
@@ -375,6 +379,7 @@ void World::destroy_now(GameObject* o) {
   if (o->parent_) std::erase(o->parent_->children_, o);
   o->parent_ = nullptr;
   o->destroyed_ = true;
+  touch_structure();
 }
 
 void World::begin() {

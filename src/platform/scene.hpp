@@ -278,6 +278,11 @@ class World {
   // Named materials of the scene (mesh renderers swap them at run time).
   std::unordered_map<std::string, glm::vec4> materials;
 
+  // Changes whenever an object's activity, a component's presence or enabled
+  // state changes; lets lookups such as the main camera cache their answer.
+  uint64_t structure_epoch() const { return epoch_; }
+  void touch_structure() { epoch_ = ++last_epoch_; }  // unique across worlds
+
   // Step 2 hook: the input layer runs widget presses and pointer state here.
   std::function<void(World&)> input_step;
 
@@ -306,6 +311,8 @@ class World {
   Random random_;
   Scheduler scheduler_;
   uint32_t next_uid_ = 1;
+  static inline uint64_t last_epoch_ = 0;
+  uint64_t epoch_ = ++last_epoch_;
   uint64_t copies_ = 0;
   bool components_dirty_ = false;
   bool begun_ = false;

@@ -163,6 +163,7 @@ Json Driver::handle(const Json& c) {
     DriverResolver r;
     r.world = w;
     if (auto e = f->read(*comp, c["value"], r)) return fail(name + ": " + *e);
+    w->touch_structure();  // a written field may change what cached lookups find
     return ok();
   }
   if (op == "set_active") {

@@ -1,5 +1,7 @@
 #include "sim/scene_check.hpp"
 
+#include "platform/nav_scene.hpp"
+
 #include <map>
 #include <set>
 
@@ -27,6 +29,17 @@ class Checker {
     thieves();
     shop_elements();
     watchers();
+    visual_arrays();
+    dig_rigs();
+    trigger_volumes();
+    raider_spheres();
+    cycles();
+    closed_at_start();
+    spawners();
+    gates();
+    exchange_choices();
+    reachable_points();
+    approach_points();
     return std::move(problems_);
   }
 
@@ -70,6 +83,14 @@ class Checker {
       for (auto& e : v) out.push_back(object_of(e));
     return out;
   }
+
+  static std::string name_of(const Component& c, std::string_view field) {
+    return c.type().name + "." + std::string(field);
+  }
+
+  // The object a field names, also for component fields whose object is
+  // elsewhere ("#id/Type").
+  GameObject* owner(const Component& c, std::string_view field) const { return ref(c, field); }
 
   void require(const Component& c, std::string_view field) {
     if (!c.type().field(field)) return;
@@ -203,6 +224,13 @@ class Checker {
     for (const Component* b : all("BuyedCheck")) {
       require(*b, "GameController");
       require(*b, "GUI_Element");
+      if (GameObject* panel = ref(*b, "GUI_Element")) {
+        if (!panel->get("PriceCorection"))
+          problem(b->object(), "its GUI_Element \"" + panel->id + "\" carries no PriceCorection");
+        const Json shared = value(*b, "Multifunctional");
+        if (shared.is_boolean() && shared.get<bool>() && !panel->get("MultifunctionalBTN"))
+          problem(b->object(), "is Multifunctional but its GUI_Element \"" + panel->id + "\" has no MultifunctionalBTN");
+      }
       GameObject* bought = ref(*b, "Shop_Element");
       if (!bought) problem(b->object(), "BuyedCheck.Shop_Element is not set");
       else if (bought->active_self()) problem(b->object(), "its Shop_Element \"" + bought->id + "\" starts active");
@@ -215,6 +243,260 @@ class Checker {
         const Json v = value(*b, m);
         if (v.is_string() && !v.get<std::string>().empty() && !w_.materials.count(v.get<std::string>()))
           problem(b->object(), std::string("material \"") + v.get<std::string>() + "\" is not in the scene");
+      }
+    }
+  }
+
+  // Lists of visuals and pages need as many entries as the behaviour shows.
+  void visual_arrays() {
+    struct Need {
+      const char* type;
+      const char* field;
+      size_t min;
+    };
+    static const Need needs[] = {{"Loader", "Barrel_S", 9},         {"Crystal_Drone", "local_Crystal_S", 6},
+                                 {"GoldDrone", "local_Gold_S", 6},  {"Tutorial", "All_Page_S", 7},
+                                 {"Thief", "Barrel_S", 1},          {"Loader", "Point_S", 1},
+                                 {"Asteroid_Drone_2", "Point_S", 1}, {"Crystal_Drone_2", "Point_S", 1},
+                                 {"Gold_Drone_2", "Point_S", 1}};
+    for (const Need& n : needs) {
+      for (const Component* c : all(n.type)) {
+        if (!c->type().field(n.field)) continue;
+        const auto list = refs(*c, n.field);
+        if (list.size() < n.min)
+          problem(c->object(), name_of(*c, n.field) + " has " + std::to_string(list.size()) + " entries; " +
+                                   std::to_string(n.min) + " are needed");
+        for (size_t i = 0; i < list.size(); ++i)
+          if (!list[i]) problem(c->object(), name_of(*c, n.field) + "[" + std::to_string(i) + "] is empty");
+      }
+    }
+  }
+
+  // The messages a rig's events send, over all its states.
+  std::set<std::string> event_messages(const GameObject& rig_object) const {
+    std::set<std::string> out;
+    const Component* rig = rig_object.get("AnimationRig");
+    if (!rig) return out;
+    const Json states = value(*rig, "states");
+    if (!states.is_array()) return out;
+    for (auto& st : states)
+      if (st.is_object() && st.contains("events"))
+        for (auto& e : st["events"])
+          if (e.is_object() && e.contains("message") && e["message"].is_string())
+            out.insert(e["message"].get<std::string>());
+    return out;
+  }
+
+  // Digging happens in the animation: its events reach the digger on the rig's own object.
+  void dig_rigs() {
+    struct Rig {
+      const char* type;
+      const char* field;
+      std::vector<const char*> events;
+    };
+    static const Rig rigs[] = {{"Spaceman", "Anim", {"Add_Deposit_S", "Play_Dig_Audio"}},
+                               {"Miner", "Animator", {"Add_Resource_S"}}};
+    for (const Rig& r : rigs) {
+      for (const Component* c : all(r.type)) {
+        GameObject* rig = owner(*c, r.field);
+        if (!rig) {
+          problem(c->object(), name_of(*c, r.field) + " is not set");
+          continue;
+        }
+        if (rig != &c->object()) {
+          problem(c->object(), name_of(*c, r.field) + " is on \"" + rig->id +
+                                   "\": its events would not reach this object");
+          continue;
+        }
+        const auto messages = event_messages(*rig);
+        for (const char* e : r.events)
+          if (!messages.count(e)) problem(c->object(), "its dig animation has no event calling " + std::string(e));
+      }
+    }
+  }
+
+  static bool has_trigger(const GameObject& o) {
+    for (auto& c : o.colliders)
+      if (c.trigger) return true;
+    return false;
+  }
+
+  // Behaviours that act when something walks in need a trigger volume.
+  void trigger_volumes() {
+    static const char* const types[] = {"CrystalDeposits", "MeteoriteDeposits", "GoldDeposits", "SpaceStation",
+                                        "Barell", "Crystal", "Gold", "Asteroid", "Turret", "Turret_2",
+                                        "Modul_Sphere", "Miner_Trigger"};
+    for (const char* type : types)
+      for (const Component* c : all(type))
+        if (!has_trigger(c->object())) problem(c->object(), std::string(type) + " needs a trigger volume");
+  }
+
+  // Whether a world point lies inside one of the object's trigger volumes.
+  static bool in_trigger(const GameObject& zone, glm::vec3 p) {
+    const glm::mat4 inv = glm::inverse(zone.world_matrix());
+    const glm::vec3 local = glm::vec3(inv * glm::vec4(p, 1.f));
+    for (auto& c : zone.colliders) {
+      if (!c.trigger) continue;
+      const glm::vec3 d = local - c.center;
+      if (c.shape == ColliderDesc::Shape::Sphere) {
+        if (glm::length(d) <= c.size.x) return true;
+      } else if (std::abs(d.x) <= c.size.x / 2 && std::abs(d.y) <= c.size.y / 2 + 1.f &&
+                 std::abs(d.z) <= c.size.z / 2) {
+        return true;  // a little height slack: points stand on the ground
+      }
+    }
+    return false;
+  }
+
+  // The raider's two steps come from spheres at its goal and at its way out.
+  void raider_spheres() {
+    for (const Component* t : all("Thief_Arena")) {
+      for (auto [field, message] : {std::pair{"toBase", "Step_2"}, std::pair{"Step_2_Pos", "Step_3"}}) {
+        GameObject* at = ref(*t, field);
+        if (!at) {
+          problem(t->object(), name_of(*t, field) + " is not set");
+          continue;
+        }
+        bool found = false;
+        for (const Component* s : all("Modul_Sphere")) {
+          const Json m = value(*s, "Message");
+          if (m.is_string() && m.get<std::string>() == message && in_trigger(s->object(), at->world_position()))
+            found = true;
+        }
+        if (!found)
+          problem(t->object(), std::string("no Modul_Sphere sending \"") + message + "\" covers its " + field + " \"" +
+                                   at->id + "\"");
+      }
+    }
+  }
+
+  // Cycle lengths are divided by: they must be above zero, and an oil field
+  // keeps more than one second after the cuts of its training rigs.
+  void cycles() {
+    static const char* const types[] = {"OilSpawn",     "Driller_Asteroid", "Driller_Crystal_S", "Driller_Gold",
+                                        "Oil_Pump_Auto", "Power_Station",   "SolarBattery",      "HeavyMachinery",
+                                        "HeavyMachineryCry", "HeavyMachineryGold"};
+    for (const char* type : types) {
+      for (const Component* c : all(type)) {
+        const Json v = value(*c, "Spawn_Time");
+        if (v.is_number() && v.get<double>() <= 0)
+          problem(c->object(), std::string(type) + ".Spawn_Time must be above 0");
+      }
+    }
+    std::map<const GameObject*, int> rigs;
+    for (const Component* r : all("Trainning"))
+      if (GameObject* field = ref(*r, "OilSpawn")) ++rigs[field];
+    for (auto& [field, n] : rigs) {
+      const Component* spawn = field->get("OilSpawn");
+      if (!spawn) continue;
+      const Json v = value(*spawn, "Spawn_Time");
+      if (v.is_number() && v.get<double>() - n <= 1)
+        problem(*field, "OilSpawn.Spawn_Time must stay above 1 second after the cut of its " + std::to_string(n) +
+                            " training rig(s)");
+    }
+  }
+
+  // Panels that their behaviour opens must be closed when the scene starts.
+  void closed_at_start() {
+    auto closed = [&](const Component& c, std::string_view field) {
+      if (GameObject* o = ref(c, field))
+        if (o->active_self()) problem(*o, name_of(c, field) + " of \"" + c.object().id + "\" must start inactive");
+    };
+    for (const Component* c : all("Transfer_Resources")) closed(*c, "Transfer_GUI");
+    for (const Component* c : all("Help")) closed(*c, "GUI");
+    for (const Component* c : all("BuyedCheck")) closed(*c, "GUI_Element");
+    for (const Component* c : all("Tutorial"))
+      for (GameObject* page : refs(*c, "All_Page_S"))
+        if (page && page->active_self()) problem(*page, "a tutorial page must start inactive");
+  }
+
+  void spawners() {
+    for (const Component* s : all("Thief_Teleport")) {
+      require(*s, "Thief");
+      const Json lo = value(*s, "Min_Time_Out"), hi = value(*s, "Max_Time_Out");
+      if (lo.is_number() && hi.is_number() && lo.get<int>() > hi.get<int>())
+        problem(s->object(), "Thief_Teleport.Min_Time_Out is above Max_Time_Out");
+    }
+  }
+
+  void gates() {
+    for (const Component* g : all("Gates")) {
+      GameObject* block = ref(*g, "Nav_Obstacle");
+      if (!block) problem(g->object(), "Gates.Nav_Obstacle is not set: the gate would never block the way");
+      else if (!block->nav.obstacle) problem(g->object(), "its Nav_Obstacle \"" + block->id + "\" is no navigation obstacle");
+      require(*g, "GameController");
+    }
+    for (const Component* p : all("Gate_Point")) require(*p, "Gates");
+  }
+
+  void exchange_choices() {
+    for (const Component* e : all("Exchange"))
+      for (const char* f : {"Give_Index", "Send_Index"}) {
+        const Json v = value(*e, f);
+        if (v.is_number() && (v.get<int>() < 0 || v.get<int>() > 3))
+          problem(e->object(), name_of(*e, f) + " must be a resource kind, 0 to 3");
+      }
+  }
+
+  // Points that agents walk to must lie on the navigation mesh (within the
+  // reach the walkers allow), else they stop short for good.
+  void reachable_points() {
+    const NavSystem* nav = w_.system<NavSystem>();
+    const NavWorld* mesh = nav ? nav->mesh() : nullptr;
+    if (!mesh) return;
+    auto on_mesh = [&](const Component& c, std::string_view field, GameObject* p) {
+      if (!p) return;
+      const glm::vec3 at = p->world_position();
+      const auto near = mesh->nearest_point(at, {0.3f, 1.5f, 0.3f});
+      if (!near || glm::length(glm::vec2(near->x - at.x, near->z - at.z)) > 0.3f)
+        problem(c.object(), name_of(c, field) + " point \"" + p->id + "\" is off the navigation mesh");
+    };
+    static const std::pair<const char*, const char*> single[] = {
+        {"Thief", "toTeleport"},       {"Thief_Arena", "toBase"},  {"Thief_Arena", "toTeleport"},
+        {"Thief_Arena", "Step_2_Pos"}, {"Miner", "toRock"},        {"Miner", "toBase"},
+        {"CrystalDeposits", "destination_Point"}, {"MeteoriteDeposits", "destination_Point"},
+        {"GoldDeposits", "destination_Point"}};
+    for (auto [type, field] : single)
+      for (const Component* c : all(type)) on_mesh(*c, field, ref(*c, field));
+    for (const char* type : {"Thief", "Loader"})
+      for (const Component* c : all(type))
+        for (GameObject* p : refs(*c, "Point_S")) on_mesh(*c, "Point_S", p);
+    for (const Component* c : all("Spaceman"))
+      for (const char* f : {"toGold_Position_1", "toGold_Position_2", "toMeteorite_Position_1", "toMeteorite_Position_2",
+                            "toCrystal_Position_1", "toCrystal_Position_2", "toDeposit_Position_1",
+                            "toDeposit_Position_2"})
+        on_mesh(*c, f, ref(*c, f));
+  }
+
+  // Walking to an approach point must end inside the volume that starts the
+  // digging (or the banking).
+  void approach_points() {
+    static const std::pair<const char*, const char*> deposits[] = {
+        {"Crystal", "CrystalDeposits"}, {"Meteorite", "MeteoriteDeposits"}, {"Gold", "GoldDeposits"}};
+    for (auto [tag, type] : deposits)
+      for (const Component* d : all(type))
+        if (GameObject* p = ref(*d, "destination_Point"); p && !in_trigger(d->object(), p->world_position()))
+          problem(d->object(), "its destination_Point \"" + p->id + "\" lies outside its trigger volume");
+    for (const Component* s : all("Spaceman")) {
+      struct Pair {
+        const char* field;
+        const char* zone_type;
+      };
+      static const Pair pairs[] = {{"toCrystal_Position_", "CrystalDeposits"}, {"toMeteorite_Position_", "MeteoriteDeposits"},
+                                   {"toGold_Position_", "GoldDeposits"},       {"toDeposit_Position_", "SpaceStation"}};
+      for (const Pair& pr : pairs) {
+        for (const char* n : {"1", "2"}) {
+          const std::string field = std::string(pr.field) + n;
+          GameObject* p = ref(*s, field);
+          if (!p) {
+            problem(s->object(), "Spaceman." + field + " is not set");
+            continue;
+          }
+          bool inside = false;
+          for (const Component* z : all(pr.zone_type)) inside = inside || in_trigger(z->object(), p->world_position());
+          if (!inside)
+            problem(s->object(), "Spaceman." + field + " \"" + p->id + "\" lies in no " + pr.zone_type + " trigger volume");
+        }
       }
     }
   }

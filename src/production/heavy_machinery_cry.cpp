@@ -1,0 +1,35 @@
+#include "production/heavy_machinery_cry.hpp"
+
+#include "production/heavy_machinery_cycle.hpp"
+
+namespace ob {
+
+namespace {
+constexpr const char* kPrefix = "1 / ";
+}  // namespace
+
+// The first cycle waits for space too: a machine bought while all its rocks are
+// in play would otherwise pay its oil for nothing.
+void HeavyMachineryCry::start() {
+  began_ = true;
+  start_routine(Check_Space());
+}
+
+void HeavyMachineryCry::on_enable() {
+  if (began_) start_routine(paid_ ? Start_Processing() : Check_Space());
+}
+
+Routine HeavyMachineryCry::Start_Processing() { return heavy_start_processing(*this, kPrefix, paid_); }
+Routine HeavyMachineryCry::Check_Space() { return heavy_check_space(*this, kPrefix, paid_); }
+
+void HeavyMachineryCry::reflect(Reflector<HeavyMachineryCry>& r) {
+  r.field("Spawn_Time_Text", &HeavyMachineryCry::Spawn_Time_Text).field("Animator", &HeavyMachineryCry::Animator)
+      .field("Spawn_Time", &HeavyMachineryCry::Spawn_Time).field("GameController", &HeavyMachineryCry::GameController)
+      .field("Oil_Nedded", &HeavyMachineryCry::Oil_Nedded).field("Need_Oil_Text", &HeavyMachineryCry::Need_Oil_Text)
+      .field("Working_Box", &HeavyMachineryCry::Working_Box).field("Need_Oil", &HeavyMachineryCry::Need_Oil)
+      .field("Rock_S", &HeavyMachineryCry::Rock_S);
+}
+
+OB_REGISTER_COMPONENT(HeavyMachineryCry)
+
+}  // namespace ob

@@ -1,0 +1,38 @@
+#pragma once
+// Rock spawner of gold pieces: pays oil per cycle and brings one of its rocks
+// back into play at the end of it.
+#include "core/game_controller.hpp"
+#include "platform/animation.hpp"
+#include "platform/scene.hpp"
+#include "platform/ui.hpp"
+
+#include <vector>
+
+namespace ob {
+
+class HeavyMachineryGold final : public Component {
+  OB_COMPONENT(HeavyMachineryGold)
+ public:
+  Label* Spawn_Time_Text = nullptr;
+  AnimationRig* Animator = nullptr;
+  float Spawn_Time = 0;
+  ob::GameController* GameController = nullptr;
+  int Oil_Nedded = 0;  // barrels per cycle
+  Label* Need_Oil_Text = nullptr;
+  GameObject* Working_Box = nullptr;
+  GameObject* Need_Oil = nullptr;
+  std::vector<GameObject*> Rock_S;  // the pool: rocks out of play
+
+  void start() override;
+  void on_enable() override;
+
+  static void reflect(Reflector<HeavyMachineryGold>& r);
+
+ private:
+  Routine Start_Processing();
+  Routine Check_Space();
+  bool began_ = false;
+  bool paid_ = false;  // oil paid for the cycle under way
+};
+
+}  // namespace ob

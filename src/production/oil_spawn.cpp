@@ -1,0 +1,37 @@
+#include "production/oil_spawn.hpp"
+
+#include "avatar/pickup_pool.hpp"
+#include "production/rate_text.hpp"
+
+namespace ob {
+
+void OilSpawn::start() {
+  began_ = true;
+  start_routine(Start_Processing());
+  Thief_Teleport.call("Enable_Thief");
+}
+
+// Switched off and on again: the loop ended with the object, so it starts afresh.
+void OilSpawn::on_enable() {
+  if (began_) start_routine(Start_Processing());
+}
+
+Routine OilSpawn::Start_Processing() {
+  for (;;) {
+    const float period = Spawn_Time;  // a rig's change shows from the next cycle
+    if (Animator) Animator->speed = cycle_speed(period);
+    co_await wait(period);
+    if (Spawn_Time_Text) Spawn_Time_Text->text = rate_text("1 / ", Spawn_Time);
+    pool_draw(world(), Barell_S);
+  }
+}
+
+void OilSpawn::reflect(Reflector<OilSpawn>& r) {
+  r.field("Barell_S", &OilSpawn::Barell_S).field("Spawn_Time", &OilSpawn::Spawn_Time)
+      .field("Animator", &OilSpawn::Animator).field("Spawn_Time_Text", &OilSpawn::Spawn_Time_Text)
+      .field("Thief_Teleport", &OilSpawn::Thief_Teleport);
+}
+
+OB_REGISTER_COMPONENT(OilSpawn)
+
+}  // namespace ob

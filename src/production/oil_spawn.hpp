@@ -1,0 +1,32 @@
+#pragma once
+// The oil field: every spawn period one barrel that is out of play comes back
+// at its fixed place. It wakes its thief when it first runs.
+#include "platform/animation.hpp"
+#include "platform/scene.hpp"
+#include "platform/ui.hpp"
+#include "production/component_link.hpp"
+
+#include <vector>
+
+namespace ob {
+
+class OilSpawn final : public Component {
+  OB_COMPONENT(OilSpawn)
+ public:
+  std::vector<GameObject*> Barell_S;  // the pool: barrels out of play
+  float Spawn_Time = 0;               // shortened by working training rigs
+  AnimationRig* Animator = nullptr;
+  Label* Spawn_Time_Text = nullptr;
+  ComponentLink Thief_Teleport;       // the thief spawner; only its Enable_Thief is used
+
+  void start() override;
+  void on_enable() override;
+
+  static void reflect(Reflector<OilSpawn>& r);
+
+ private:
+  Routine Start_Processing();
+  bool began_ = false;
+};
+
+}  // namespace ob
