@@ -1,9 +1,9 @@
-# The two commands of README.md: `make play` and `make test`.
+# The two commands of README.md: `make play` and `make test`; `make fuzz` for the fuzzers.
 PRESET ?= release
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test bench clean
+.PHONY: deps configure build play test bench fuzz clean
 
 deps:
 	@scripts/deps.sh
@@ -22,6 +22,13 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+# Builds the libFuzzer targets (clang, sanitizers) and runs each for FUZZ_SECONDS seconds.
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	@test -f build/fuzz/build.ninja || cmake --preset fuzz
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
 
 clean:
 	rm -rf build

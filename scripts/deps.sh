@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libimgui-dev libstb-dev fonts-dejavu-core
   libcli11-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
+  clang-14 libfuzzer-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -33,6 +33,13 @@ void GameController::update() {
 
 int GameController::boosted(int i) { return X2() > 0 ? i << 1 : i; }
 
+namespace {
+// Counters are 32-bit and wrap at the limits. Stored values are used unchanged, so a deposit
+// next to the limit is possible and must not make the arithmetic undefined.
+int wrapping_add(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int wrapping_sub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+}  // namespace
+
 // ---- deposits and energy ----------------------------------------------------------------
 
 void GameController::persist(LevelKey key, int value, Label* label) {
@@ -41,43 +48,43 @@ void GameController::persist(LevelKey key, int value, Label* label) {
 }
 
 void GameController::Add_Deposit_D_Barrel_S(int i) {
-  D_Barrel_S += boosted(i);
+  D_Barrel_S = wrapping_add(D_Barrel_S, boosted(i));
   persist(LevelKey::D_Barrel_S, D_Barrel_S, D_Barrel_S_Text);
 }
 void GameController::Add_Deposit_Crystal_S(int i) {
-  D_Crystal_S += boosted(i);
+  D_Crystal_S = wrapping_add(D_Crystal_S, boosted(i));
   persist(LevelKey::D_Crystal_S, D_Crystal_S, D_Crystal_S_Text);
 }
 void GameController::Add_Deposit_Meteorite(int i) {
-  D_Meteorite_S += boosted(i);
+  D_Meteorite_S = wrapping_add(D_Meteorite_S, boosted(i));
   persist(LevelKey::D_Meteorite_S, D_Meteorite_S, D_Meteorite_S_Text);
 }
 void GameController::Add_Deposit_Gold(int i) {
-  D_Gold_S += boosted(i);
+  D_Gold_S = wrapping_add(D_Gold_S, boosted(i));
   persist(LevelKey::D_Gold_S, D_Gold_S, D_Gold_S_Text);
 }
 void GameController::Multi_Remove_Barrel_S(int i) {
-  D_Barrel_S -= i;
+  D_Barrel_S = wrapping_sub(D_Barrel_S, i);
   persist(LevelKey::D_Barrel_S, D_Barrel_S, D_Barrel_S_Text);
 }
 void GameController::Remove_Multi_Crystal_S(int i) {
-  D_Crystal_S -= i;
+  D_Crystal_S = wrapping_sub(D_Crystal_S, i);
   persist(LevelKey::D_Crystal_S, D_Crystal_S, D_Crystal_S_Text);
 }
 void GameController::Multi_Remove_D_Meteorite_S(int i) {
-  D_Meteorite_S -= i;
+  D_Meteorite_S = wrapping_sub(D_Meteorite_S, i);
   persist(LevelKey::D_Meteorite_S, D_Meteorite_S, D_Meteorite_S_Text);
 }
 void GameController::Multi_Remove_Gold(int i) {
-  D_Gold_S -= i;
+  D_Gold_S = wrapping_sub(D_Gold_S, i);
   persist(LevelKey::D_Gold_S, D_Gold_S, D_Gold_S_Text);
 }
 void GameController::Add_Energy(int i_Energy) {
-  Energy += boosted(i_Energy);
+  Energy = wrapping_add(Energy, boosted(i_Energy));
   persist(LevelKey::Energy, Energy, Energy_Text);
 }
 void GameController::Remove_Energy(int i_Energy) {
-  Energy -= i_Energy;
+  Energy = wrapping_sub(Energy, i_Energy);
   persist(LevelKey::Energy, Energy, Energy_Text);
 }
 
@@ -102,8 +109,8 @@ void GameController::Refresh_Deposit_S() {
 void GameController::carry_changed(int count, const char* suffix, Label* label, std::vector<GameObject*>& visuals,
                                    bool shown) {
   if (label) label->text = std::to_string(count) + suffix;
-  const int index = shown ? count - 1 : count;
-  if (index >= 0 && index < static_cast<int>(visuals.size()) && visuals[index]) visuals[index]->set_active(shown);
+  const int64_t index = shown ? int64_t{count} - 1 : count;
+  if (index >= 0 && index < static_cast<int64_t>(visuals.size()) && visuals[index]) visuals[index]->set_active(shown);
 }
 
 void GameController::spark(AnimationRig* rig) {
@@ -111,7 +118,7 @@ void GameController::spark(AnimationRig* rig) {
 }
 
 void GameController::Add_Barrel_S() {
-  ++Barrel_S;  // the barrel pickup tests the limit before calling
+  Barrel_S = wrapping_add(Barrel_S, 1);  // the barrel pickup tests the limit before calling
   carry_changed(Barrel_S, " / 10", Barrel_S_Text, All_Spaceman_Barell_S, true);
 }
 void GameController::Add_Crystal_S() {

@@ -133,8 +133,9 @@ SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const s
   if (doc.is_discarded()) {
     // Parse again with exceptions only to learn where the text went wrong.
     try {
-      (void)Json::parse(text);
-    } catch (const Json::parse_error& e) {
+      const Json again = Json::parse(text);  // throws: the first parse failed
+      (void)again;
+    } catch (const Json::exception& e) {  // also out_of_range: a number too large for a double
       return fail(source + ": not valid JSON: " + e.what());
     }
     return fail(source + ": not valid JSON");

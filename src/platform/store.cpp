@@ -425,7 +425,8 @@ bool SqliteStore::prepare_statements(std::string* error) {
     out.reset(raw);
     return true;
   };
-  return prepare("SELECT ival FROM kv WHERE key = ?1", get_int_) &&
+  // A row that another program gave both kinds reads as its text everywhere, as entries() lists it.
+  return prepare("SELECT ival FROM kv WHERE key = ?1 AND tval IS NULL", get_int_) &&
          prepare("SELECT tval FROM kv WHERE key = ?1", get_text_) &&
          prepare("INSERT INTO kv(key, ival, tval) VALUES (?1, ?2, NULL) "
                  "ON CONFLICT(key) DO UPDATE SET ival = excluded.ival, tval = NULL",

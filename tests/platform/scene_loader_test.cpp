@@ -52,7 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\"b\"", "on_click", "Explode"}},
         BadScene{"unknown material", R"({"objects":[{"id":"a","visual":{"shape":"box","material":"Lava"}}]})",
                  {"\"a\"", "Lava"}},
-        BadScene{"not an object", R"([1,2,3])", {"JSON object"}}));
+        BadScene{"not an object", R"([1,2,3])", {"JSON object"}},
+        // A number beyond a double made the loader throw while it looked for the place of the
+        // error (found by the scene fuzzer).
+        BadScene{"number too large", R"({"objects":[{"id":"a","position":[1e400,0,0]}]})",
+                 {"scenes/broken.json", "not valid JSON", "1e400"}},
+        BadScene{"number too large, then garbage", "9e930?8", {"not valid JSON"}}));
 
 TEST(SceneNames, RejectPaths) {
   for (const char* bad : {"", "..", "../etc/passwd", "a/b", "a\\b", "x\n"}) EXPECT_FALSE(valid_scene_name(bad)) << bad;

@@ -575,6 +575,41 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& p) { write_file(fs::path(p.string() + "-wal"), random_bytes(4096, 2)); }}),
     [](const testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
+// Another program can write rows holding both kinds (the table's rule switched off) and mark the
+// file for newer writers only, which makes SQLite open it read-only and skip the rule in its
+// integrity check. Such a row reads as its text through every operation, as the dump lists it
+// (found by the store fuzzer).
+TEST(SqliteStore, RowHoldingBothKindsReadsAsItsTextEverywhere) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  ASSERT_TRUE(open_store(path));
+  {
+    RawDb raw(path);
+    raw.must_exec("PRAGMA journal_mode = DELETE");
+    raw.must_exec("PRAGMA ignore_check_constraints = 1");
+    raw.must_exec("INSERT INTO kv VALUES ('Key', 2147483647, 'prefix'), ('D_Gold_S0', 40, '')");
+  }
+  {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(18);  // the file format write version: above 2, only newer writers may write
+    file.put('\x79');
+  }
+  LogCapture log;
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(log.lines("error").empty());  // used, not moved aside
+  for (const auto& [key, text] : {std::pair{"Key", "prefix"}, std::pair{"D_Gold_S0", ""}}) {
+    EXPECT_EQ(store->get_int(key), 0) << key;
+    EXPECT_EQ(store->get_text(key), text) << key;
+  }
+  const auto entries = store->entries();
+  EXPECT_EQ(entries.size(), 2u);
+  for (const auto& e : entries) {
+    EXPECT_TRUE(e.is_text) << e.key;
+    EXPECT_EQ(e.text_value, store->get_text(e.key)) << e.key;
+  }
+}
+
 TEST(SqliteStore, MovedWalDatabaseStillOpensWithItsLastChanges) {
   TempDir dir;
   const fs::path path = store_path(dir.path());

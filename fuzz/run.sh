@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for FUZZ_SECONDS seconds (default 300) on its seed corpus in
+# fuzz/corpus/<target>/ (the scene target also on scenes/) plus what earlier runs kept in
+# build/fuzz/corpus/<target>/. A crash, leak, hang or broken promise fails the command; the
+# input that caused it is kept in build/fuzz/artifacts/<target>/ (replay it with
+# build/fuzz/fuzz_<target> <file>). FUZZ_TARGETS picks targets.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-300}
+build=${FUZZ_BUILD:-build/fuzz}
+targets=${FUZZ_TARGETS:-scene driver store reply account}
+status=0
+for t in $targets; do
+  work=$build/corpus/$t
+  artifacts=$build/artifacts/$t
+  log=$build/fuzz_$t.log
+  mkdir -p "$work" "$artifacts"
+  seeds=("fuzz/corpus/$t")
+  [ "$t" = scene ] && seeds+=(scenes)
+  max_len=8192
+  [ "$t" = scene ] && max_len=65536
+  echo "== fuzz_$t for ${seconds}s"
+  if "$build/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=25 -rss_limit_mb=3072 \
+      -print_final_stats=1 -print_funcs=0 -artifact_prefix="$artifacts/" "$work" "${seeds[@]}" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+    cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+    ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+    corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")
+    echo "fuzz_$t: ${runs:-?} executions, coverage ${cov:-?} edges, ${ft:-?} features, corpus ${corp:-?} inputs, no fault"
+  else
+    status=1
+    echo "fuzz_$t: FAULT FOUND (log $log, input in $artifacts/)"
+    grep -E 'FUZZ FAULT|ERROR: |runtime error|SUMMARY' "$log" | head -5
+    tail -40 "$log"
+  fi
+done
+exit $status

@@ -1,0 +1,129 @@
+#pragma once
+// A SQLite VFS that passes everything to the default one but can make the
+// disk misbehave while a store is open: full (writes fail with SQLITE_FULL,
+// as on ENOSPC) or read-only (writes fail as on a file system remounted
+// read-only). Open a SqliteStore with Options::vfs = FaultyDisk::name().
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace ob::test {
+
+class FaultyDisk {
+ public:
+  enum class Mode { healthy, full, read_only };
+
+  static const char* name() {
+    static const bool registered = sqlite3_vfs_register(&vfs(), 0) == SQLITE_OK;
+    return registered ? vfs().zName : "";
+  }
+  static void set(Mode mode) { mode_() = mode; }
+  static Mode mode() { return mode_(); }
+  // Failed writes and truncations since the last reset.
+  static int refused() { return refused_(); }
+  static void reset_counts() { refused_() = 0; }
+
+  // Puts the disk back in order when a test ends, whatever happened.
+  struct Scope {
+    ~Scope() { set(Mode::healthy); }
+  };
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+
+  static std::atomic<Mode>& mode_() {
+    static std::atomic<Mode> m{Mode::healthy};
+    return m;
+  }
+  static std::atomic<int>& refused_() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  static sqlite3_vfs*& real_vfs() {
+    static sqlite3_vfs* v = sqlite3_vfs_find(nullptr);
+    return v;
+  }
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+  static const sqlite3_io_methods* methods(sqlite3_file* f) { return real(f)->pMethods; }
+  static int refusal() {
+    ++refused_();
+    return mode_() == Mode::full ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+  }
+
+  static const sqlite3_io_methods& io() {
+    static const sqlite3_io_methods m = {
+        3,
+        [](sqlite3_file* f) { return methods(f)->xClose(real(f)); },
+        [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return methods(f)->xRead(real(f), b, n, o); },
+        [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+          if (mode_() != Mode::healthy) return refusal();
+          return methods(f)->xWrite(real(f), b, n, o);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) {
+          if (mode_() != Mode::healthy) {
+            refusal();
+            return SQLITE_IOERR_TRUNCATE;
+          }
+          return methods(f)->xTruncate(real(f), size);
+        },
+        [](sqlite3_file* f, int flags) { return methods(f)->xSync(real(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* s) { return methods(f)->xFileSize(real(f), s); },
+        [](sqlite3_file* f, int l) { return methods(f)->xLock(real(f), l); },
+        [](sqlite3_file* f, int l) { return methods(f)->xUnlock(real(f), l); },
+        [](sqlite3_file* f, int* out) { return methods(f)->xCheckReservedLock(real(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return methods(f)->xFileControl(real(f), op, arg); },
+        [](sqlite3_file* f) { return methods(f)->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return methods(f)->xDeviceCharacteristics(real(f)); },
+        [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+          return methods(f)->xShmMap(real(f), page, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) { return methods(f)->xShmLock(real(f), offset, n, flags); },
+        [](sqlite3_file* f) { methods(f)->xShmBarrier(real(f)); },
+        [](sqlite3_file* f, int del) { return methods(f)->xShmUnmap(real(f), del); },
+        [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) { return methods(f)->xFetch(real(f), o, n, out); },
+        [](sqlite3_file* f, sqlite3_int64 o, void* p) { return methods(f)->xUnfetch(real(f), o, p); },
+    };
+    return m;
+  }
+
+  static sqlite3_vfs& vfs() {
+    static sqlite3_vfs v = [] {
+      sqlite3_vfs* r = real_vfs();
+      sqlite3_vfs out{};
+      out.iVersion = 2;
+      out.szOsFile = static_cast<int>(sizeof(File)) + r->szOsFile;
+      out.mxPathname = r->mxPathname;
+      out.zName = "ob_test_faulty_disk";
+      out.xOpen = [](sqlite3_vfs*, const char* n, sqlite3_file* file, int flags, int* out_flags) {
+        auto* f = reinterpret_cast<File*>(file);
+        f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+        const int rc = real_vfs()->xOpen(real_vfs(), n, f->real, flags, out_flags);
+        f->base.pMethods = f->real->pMethods ? &io() : nullptr;
+        return rc;
+      };
+      out.xDelete = [](sqlite3_vfs*, const char* n, int s) { return real_vfs()->xDelete(real_vfs(), n, s); };
+      out.xAccess = [](sqlite3_vfs*, const char* n, int f, int* o) { return real_vfs()->xAccess(real_vfs(), n, f, o); };
+      out.xFullPathname = [](sqlite3_vfs*, const char* n, int s, char* o) {
+        return real_vfs()->xFullPathname(real_vfs(), n, s, o);
+      };
+      out.xDlOpen = [](sqlite3_vfs*, const char* n) { return real_vfs()->xDlOpen(real_vfs(), n); };
+      out.xDlError = [](sqlite3_vfs*, int n, char* o) { real_vfs()->xDlError(real_vfs(), n, o); };
+      out.xDlSym = [](sqlite3_vfs*, void* h, const char* s) { return real_vfs()->xDlSym(real_vfs(), h, s); };
+      out.xDlClose = [](sqlite3_vfs*, void* h) { real_vfs()->xDlClose(real_vfs(), h); };
+      out.xRandomness = [](sqlite3_vfs*, int n, char* o) { return real_vfs()->xRandomness(real_vfs(), n, o); };
+      out.xSleep = [](sqlite3_vfs*, int us) { return real_vfs()->xSleep(real_vfs(), us); };
+      out.xCurrentTime = [](sqlite3_vfs*, double* o) { return real_vfs()->xCurrentTime(real_vfs(), o); };
+      out.xGetLastError = [](sqlite3_vfs*, int n, char* o) { return real_vfs()->xGetLastError(real_vfs(), n, o); };
+      out.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* o) {
+        return real_vfs()->xCurrentTimeInt64(real_vfs(), o);
+      };
+      return out;
+    }();
+    return v;
+  }
+};
+
+}  // namespace ob::test
