@@ -24,9 +24,11 @@ bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 # Builds the libFuzzer targets (clang, sanitizers) and runs each for FUZZ_SECONDS seconds.
+# FUZZ_CONFIGURE: extra cmake arguments for a fresh fuzz tree.
 FUZZ_SECONDS ?= 300
+FUZZ_CONFIGURE ?=
 fuzz: deps
-	@test -f build/fuzz/build.ninja || cmake --preset fuzz
+	@test -f build/fuzz/build.ninja || cmake --preset fuzz $(FUZZ_CONFIGURE)
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
 

@@ -9,6 +9,7 @@
 #include "sim/driver.hpp"
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -39,11 +40,14 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 // Shrinks a legal frame count that would overrun the input's budget; anything the driver must
-// refuse (negative, beyond a day, not an integer) passes through untouched.
-std::string within_budget(const std::string& line, int64_t remaining) {
+// refuse (negative, beyond a day, not an integer) passes through untouched. Empty: leave the
+// line out (a stepping command nested too deeply to be written out again).
+std::optional<std::string> within_budget(const std::string& line, int64_t remaining) {
   Json c = Json::parse(line, nullptr, false);
   if (c.is_discarded() || !c.is_object() || !c.contains("op") || !c["op"].is_string()) return line;
   const std::string op = c["op"].get<std::string>();
+  if (ob::fuzz::JsonMutator::depth_of(c) > ob::fuzz::JsonMutator::kMaxDepth)
+    return op == "step" || op == "advance" ? std::nullopt : std::optional<std::string>(line);
   if (op == "step" && c.contains("frames") && c["frames"].is_number_integer()) {
     const Json& f = c["frames"];
     if (f.is_number_unsigned() && f.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return line;
@@ -203,7 +207,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
       if (!lines.empty()) {
         auto doc = Json::parse(lines[at], nullptr, false);
         ob::fuzz::JsonMutator m(seed);
-        if (!doc.is_discarded() && m.mutate(doc)) lines[at] = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (!doc.is_discarded() && m.mutate(doc) && ob::fuzz::JsonMutator::depth_of(doc) <= ob::fuzz::JsonMutator::kMaxDepth)
+          lines[at] = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
       }
   }
   std::string out;
@@ -228,8 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t used = std::llround(engine.real_time() * 60.0);
     const int64_t remaining = kFrameBudget - used;
     if (remaining < 4) break;
-    const std::string line = within_budget(raw, remaining - 2);  // a tap may add two frames
-    check_answer(line, driver.handle_line(line));
+    const auto line = within_budget(raw, remaining - 2);  // a tap may add two frames
+    if (line) check_answer(*line, driver.handle_line(*line));
   }
   if (engine.world()) ob::fuzz::check_structure(*engine.world());
   return 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,7 +121,9 @@ class JsonMutator {
 
   Json nest(const Json& inner) {
     Json out = inner;
-    const size_t depth = 1 + pick(pick(2) ? 32 : 3000);
+    // Deep, but not so deep that writing the text out again (which recurses) runs out of stack.
+    const size_t room = kMaxDepth > depth_of(out) ? kMaxDepth - depth_of(out) : 0;
+    const size_t depth = std::min(room, 1 + pick(pick(2) ? 32 : 3000));
     const bool arrays = pick(2) == 0;
     for (size_t i = 0; i < depth; ++i) out = arrays ? Json::array({std::move(out)}) : Json::object({{"a", std::move(out)}});
     return out;
@@ -178,6 +181,23 @@ class JsonMutator {
 
   std::mt19937 random_;
   std::vector<std::string> ids_;
+
+ public:
+  static constexpr size_t kMaxDepth = 2000;
+
+  // Nesting depth, counted without recursion.
+  static size_t depth_of(const Json& doc) {
+    size_t deepest = 0;
+    std::vector<std::pair<const Json*, size_t>> todo{{&doc, 1}};
+    while (!todo.empty()) {
+      auto [node, depth] = todo.back();
+      todo.pop_back();
+      deepest = std::max(deepest, depth);
+      if (node->is_structured())
+        for (const Json& child : *node) todo.push_back({&child, depth + 1});
+    }
+    return deepest;
+  }
 };
 
 // The libFuzzer custom mutator body shared by the JSON targets: a structured step most of the
@@ -191,7 +211,7 @@ inline size_t mutate_json_input(uint8_t* data, size_t size, size_t max_size, uns
       const int steps = 1 + static_cast<int>(coin() % 3);
       bool changed = false;
       for (int i = 0; i < steps; ++i) changed = m.mutate(doc) || changed;
-      if (changed) {
+      if (changed && JsonMutator::depth_of(doc) <= JsonMutator::kMaxDepth) {
         const std::string text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         if (text.size() <= max_size) {
           std::memcpy(data, text.data(), text.size());
