@@ -6,6 +6,7 @@
 #include "platform/http_form.hpp"
 #include "platform/online_tree.hpp"
 #include "platform/input.hpp"
+#include "platform/model.hpp"
 #include "platform/nav_scene.hpp"
 #include "platform/physics_scene.hpp"
 #include "platform/scene_loader.hpp"
@@ -21,7 +22,12 @@ Engine::Engine(EngineConfig config, SaveStore& store)
       store_(store),
       ui_(std::make_unique<UiState>()),
       input_(std::make_unique<InputState>()),
-      audio_(std::make_unique<AudioSink>()) {}
+      audio_(std::make_unique<AudioSink>()) {
+  // Models sit beside the scenes in the source tree and in an install.
+  if (config_.models_dir.empty() && !config_.scenes_dir.empty())
+    config_.models_dir = config_.scenes_dir.parent_path() / "assets" / "models";
+  if (!config_.models_dir.empty()) ModelLibrary::shared().set_dir(config_.models_dir);
+}
 
 Engine::~Engine() {
   // Scenes first: their routines may wait on the services.
