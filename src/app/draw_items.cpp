@@ -81,12 +81,17 @@ std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const Mo
     else if (n == "leg_r" || n == "arm_l") angle = -swing;
     if (angle != 0) turn[i] = glm::angleAxis(angle, glm::vec3(1, 0, 0)) * turn[i];
     if (motion && starts_with(n, "rotor")) turn[i] = glm::angleAxis(motion->time() * kRotorSpin, glm::vec3(0, 1, 0)) * turn[i];
+    // Markers call for attention: rings pulse, arrows and crates bob.
+    if (motion && starts_with(n, "bob")) offset[i].y += 0.12f * std::sin(motion->time() * 3.f);
   }
   std::vector<glm::mat4> locals(m.parts.size());
   for (size_t i = 0; i < m.parts.size(); ++i) {
     const ModelPart& p = m.parts[i];
+    glm::vec3 scale = p.scale;
+    if (motion && starts_with(p.name, "pulse")) scale *= glm::vec3(1.f + 0.18f * std::sin(motion->time() * 6.f), 1.f,
+                                                                  1.f + 0.18f * std::sin(motion->time() * 6.f));
     locals[i] = glm::translate(glm::mat4(1.f), p.translation + offset[i]) * glm::mat4_cast(p.rotation * turn[i]) *
-                glm::scale(glm::mat4(1.f), p.scale);
+                glm::scale(glm::mat4(1.f), scale);
   }
   auto out = m.globals(locals);
   // A walker bobs twice a stride; a flyer leans into its way.

@@ -137,6 +137,9 @@ std::string add_primitive(const tinygltf::Model& m, const tinygltf::Primitive& p
       if (it->second.Has("emissiveStrength")) glow *= static_cast<float>(it->second.Get("emissiveStrength").GetNumberAsDouble());
   }
   glow = std::clamp(glow, 0.f, 1.f);
+  // A "Tint" material takes the scene material's colour (a locked shop marker turns red).
+  const bool tinted = prim.material >= 0 && prim.material < static_cast<int>(m.materials.size()) &&
+                      m.materials[static_cast<size_t>(prim.material)].name.rfind("Tint", 0) == 0;
 
   const uint32_t first = static_cast<uint32_t>(part.vertices.size());
   for (size_t i = 0; i < n; ++i) {
@@ -146,7 +149,7 @@ std::string add_primitive(const tinygltf::Model& m, const tinygltf::Primitive& p
     glm::vec3 c(base);
     if (!col.empty()) c *= glm::vec3(col[4 * i], col[4 * i + 1], col[4 * i + 2]);
     v.color = c;
-    v.glow = glow;
+    v.glow = tinted ? 2.f + glow : glow;
     part.vertices.push_back(v);
   }
   // The mirror turns the winding: swap two corners so faces point out again.

@@ -20,7 +20,8 @@ struct ModelVertex {
   glm::vec3 position;
   glm::vec3 normal;
   // Base colour (vertex colour times the material's factor); `glow` is the
-  // material's emission in [0, 1], drawn unlit.
+  // material's emission in [0, 1], drawn unlit, plus 2 where the part takes
+  // the scene material's colour instead (a "Tint" material).
   glm::vec3 color;
   float glow = 0;
 };
