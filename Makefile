@@ -3,7 +3,7 @@ PRESET ?= release
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test bench fuzz clean
+.PHONY: deps configure build play test bench fuzz art clean
 
 deps:
 	@scripts/deps.sh
@@ -31,6 +31,12 @@ fuzz: deps
 	@test -f build/fuzz/build.ninja || cmake --preset fuzz $(FUZZ_CONFIGURE)
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
+# Regenerates assets/models/*.glb from the Blender scripts in tools/art/ (needs
+# blender; building, testing and playing only read the committed files).
+ART_SCRIPTS := $(filter-out tools/art/artlib.py,$(wildcard tools/art/*.py))
+art:
+	@for s in $(ART_SCRIPTS); do echo "== $$s"; blender -b --factory-startup --python $$s 2>&1 | grep -E "^wrote|Error|Traceback" || exit 1; done
 
 clean:
 	rm -rf build
