@@ -174,16 +174,10 @@ void App::close() {
 }
 
 bool App::load_first_scene() {
+  // No stand-in scene: a player who asked for one scene must not find themselves in another.
   std::string error;
   if (engine_.load_scene(options_.scene, &error)) return true;
-  std::error_code ec;
-  const bool missing = !std::filesystem::exists(engine_.config().scenes_dir / (options_.scene + ".json"), ec);
-  if (missing)
-    spdlog::warn("scene \"{}\" does not exist yet; starting the demo scene", options_.scene);
-  else
-    spdlog::error("scene \"{}\" did not load ({}); starting the demo scene", options_.scene, error);
-  if (engine_.load_scene("demo", &error)) return true;
-  std::cerr << "orebase: the demo scene did not load either: " << error << "\n";
+  std::cerr << "orebase: " << error << "\n";
   return false;
 }
 
