@@ -71,6 +71,7 @@ class App {
   std::optional<Driver> driver_;  // while a driving script is given
   FrameStats recent_{300}, whole_run_{0};
   bool overlay_ = false;
+  bool controls_ = false;  // F1
   bool quit_ = false;
   bool screen_kept_on_ = false;
   glm::ivec2 drawable_{0, 0};
@@ -224,6 +225,7 @@ void App::handle_event(const SDL_Event& e) {
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
+    if (e.key.keysym.scancode == SDL_SCANCODE_F1) controls_ = !controls_;
   }
   input_.handle(e);
 }
@@ -285,6 +287,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   input_.set_keyboard_taken(io.WantTextInput);
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
   if (overlay_) ui_.draw_overlay(recent_.summary());
+  if (controls_) ui_.draw_controls();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   input_.end_ui_frame();
