@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
   // The common options may come before or after the subcommand (`orebase play --data-dir X`);
   // subcommands made below inherit this.
   app.fallthrough();
+  app.footer("The options above work before or after the command (orebase play --data-dir DIR).\n"
+             "`orebase COMMAND --help` lists a command's own options.");
   app.set_version_flag("--version", std::string("orebase ") + OREBASE_VERSION_TEXT, "Print the version and exit");
   std::filesystem::path data_dir_option;
   std::filesystem::path scenes_dir = default_scenes_dir(argv[0]);

@@ -157,6 +157,41 @@ TEST_F(CommandLine, VersionIsTheProjectVersionWithTheRevisionWhenThereIsOne) {
   EXPECT_TRUE(std::regex_match(r.out, std::regex(R"(orebase \d+\.\d+\.\d+( \(git [0-9a-f]{7,40}\))?\n)"))) << r.out;
 }
 
+// README's tables name options where they work: each command row's options are
+// that command's, and the common ones are the program's.
+TEST_F(CommandLine, ReadmeNamesEachOptionWhereItWorks) {
+  std::ifstream readme(OREBASE_README);
+  ASSERT_TRUE(readme) << OREBASE_README;
+  const std::regex command_row(R"(^\| `orebase ([a-z-]+)[^|]*\|)"), common_row(R"(^\| `--)");
+  const std::regex option(R"(--[a-z][a-z-]*)");
+  int rows = 0;
+  for (std::string line; std::getline(readme, line);) {
+    std::smatch m;
+    std::vector<std::string> help_args;
+    std::string cell;
+    if (std::regex_search(line, m, command_row)) {
+      help_args = {m[1].str(), "--help"};
+      if (m[1].str() == "store") continue;  // its row names the store's own subcommands
+      cell = m[0].str();
+    } else if (std::regex_search(line, common_row)) {
+      help_args = {"--help"};
+      cell = line.substr(0, line.find('|', 1));
+    } else {
+      continue;
+    }
+    ++rows;
+    const Result help = run(help_args);
+    ASSERT_EQ(help.code, 0) << line;
+    for (auto it = std::sregex_iterator(cell.begin(), cell.end(), option); it != std::sregex_iterator(); ++it) {
+      const std::string name = it->str();
+      if (name == "--help" || name == "--version") continue;
+      EXPECT_NE(help.out.find(name + " "), std::string::npos) << name << " is not an option of `orebase "
+                                                               << help_args.front() << "`\n" << line;
+    }
+  }
+  EXPECT_GT(rows, 6) << "README's command tables were not found";
+}
+
 TEST(SceneNames, NearMissesGetASuggestionAndStrangersDoNot) {
   const std::vector<std::string> names = {"Level_1", "Level_2", "Main Menu", "Sign_In", "demo"};
   const std::pair<const char*, const char*> cases[] = {
