@@ -71,6 +71,7 @@ class App {
   std::optional<Driver> driver_;  // while a driving script is given
   FrameStats recent_{300}, whole_run_{0};
   bool overlay_ = false;
+  bool controls_ = false;  // F1
   bool quit_ = false;
   bool screen_kept_on_ = false;
   glm::ivec2 drawable_{0, 0};
@@ -174,16 +175,10 @@ void App::close() {
 }
 
 bool App::load_first_scene() {
+  // No stand-in scene: a player who asked for one scene must not find themselves in another.
   std::string error;
   if (engine_.load_scene(options_.scene, &error)) return true;
-  std::error_code ec;
-  const bool missing = !std::filesystem::exists(engine_.config().scenes_dir / (options_.scene + ".json"), ec);
-  if (missing)
-    spdlog::warn("scene \"{}\" does not exist yet; starting the demo scene", options_.scene);
-  else
-    spdlog::error("scene \"{}\" did not load ({}); starting the demo scene", options_.scene, error);
-  if (engine_.load_scene("demo", &error)) return true;
-  std::cerr << "orebase: the demo scene did not load either: " << error << "\n";
+  std::cerr << "orebase: " << error << "\n";
   return false;
 }
 
@@ -230,6 +225,7 @@ void App::handle_event(const SDL_Event& e) {
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
+    if (e.key.keysym.scancode == SDL_SCANCODE_F1) controls_ = !controls_;
   }
   input_.handle(e);
 }
@@ -291,6 +287,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   input_.set_keyboard_taken(io.WantTextInput);
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
   if (overlay_) ui_.draw_overlay(recent_.summary());
+  if (controls_) ui_.draw_controls();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   input_.end_ui_frame();
