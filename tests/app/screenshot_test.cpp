@@ -258,18 +258,27 @@ TEST_F(ScreenshotTest, OnlyInteractableButtonsTakePressesAndLockedOnesLookGreyed
   EXPECT_LT(spread(locked), 0.6f * spread(open));
 }
 
-TEST_F(ScreenshotTest, F3ShowsTheFrameTimeOverlay) {
+// F3 the frame-time overlay in the top right corner, F1 the controls in the middle.
+TEST_F(ScreenshotTest, FunctionKeysShowTheirPanelsWhereTheyBelong) {
   REQUIRE_DISPLAY();
-  const Png with = shoot("colours", 8, {R"({"op":"window_key","key":"F3","frame":1})"});
   const Png without = shoot("colours", 8);
   ASSERT_GT(without.width, 0);
-  const int corner = diff(with, without, {760, 0, 1280, 100}).count;
-  EXPECT_GT(corner, 300);
-  EXPECT_EQ(diff(with, without, {0, 0, 1280, 720}).count, corner);
-  // Pressed again, it goes away.
-  const Png twice = shoot("colours", 8, {R"({"op":"window_key","key":"F3","frame":1})",
-                                         R"({"op":"window_key","key":"F3","frame":4})"});
-  EXPECT_EQ(diff(twice, without, {0, 0, 1280, 720}).count, 0);
+  struct Case {
+    const char* key;
+    glm::ivec4 area;
+  };
+  const Case cases[] = {{"F3", {760, 0, 1280, 100}}, {"F1", {300, 160, 980, 560}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string press = std::string(R"({"op":"window_key","key":")") + c.key + R"(","frame":)";
+    const Png with = shoot("colours", 8, {press + "1}"});
+    const int inside = diff(with, without, c.area).count;
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(diff(with, without, {0, 0, 1280, 720}).count, inside);
+    // Pressed again, it goes away.
+    const Png twice = shoot("colours", 8, {press + "1}", press + "4}"});
+    EXPECT_EQ(diff(twice, without, {0, 0, 1280, 720}).count, 0);
+  }
 }
 
 // The demo's help button opens a panel; its slider, name field and close
