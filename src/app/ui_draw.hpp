@@ -73,6 +73,8 @@ class UiDraw {
   // once the drag ends, the way the driver's joystick operations do.
   void steer_joystick(World* world, const InputMap& input, glm::vec2 pixel_scale);
   void draw_overlay(const FrameSummary& s);
+  // The keyboard and mouse controls (kControls), over the middle of the view.
+  void draw_controls();
   // Runs the presses and edits queued by the last draw, if `world` is still
   // the scene they were made in.
   void run_queued(World* world);
