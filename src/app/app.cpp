@@ -3,12 +3,14 @@
 // frame-time figures for tests and benchmarks.
 #include "app/app.hpp"
 
+#include "app/ad_overlay.hpp"
 #include "app/audio_device.hpp"
 #include "app/frame_stats.hpp"
 #include "app/input_map.hpp"
 #include "app/renderer.hpp"
 #include "app/scripted_events.hpp"
 #include "app/ui_draw.hpp"
+#include "platform/ads.hpp"
 #include "platform/camera.hpp"
 #include "platform/input.hpp"
 #include "platform/ui.hpp"
@@ -71,6 +73,7 @@ class App {
   std::optional<Driver> driver_;  // while a driving script is given
   FrameStats recent_{300}, whole_run_{0};
   bool overlay_ = false;
+  bool controls_ = false;  // F1
   bool quit_ = false;
   bool screen_kept_on_ = false;
   glm::ivec2 drawable_{0, 0};
@@ -102,7 +105,8 @@ bool App::open(std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Orebase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+  // The title says where the controls are explained.
+  window_ = SDL_CreateWindow("Orebase  (F1: controls)", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                              options_.height, flags);
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -150,6 +154,7 @@ bool App::open(std::string* error) {
   }
 
   input_.over_widget = [this](glm::vec2 p) { return ui_.over_widget(p); };
+  input_.over_joystick = [this](glm::vec2 p) { return ui_.over_joystick(p); };
   return true;
 }
 
@@ -174,16 +179,10 @@ void App::close() {
 }
 
 bool App::load_first_scene() {
+  // No stand-in scene: a player who asked for one scene must not find themselves in another.
   std::string error;
   if (engine_.load_scene(options_.scene, &error)) return true;
-  std::error_code ec;
-  const bool missing = !std::filesystem::exists(engine_.config().scenes_dir / (options_.scene + ".json"), ec);
-  if (missing)
-    spdlog::warn("scene \"{}\" does not exist yet; starting the demo scene", options_.scene);
-  else
-    spdlog::error("scene \"{}\" did not load ({}); starting the demo scene", options_.scene, error);
-  if (engine_.load_scene("demo", &error)) return true;
-  std::cerr << "orebase: the demo scene did not load either: " << error << "\n";
+  std::cerr << "orebase: " << error << "\n";
   return false;
 }
 
@@ -230,6 +229,7 @@ void App::handle_event(const SDL_Event& e) {
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
+    if (e.key.keysym.scancode == SDL_SCANCODE_F1) controls_ = !controls_;
   }
   input_.handle(e);
 }
@@ -245,6 +245,14 @@ bool App::one_frame(int index, float dt, bool screenshot) {
 
   // What the widgets did last frame happens before this frame's logic.
   ui_.run_queued(engine_.world());
+  AdService& ads = engine_.ads();
+  if (ui_.take_ad_close()) ads.close_current();
+  // The player watches the advertisement on screen: played to its end, a
+  // rewarded one earns its reward. Meanwhile the game takes no input.
+  if (const auto shown = ads.current()) {
+    if (ad_screen(*shown, ads.now()).reward_due) ads.earn_reward();
+    input_.block_game();
+  }
 
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
@@ -259,6 +267,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     input_.set_drawable_size(glm::vec2(drawable_));
   }
   input_.apply(engine_.input());
+  ui_.steer_joystick(engine_.world(), input_, pixel_scale_);
 
   const auto logic_start = Clock::now();
   engine_.frame(dt);
@@ -288,9 +297,11 @@ bool App::one_frame(int index, float dt, bool screenshot) {
                     : ImVec2(-FLT_MAX, -FLT_MAX);
   io.MouseDown[0] = input_.ui_button();
   ImGui::NewFrame();
-  input_.set_keyboard_taken(io.WantTextInput);
+  input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
+  ui_.show_ad(ads.current(), ads.now());
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
   if (overlay_) ui_.draw_overlay(recent_.summary());
+  if (controls_) ui_.draw_controls();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   input_.end_ui_frame();

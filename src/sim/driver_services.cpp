@@ -5,6 +5,9 @@
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
 #include "sim/driver.hpp"
+#include "sim/driver_ops.hpp"
+
+#include <cmath>
 
 namespace ob {
 namespace {
@@ -16,7 +19,11 @@ Json shown_ad(Engine& engine) {
           {"reward_earned", shown->reward_earned}};
 }
 
-Json ad_op(Driver& driver, const Json& c) {
+}  // namespace
+
+namespace driver_op {
+
+Json ad(Driver& driver, const Json& c) {
   Engine& engine = driver.engine();
   const std::string action = c.contains("action") && c["action"].is_string() ? c["action"].get<std::string>() : "";
   if (action == "earn") {
@@ -32,16 +39,25 @@ Json ad_op(Driver& driver, const Json& c) {
   return Driver::fail("\"action\" must be \"earn\", \"close\" or \"state\"");
 }
 
-Json ads_op(Driver& driver, const Json& c) {
-  if (!c.contains("fill") || !c["fill"].is_boolean()) return Driver::fail("\"fill\" must be true or false");
-  AdService& ads = driver.engine().ads();
-  AdSettings settings = ads.settings();
-  settings.fill = c["fill"].get<bool>();
-  ads.set_settings(settings);
-  return Driver::ok({{"fill", settings.fill}});
+Json ads(Driver& driver, const Json& c) {
+  const bool has_fill = c.contains("fill"), has_seconds = c.contains("seconds");
+  if ((!has_fill && !has_seconds) || (has_fill && !c["fill"].is_boolean()))
+    return Driver::fail("\"fill\" must be true or false");
+  AdService& service = driver.engine().ads();
+  AdSettings settings = service.settings();
+  if (has_seconds) {
+    const Json& s = c["seconds"];
+    if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() < 0 || s.get<double>() > 3600)
+      return Driver::fail("\"seconds\" must be a number of seconds from 0 to 3600");
+    // One length for both formats: how long later showings stay on screen.
+    settings.rewarded_seconds = settings.interstitial_seconds = s.get<double>();
+  }
+  if (has_fill) settings.fill = c["fill"].get<bool>();
+  service.set_settings(settings);
+  return Driver::ok({{"fill", settings.fill}, {"seconds", settings.rewarded_seconds}});
 }
 
-Json type_op(Driver& driver, const Json& c) {
+Json type(Driver& driver, const Json& c) {
   std::string error;
   GameObject* o = driver.resolve_object(c, &error);
   if (!o) return Driver::fail(error);
@@ -53,7 +69,7 @@ Json type_op(Driver& driver, const Json& c) {
   return Driver::ok({{"text", field->text}});
 }
 
-Json network_op(Driver& driver, const Json& c) {
+Json network(Driver& driver, const Json& c) {
   Reachability& reachability = driver.engine().reachability();
   if (!c.contains("reachable") || !(c["reachable"].is_boolean() || c["reachable"].is_null()))
     return Driver::fail("\"reachable\" must be true, false or null (the system's answer)");
@@ -64,15 +80,5 @@ Json network_op(Driver& driver, const Json& c) {
   return Driver::ok({{"reachable", reachability.reachable()}});
 }
 
-const bool registered = [] {
-  driver_extensions().push_back([](Driver& driver) {
-    driver.add_operation("ad", ad_op);
-    driver.add_operation("ads", ads_op);
-    driver.add_operation("type", type_op);
-    driver.add_operation("network", network_op);
-  });
-  return true;
-}();
-
-}  // namespace
+}  // namespace driver_op
 }  // namespace ob
