@@ -24,6 +24,7 @@
 #include <stb_image_write.h>
 
 #include <cfloat>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -129,6 +130,8 @@ bool App::open(std::string* error) {
     *error = "the renderer cannot start: " + *error;
     return false;
   }
+  // Pictures that compare only what the pointer draws turn the hover glow off.
+  if (const char* off = std::getenv("OREBASE_NO_HOVER_GLOW"); off && *off) renderer_->set_hover_highlight(false);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();

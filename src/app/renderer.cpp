@@ -534,7 +534,7 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   effects_.update(*world, dt);
   collect_draw_items(*world, items_, &motion_);
   // The object under the pointer that a tap would reach lights up a little.
-  if (const auto* physics = world->system<PhysicsSystem>())
+  if (const auto* physics = hover_highlight_ ? world->system<PhysicsSystem>() : nullptr)
     if (const GameObject* hovered = physics->hovered())
       for (auto& it : items_)
         if (it.object == hovered) it.glow = std::max(it.glow, 0.22f);

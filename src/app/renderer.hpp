@@ -41,6 +41,9 @@ class Renderer {
   // frame's game time (walk cycles, rotors, effects).
   void draw(const World* world, int width, int height, float dt = 1.f / 60.f);
   const RenderStats& stats() const { return stats_; }
+  // The glow on the object under the pointer (off for pictures that compare
+  // only what the pointer itself draws).
+  void set_hover_highlight(bool on) { hover_highlight_ = on; }
   Effects& effects() { return effects_; }
 
   // The default framebuffer's pixels as RGB rows, top row first.
@@ -97,6 +100,7 @@ class Renderer {
   glm::mat4 light_view_proj_{1.f};
   glm::mat4 view_proj_{1.f};
   RenderStats stats_;
+  bool hover_highlight_ = true;
   // Uniform locations.
   int u_view_proj_ = -1, u_light_ = -1, u_sun_ = -1, u_shadow_map_ = -1, u_shadow_texel_ = -1, u_shadow_vp_ = -1,
       u_ambient_sky_ = -1, u_ambient_ground_ = -1, u_sky_inv_ = -1, u_sky_planet_ = -1, u_sky_nebula_ = -1,
