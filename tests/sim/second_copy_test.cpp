@@ -177,10 +177,13 @@ TEST_F(SecondCopy, TwoStartingTogetherOnAnEmptyDirectoryOneRuns) {
     for (Orebase* p : {&a, &b}) {
       p->send(R"({"op":"store_set","key":"D_Gold_S0","value":)" + std::to_string(p->pid()) + "}\n");
     }
+    // The one that runs answers and stays (its input is still open); the other ends at once.
+    const bool a_ran = a.read_line().has_value();
+    const bool b_ran = b.read_line().has_value();
     const auto ended_a = a.finish();
     const auto ended_b = b.finish();
-    const bool a_ran = ended_a.code == 0, b_ran = ended_b.code == 0;
     ASSERT_NE(a_ran, b_ran) << "trial " << trial << ": " << ended_a.err << " / " << ended_b.err;
+    EXPECT_EQ((a_ran ? ended_a : ended_b).code, 0);
     const auto& refused = a_ran ? ended_b : ended_a;
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
