@@ -207,11 +207,29 @@ std::string sqlite_reason(sqlite3* db, int rc) {
   return text;
 }
 
-// Only these results say something about the file's contents; every other failure (I/O, space,
-// permissions, memory) is about the machine, and the file must stay where it is.
+// Failures about the machine (I/O, space, permissions, locks, memory) say nothing about the
+// file, which must then stay where it is; the others come from what the file holds (damage, an
+// unsupported format, a file shorter than its header says).
 bool proves_not_ours(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  if (rc == SQLITE_IOERR_SHORT_READ) return true;
+  switch (rc & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+    case SQLITE_INTERRUPT:
+    case SQLITE_PROTOCOL:
+    case SQLITE_ABORT:
+      return false;
+    default:
+      return true;
+  }
 }
 
 // Reasons can hold text from the file itself (integrity_check rows span lines, name tables):
