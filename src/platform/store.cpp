@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -153,12 +152,13 @@ std::string utc_stamp() {
   return text;
 }
 
-// strerror's text as part of a sentence: "permission denied".
-std::string plain_errno(int number) {
-  std::string text = std::strerror(number);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+// A system's message as part of a sentence: "permission denied".
+std::string lowercase_first(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
 }
+
+std::string plain_errno(int number) { return lowercase_first(std::strerror(number)); }
 
 // Cheap look at the file before SQLite touches it, so a foreign file is never opened read-write
 // (SQLite could roll back its hot journal and change its bytes). Empty string: looks like ours.
@@ -743,11 +743,6 @@ std::filesystem::path home_dir() {
   return {};
 }
 
-std::string lowercase_first(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
-
 // The save and its journal are created next to each other, so the folder itself must take a
 // new file; asking is the only sure way (root passes permission checks that sysfs or a
 // read-only mount still refuse). SQLite would only say "unable to open database file".
@@ -756,7 +751,7 @@ bool directory_takes_files(const fs::path& dir, std::string* error) {
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int saved = errno;
-    if (error) *error = "cannot write to " + dir.string() + ": " + lowercase_first(std::strerror(saved));
+    if (error) *error = "cannot write to " + dir.string() + ": " + plain_errno(saved);
     return false;
   }
   ::close(fd);
