@@ -91,6 +91,12 @@ def vis(shape, size, material, model=None, stretch=False):
     return v
 
 
+def every(cycle, seconds):
+    """A machine's rig plays at one state length per production cycle (its speed is 1 /
+    cycle): the state length that repeats a motion about every `seconds`."""
+    return 1.0 / max(1, round(cycle / seconds)) if cycle > 0 else 1.0
+
+
 # The carried-unit model of each resource material.
 UNIT_MODELS = {"Crystal": "unit_crystal", "Meteorite": "unit_meteorite", "Gold": "unit_gold", "Oil": "unit_barrel"}
 
@@ -859,7 +865,7 @@ class Level(Scene):
         cls, field = {"Meteorite": ("Driller_Asteroid", "Add_Asteroid_S"), "Crystal": ("Driller_Crystal_S", "Add_Crystal_S"),
                       "Gold": ("Driller_Gold", "Add_Gold")}[kind]
         self._machine(id, f"{kind} drill", position, "cylinder", (1.6, 2.2, 1.6), "Driller",
-                      [rig("Work", state("Work", parts=[("bit", "spin", (0, 360, 0))])),
+                      [rig("Work", state("Work", parts=[("bit", "spin", (0, 360 * spawn_time, 0))])),
                        {"type": cls, "fields": {"Spawn_Time": spawn_time, "Animator": ref(id, "AnimationRig"),
                                                 "Spawn_Time_Text": ref(id + "_rate", "Label"), field: amount,
                                                 "GameController": self.L, "Rotate": ref(id + "_spinner", "Rotate")}}],
@@ -870,7 +876,7 @@ class Level(Scene):
 
     def oil_pump(self, id, position, spawn_time, amount):
         return self._machine(id, "Oil pump", position, "box", (1.6, 1.8, 2.2), "Pump",
-                             [rig("Work", state("Work", 2.0, parts=[("head", "swing", (18, 0, 0))])),
+                             [rig("Work", state("Work", every(spawn_time, 2.0), parts=[("head", "swing", (18, 0, 0))])),
                               {"type": "Oil_Pump_Auto", "fields": {
                                   "Spawn_Time": spawn_time, "Animator": ref(id, "AnimationRig"),
                                   "Spawn_Time_Text": ref(id + "_rate", "Label"), "Add_Barrel_S": amount,
@@ -879,14 +885,14 @@ class Level(Scene):
 
     def power_station(self, id, position, spawn_time):
         return self._machine(id, "Power station", position, "box", (2.0, 2.0, 2.0), "Power",
-                             [rig("Work", state("Work", parts=[("core", "spin", (0, 120, 0))])),
+                             [rig("Work", state("Work", parts=[("core", "spin", (0, 120 * spawn_time, 0))])),
                               {"type": "Power_Station", "fields": {"Animator": ref(id, "AnimationRig"),
                                                                    "Spawn_Time": spawn_time, "GameController": self.L}}],
                              [(id + "_rate", f"2 / {spawn_time:g}", (0.85, 0.7, 1, 1))], model="power_station")
 
     def solar(self, id, position, spawn_time):
         return self._machine(id, "Solar battery", position, "box", (2.4, 0.4, 1.6), "Solar",
-                             [rig("Work", state("Work", 4.0, parts=[("panels", "swing", (12, 0, 0))])),
+                             [rig("Work", state("Work", every(spawn_time, 4.0), parts=[("panels", "swing", (12, 0, 0))])),
                               {"type": "SolarBattery", "fields": {
                                   "Animator": ref(id, "AnimationRig"), "Spawn_Time": spawn_time,
                                   "Spawn_Time_Text": ref(id + "_rate", "Label"), "GameController": self.L}}],
@@ -897,7 +903,7 @@ class Level(Scene):
         lie in play, the others wait in the pool."""
         x, z = position
         self.add(id, name="Oil field", position=(x, 0, z), visual=vis("cylinder", (1.2, 3.0, 1.2), "Oil", "oil_well"),
-                 components=[rig("Work", state("Work", parts=[("valve", "spin", (0, 90, 0))])),
+                 components=[rig("Work", state("Work", parts=[("valve", "spin", (0, 90 * spawn_time, 0))])),
                              {"type": "OilSpawn", "fields": {
                                  "Spawn_Time": spawn_time, "Animator": ref(id, "AnimationRig"),
                                  "Spawn_Time_Text": ref(id + "_rate", "Label"),
@@ -935,7 +941,7 @@ class Level(Scene):
                            "Crystal": ("HeavyMachineryCry", "Crystal", "1 / "),
                            "Gold": ("HeavyMachineryGold", "Gold", "1 / ")}[kind]
         self._machine(id, f"{kind} spawner", position, "box", (2.4, 1.6, 2.4), "Heavy",
-                      [rig("Work", state("Work", 0.8, parts=[("press", "move", (0, -0.45, 0))]))], [],
+                      [rig("Work", state("Work", every(spawn_time, 0.8), parts=[("press", "move", (0, -0.45, 0))]))], [],
                       model=f"heavy_{kind.lower()}")
         self.add(id + "_working", parent=id, position=(0, 2.2, 0), components=[])
         self.world_label(id + "_rate", f"{prefix}{spawn_time:g}", id + "_working", (0, 0, 0), color=(1, 1, 0.6, 1))

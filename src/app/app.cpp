@@ -5,6 +5,7 @@
 
 #include "app/ad_overlay.hpp"
 #include "app/audio_device.hpp"
+#include "app/effect_labels.hpp"
 #include "app/frame_stats.hpp"
 #include "app/input_map.hpp"
 #include "app/renderer.hpp"
@@ -288,7 +289,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
     return true;
   }
-  renderer_->draw(engine_.world(), drawable_.x, drawable_.y);
+  renderer_->draw(engine_.world(), drawable_.x, drawable_.y, dt);
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
@@ -302,6 +303,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   ImGui::NewFrame();
   input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
   ui_.show_ad(ads.current(), ads.now());
+  if (engine_.world()) draw_effect_labels(renderer_->effects(), *engine_.world(), pixel_scale_);
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
   if (overlay_) ui_.draw_overlay(recent_.summary());
   if (controls_) ui_.draw_controls();
