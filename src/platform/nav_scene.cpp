@@ -25,30 +25,34 @@ std::optional<NavBox> NavSystem::box_of(const GameObject& o) {
   return b;
 }
 
-NavSystem::NavSystem(World& world) {
-  std::vector<NavBox> ground, blocks;
-  std::vector<const GameObject*> block_objects;
+NavSceneInput nav_scene_input(const World& world) {
+  NavSceneInput in;
   for (auto& o : world.objects()) {
     if (o->is_template() || o->destroyed()) continue;
     const bool active = o->active_self() && (!o->parent() || o->parent()->active_self());
     if (o->nav.walkable && active)
-      if (auto b = box_of(*o)) ground.push_back(*b);
+      if (auto b = NavSystem::box_of(*o)) in.ground.push_back(*b);
     if (o->nav.obstacle && active)
-      if (auto b = box_of(*o)) {
-        blocks.push_back(*b);
-        block_objects.push_back(o.get());
+      if (auto b = NavSystem::box_of(*o)) {
+        in.obstacles.push_back(*b);
+        in.obstacle_objects.push_back(o.get());
       }
   }
-  if (ground.empty()) return;  // a scene without walkable ground has no mesh
-  NavBuildSettings settings;
-  settings.cell_size = 0.4f;  // fine enough for taps, fast to build for big bases
-  mesh_ = NavWorld::build(ground, blocks, settings, &error_);
+  in.settings.cell_size = 0.4f;  // fine enough for taps, fast to build for big bases
+  return in;
+}
+
+NavSystem::NavSystem(World& world) {
+  const NavSceneInput in = nav_scene_input(world);
+  if (in.ground.empty()) return;  // a scene without walkable ground has no mesh
+  mesh_ = NavWorld::build(in.ground, in.obstacles, in.settings, &error_);
   if (!mesh_) {
     spdlog::error("scene {}: navigation mesh: {}", world.scene_name(), error_);
     return;
   }
   const auto ids = mesh_->build_obstacles();
-  for (size_t i = 0; i < block_objects.size() && i < ids.size(); ++i) obstacles_[block_objects[i]] = ids[i];
+  for (size_t i = 0; i < in.obstacle_objects.size() && i < ids.size(); ++i)
+    obstacles_[in.obstacle_objects[i]] = ids[i];
 }
 
 void NavSystem::object_activity(GameObject& o, bool active) {
@@ -97,6 +101,8 @@ bool NavAgent::set_destination(glm::vec3 target) {
   NavSystem* nav = nav_system(world());
   if (!nav || !nav->mesh()) return false;
   if (!nav_set_destination(*nav->mesh(), state_, target)) return false;
+  if (glm::distance(state_.destination, stall_logged_for_) > 0.5f) stall_logged_ = false;
+  stall_logged_for_ = state_.destination;
   note_walk_end();
   return true;
 }
@@ -152,15 +158,24 @@ void NavAgent::move_step(float dt) {
   NavSystem* nav = nav_system(world());
   if (!nav || !nav->mesh()) return;
   sync_from_object();
-  if (!state_.has_path) return;
+  if (!nav_wants_steps(state_)) return;
+  const unsigned replans = state_.stall_replans;
   const bool moved = nav_advance(*nav->mesh(), state_, dt).has_value();
-  note_walk_end();  // a mesh change may have re-planned the path
+  note_walk_end();  // a mesh change or a stall may have re-planned the path
+  if (state_.stall_replans != replans && !stall_logged_) {
+    // Once per destination: an agent stuck for good would log every few seconds.
+    stall_logged_ = true;
+    const glm::vec3 p = state_.position, d = state_.destination;
+    spdlog::warn("scene {}: \"{}\" got no closer to ({:.1f}, {:.1f}, {:.1f}) for {:.0f} s at ({:.1f}, {:.1f}, {:.1f}); "
+                 "planning its path again",
+                 world().scene_name(), object().id, d.x, d.y, d.z, kNavStallSeconds, p.x, p.y, p.z);
+  }
   if (moved) {
     const glm::vec3 facing = state_.facing;
     if (glm::dot(facing, facing) > 1e-8f)
       object().set_world_rotation(glm::angleAxis(std::atan2(facing.x, facing.z), glm::vec3(0, 1, 0)));
   }
-  object().set_world_position(state_.position);
+  if (state_.position != object().world_position()) object().set_world_position(state_.position);
 }
 
 void NavAgent::reflect(Reflector<NavAgent>& r) {

@@ -9,6 +9,17 @@
 
 namespace ob {
 
+// What a scene's mesh is built from when it starts: the active walkable ground,
+// the active obstacles with the objects they come from (same order), and the
+// build settings of every scene.
+struct NavSceneInput {
+  std::vector<NavBox> ground;
+  std::vector<NavBox> obstacles;
+  std::vector<const GameObject*> obstacle_objects;
+  NavBuildSettings settings;
+};
+NavSceneInput nav_scene_input(const World& world);
+
 class NavSystem final : public WorldSystem {
  public:
   explicit NavSystem(World& world);
@@ -66,6 +77,9 @@ class NavAgent final : public Component {
   NavAgentState state_;
   glm::vec3 walk_end_{0};
   bool placed_ = false;
+  // The stall re-plan is logged once per destination.
+  bool stall_logged_ = false;
+  glm::vec3 stall_logged_for_{0};
 };
 
 }  // namespace ob

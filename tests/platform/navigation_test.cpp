@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -570,6 +571,123 @@ TEST(NavigationMoves, NeverJumpFurtherThanAsked) {
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+}  // namespace
+}  // namespace ob
+
+namespace ob {
+namespace {
+
+// Two grounds joined by a bridge, laid out so that the bridge's walkable edge (its
+// side less the agent radius) falls on a tile border: with cells of 0.4 and tiles of
+// 48 cells the grid starts at x = -17 and its first border is at x = 2.2, where the
+// bridge side x = 3 less two eroded cells also lies. Tile vertices are computed per
+// tile, so path corners on that border lie a rounding hair into the next tile, past
+// the part of the border edge that has no polygon behind it.
+struct TileBorderBridge : ::testing::Test {
+  static NavBuildSettings settings() {
+    NavBuildSettings s;
+    s.cell_size = 0.4f;
+    return s;
+  }
+  const std::vector<NavBox> ground{{{0, -0.5f, 0}, {17, 0.5f, 17}, 0},
+                                   {{0, -0.5f, 20}, {3, 0.5f, 3}, 0},
+                                   {{0, -0.5f, 40}, {17, 0.5f, 17}, 0}};
+  // In front of the bridge, so paths from the south hug the border all the way.
+  const std::vector<NavBox> station{{{0, 0, 2}, {1.5f, 1.5f, 1.5f}, 0}};
+  static constexpr float kBorder = -17 + 48 * 0.4f;
+};
+
+TEST_F(TileBorderBridge, SlidesAlongTheBorderPastItsUnlinkedPart) {
+  auto nav = build(ground, station, settings());
+  ASSERT_TRUE(nav);
+  // From the bridge's edge onto the far ground, aiming a hair beyond the border
+  // where only the near tile has ground: the move goes the length asked.
+  const float beyond = std::nextafter(std::nextafter(kBorder, 10.f), 10.f);
+  for (const float from_z : {22.5f, 22.96f, 23.0f})
+    for (const float to_z : {23.02f, 23.2f, 23.4f}) {
+      if (to_z <= from_z) continue;
+      SCOPED_TRACE("from z " + std::to_string(from_z) + " to z " + std::to_string(to_z));
+      const auto moved = nav->move_along_surface({kBorder, 0, from_z}, {beyond, 0, to_z});
+      ASSERT_TRUE(moved);
+      EXPECT_NEAR(moved->z, to_z, 1e-3f);
+      EXPECT_NEAR(moved->x, kBorder, 1e-3f);
+    }
+}
+
+TEST_F(TileBorderBridge, AgentsCrossTheBridgeToGroundBesideIt) {
+  auto nav = build(ground, station, settings());
+  ASSERT_TRUE(nav);
+  const glm::vec3 starts[] = {{0, 0, -4}, {-6, 0, -10}, {10, 0, -2}};
+  const glm::vec3 goals[] = {{6, 0, 28}, {8, 0, 26}, {14, 0, 36}, {-8, 0, 27}};
+  for (const glm::vec3& from : starts)
+    for (const glm::vec3& goal : goals) {
+      NavAgentState agent;
+      ASSERT_TRUE(nav_warp(*nav, agent, from));
+      ASSERT_TRUE(nav_set_destination(*nav, agent, goal));
+      ASSERT_EQ(agent.path.status, PathStatus::Complete) << describe(agent.path);
+      for (int i = 0; i < 60 * 30 && agent.has_path; ++i) nav_advance(*nav, agent, kDt);
+      EXPECT_LT(distance_xz(agent.position, goal), 0.05f)
+          << "from (" << from.x << "," << from.z << ") to (" << goal.x << "," << goal.z << ") stopped at ("
+          << agent.position.x << "," << agent.position.z << ") on " << describe(agent.path);
+    }
+}
+
+}  // namespace
+}  // namespace ob
+
+namespace ob {
+namespace {
+
+// An agent that gets no closer to the end of a complete path plans again after
+// kNavStallSeconds; one that arrived, or waits at the end of a cut path, never does.
+TEST_F(LevelTest, AgentThatStopsGettingCloserPlansAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(NavAgentState&)> stall;
+    std::function<void(NavAgentState&)> release;
+  };
+  const Case cases[] = {
+      {"a step gave up short of the end", [](NavAgentState& a) { a.has_path = false; }, [](NavAgentState&) {}},
+      {"it cannot move at all", [](NavAgentState& a) { a.speed = 0; }, [](NavAgentState& a) { a.speed = 3.5f; }},
+  };
+  const glm::vec3 goal{20, 0, 10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavAgentState agent;
+    agent.position = {-20, 0, -10};
+    ASSERT_TRUE(nav_set_destination(*world, agent, goal));
+    for (int i = 0; i < 60; ++i) nav_advance(*world, agent, kDt);
+    c.stall(agent);
+    const glm::vec3 stuck = agent.position;
+    const int before = static_cast<int>((kNavStallSeconds - 0.1f) / kDt);
+    for (int i = 0; i < before; ++i) nav_advance(*world, agent, kDt);
+    EXPECT_EQ(agent.stall_replans, 0u);
+    EXPECT_LT(glm::distance(agent.position, stuck), 1e-4f);
+    for (int i = 0; i < 12; ++i) nav_advance(*world, agent, kDt);
+    EXPECT_EQ(agent.stall_replans, 1u);
+    c.release(agent);
+    for (int i = 0; i < 60 * 20; ++i) nav_advance(*world, agent, kDt);
+    EXPECT_LT(distance_xz(agent.position, goal), 0.05f);
+    EXPECT_EQ(agent.stall_replans, 1u);
+  }
+}
+
+TEST_F(LevelTest, AgentsThatArrivedOrWaitAtTheEndOfACutPathDoNotPlanAgain) {
+  const glm::vec3 goals[] = {{20, 0, 10}, {15, 3, 15}};  // open ground; the island out of reach
+  for (const glm::vec3& goal : goals) {
+    for (const float stopping : {0.f, 1.5f}) {
+      NavAgentState agent;
+      agent.position = {0, 0, 0};
+      agent.stopping_distance = stopping;
+      ASSERT_TRUE(nav_set_destination(*world, agent, goal));
+      for (int i = 0; i < 60 * 30; ++i) nav_advance(*world, agent, kDt);
+      EXPECT_FALSE(agent.has_path);
+      EXPECT_EQ(agent.stall_replans, 0u) << "goal " << goal.x << "," << goal.z << " stopping " << stopping;
+      EXPECT_EQ(nav_wants_steps(agent), agent.path.status == PathStatus::Partial);
+    }
+  }
 }
 
 }  // namespace
