@@ -291,6 +291,16 @@ TEST_F(SceneCheckTest, EachBrokenRuleIsReportedOnTheObjectThatBreaksIt) {
          s["objects"].push_back({{"id", "modelled_barrel"}, {"visual", {{"model", "pickup_barrel"}, {"material", "Drum"}}}});
          s["objects"].push_back({{"id", "plain_barrel"}, {"visual", {{"shape", "cylinder"}, {"material", "Drum"}}}});
        }},
+      {"sound clip nobody designed", "beeper", "clip \"beep\" has no sound design",
+       [](json& s) {
+         s["objects"].push_back({{"id", "beeper"}, {"components", {{{"type", "AudioSource"}, {"fields", {{"clip", "beep"}}}}}}});
+       }},
+      {"sound source without a clip", "quiet", "AudioSource has no clip",
+       [](json& s) { s["objects"].push_back({{"id", "quiet"}, {"components", {{{"type", "AudioSource"}}}}}); }},
+      {"template that would play an undesigned clip", "body", "clip \"Splat\" has no sound design",
+       [](json& s) {
+         object(s, "body")["components"].push_back({{"type", "AudioSource"}, {"fields", {{"clip", "Splat"}}}});
+       }},
   };
   for (const Breakage& c : cases) {
     SCOPED_TRACE(c.rule);
