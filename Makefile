@@ -1,20 +1,33 @@
 # The two commands of README.md: `make play` and `make test`; `make fuzz` for the fuzzers.
+# Each installs only what it needs: `play` the build and the game, `test` also the test and
+# benchmark tools, `fuzz` also clang and libFuzzer.
 PRESET ?= release
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
+# Whether the tree was configured with the tests and benchmarks.
+WITH_TESTS = $(shell grep -qs '^OREBASE_BUILD_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && echo yes)
 
-.PHONY: deps configure build play test bench fuzz clean
+.PHONY: deps deps-test configure configure-test build play test bench fuzz clean
 
 deps:
-	@scripts/deps.sh
+	@scripts/deps.sh play
 
+deps-test:
+	@scripts/deps.sh test
+
+# A fresh tree for playing leaves the tests and benchmarks out, so it needs none of their packages.
 configure: deps
-	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET)
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET) -DOREBASE_BUILD_TESTS=OFF -DOREBASE_BUILD_BENCH=OFF
 
-build: configure
+configure-test: deps-test
+	@test -f $(BUILD)/build.ninja -a "$(WITH_TESTS)" = yes || \
+	  cmake --preset $(PRESET) -DOREBASE_BUILD_TESTS=ON -DOREBASE_BUILD_BENCH=ON
+
+build: configure-test
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target orebase
 	$(BUILD)/orebase play
 
 test: build
@@ -27,7 +40,8 @@ bench: build
 # FUZZ_CONFIGURE: extra cmake arguments for a fresh fuzz tree.
 FUZZ_SECONDS ?= 300
 FUZZ_CONFIGURE ?=
-fuzz: deps
+fuzz:
+	@scripts/deps.sh fuzz
 	@test -f build/fuzz/build.ninja || cmake --preset fuzz $(FUZZ_CONFIGURE)
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh

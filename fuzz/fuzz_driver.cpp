@@ -7,6 +7,7 @@
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
+#include "sim/driver_ops.hpp"
 
 #include <cmath>
 #include <optional>
@@ -82,14 +83,13 @@ class CommandMaker {
   explicit CommandMaker(unsigned seed) : random_(seed) {}
 
   std::string make() {
-    static const char* ops[] = {"load", "scene", "step", "advance", "get", "set", "set_active", "call",
-                                "message", "press", "find", "list", "store_get", "store_set", "store_reset",
-                                "store_dump", "tap", "pointer", "joystick", "joystick_release", "position", "nope"};
+    const auto ops = ob::driver_ops();
     Json c = Json::object();
-    c["op"] = pick(8) == 0 ? hostile() : Json(ops[pick(std::size(ops))]);
+    const size_t choice = pick(ops.size() + 1);  // one past the table: an op the driver does not know
+    c["op"] = pick(8) == 0 ? hostile() : choice < ops.size() ? Json(std::string(ops[choice].name)) : Json("nope");
     static const char* keys[] = {"object", "component", "field", "value", "operation", "arg", "name", "tag",
                                  "frames", "seconds", "scene", "key", "kind", "active", "screen", "horizontal",
-                                 "vertical"};
+                                 "vertical", "point", "action", "fill", "text", "reachable"};
     const size_t n = pick(6);
     for (size_t i = 0; i < n; ++i) {
       const std::string key = keys[pick(std::size(keys))];
@@ -129,6 +129,14 @@ class CommandMaker {
     if (key == "active") return pick(2) == 0;
     if (key == "screen") return Json::array({hostile_number(), hostile_number()});
     if (key == "horizontal" || key == "vertical") return hostile_number();
+    if (key == "point") return Json::array({hostile_number(), hostile_number(), hostile_number()});
+    if (key == "action") {
+      static const char* a[] = {"earn", "close", "state"};
+      return a[pick(std::size(a))];
+    }
+    if (key == "fill") return pick(2) == 0;
+    if (key == "reachable") return pick(3) == 0 ? Json(nullptr) : Json(pick(2) == 0);
+    if (key == "text") return pick(2) ? Json("Ann") : hostile();
     return hostile();
   }
 

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs. As root it runs apt-get; as
+# Installs the Debian packages that a goal needs: `play` (build and play the game), `test` (also
+# the tests and benchmarks) or `fuzz` (also clang and libFuzzer). As root it runs apt-get; as
 # another user it prints the exact command and stops.
 set -eu
-packages=(
+goal=${1:-play}
+play=(
   g++ cmake ninja-build pkg-config make
   libglm-dev librecast-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev
   libsdl2-dev libgl-dev libimgui-dev libstb-dev fonts-dejavu-core
   libcli11-dev libspdlog-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
-  clang-14 libfuzzer-14-dev
 )
+test=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth)
+fuzz=(clang-14 libfuzzer-14-dev)
+case "$goal" in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}") ;;
+  fuzz) packages=("${play[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 play|test|fuzz" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

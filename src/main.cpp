@@ -2,6 +2,8 @@
 // tools for looking at a save.
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
+#include "platform/scene_loader.hpp"
+#include "sim/cli_checks.hpp"
 #include "sim/driver.hpp"
 #include "sim/scene_check.hpp"
 #include "sim/sim_command.hpp"
@@ -11,12 +13,15 @@
 #include "app/app.hpp"
 #endif
 
+#include "version.hpp"
+
 #include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -38,19 +43,26 @@ int main(int argc, char** argv) {
   // Logs go to standard error: standard output carries driver answers and dumps.
   spdlog::set_default_logger(spdlog::stderr_color_mt("orebase"));
 
-  CLI::App app{"Orebase: a space-base mining game"};
+  CLI::App app{"Orebase: a space-base mining game", "orebase"};
   app.require_subcommand(0, 1);
+  // The common options may come before or after the subcommand (`orebase play --data-dir X`);
+  // subcommands made below inherit this.
+  app.fallthrough();
+  app.footer("The options above work before or after the command (orebase play --data-dir DIR).\n"
+             "`orebase COMMAND --help` lists a command's own options.");
+  app.set_version_flag("--version", std::string("orebase ") + OREBASE_VERSION_TEXT, "Print the version and exit");
   std::filesystem::path data_dir_option;
   std::filesystem::path scenes_dir = default_scenes_dir(argv[0]);
   uint64_t seed = 1;
-  app.add_option("--data-dir", data_dir_option, "Where the save lives (default: $XDG_DATA_HOME/orebase)");
-  app.add_option("--scenes", scenes_dir, "Folder of scene files")->check(CLI::ExistingDirectory);
-  app.add_option("--seed", seed, "Seed of the random source");
+  app.add_option("--data-dir", data_dir_option, "Where the save lives (default: $XDG_DATA_HOME/orebase)")
+      ->check(ob::non_empty_path());
+  app.add_option("--scenes", scenes_dir, "Folder of scene files")->check(ob::existing_folder());
+  app.add_option("--seed", seed, "Seed of the random source")->check(ob::whole_number(0, UINT64_MAX));
   std::string tree_url, check_url = OREBASE_CHECK_DATA_URL, network;
   bool allow_http = false, no_ad_fill = false;
   app.add_option("--tree-url", tree_url, "Base URL of the online tree (default: the embedded tree)");
   app.add_option("--check-url", check_url, "Endpoint for rubies exchange requests");
-  app.add_option("--network", network, "Override the network state")->check(CLI::IsMember({"online", "offline"}));
+  app.add_option("--network", network, "Override the network state")->check(ob::one_of({"online", "offline"}));
   app.add_flag("--allow-insecure-http", allow_http, "Allow plain http for the online services (local testing)");
   app.add_flag("--no-ad-fill", no_ad_fill, "Advertisement loads fail");
 
@@ -66,8 +78,9 @@ int main(int argc, char** argv) {
   bool benchmark = false;
   play->add_option("--scene", play_scene, "First scene");
   play->add_option("--screenshot", screenshot, "Write a PNG after --frames frames and exit");
-  play->add_option("--frames", frames, "Frames to render before the screenshot")->check(CLI::NonNegativeNumber);
-  play->add_option("--drive", drive_script, "Driver commands to feed before rendering")->check(CLI::ExistingFile);
+  play->add_option("--frames", frames, "Frames to render before the screenshot")
+      ->check(ob::whole_number(1, std::numeric_limits<int>::max()));
+  play->add_option("--drive", drive_script, "Driver commands to feed before rendering")->check(ob::existing_file());
   play->add_flag("--benchmark", benchmark, "Print frame-time figures at exit");
 
   auto* check = app.add_subcommand("check-scenes", "Load every scene and check its wiring");
@@ -77,22 +90,26 @@ int main(int argc, char** argv) {
   auto* types = app.add_subcommand("types", "List every component type with its fields and operations (JSON)");
 
   auto* sim = app.add_subcommand("sim", "The autopilot plays a level headless and reports how it went");
-  sim->fallthrough();  // --seed and --scenes may follow the subcommand
   ob::SimOptions sim_options;
-  sim->add_option("--level", sim_options.level, "Level to play")->check(CLI::IsMember({1, 2}));
+  sim->add_option("--level", sim_options.level, "Level to play")->check(ob::one_of({"1", "2"}));
   sim->add_flag("--ads", sim_options.ads, "Watch advertisements when they are offered");
   sim->add_flag("--trace", sim_options.trace, "Print the autopilot's decisions");
   sim->add_option("--report", sim_options.report_file, "Write the report as JSON");
   sim->add_option("--chart", sim_options.chart_file, "Write a chart of the run as SVG");
   sim->add_option("--max-minutes", sim_options.max_minutes, "Give up after this much game time")
-      ->check(CLI::PositiveNumber);
+      ->check(ob::positive_number());
 
   auto store_cli = ob::add_store_commands(app, &data_dir_option);
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return ob::report_parse_error(app, e, std::cout, std::cerr);
+  }
   if (sim->parsed()) {
     sim_options.seed = seed;
     sim_options.scenes_dir = scenes_dir;
+    sim_options.data_dir = data_dir_option;  // empty: the run stays in memory
     sim_options.progress = isatty(STDERR_FILENO) != 0;
     return ob::sim_main(sim_options, std::cout, std::cerr);
   }
@@ -110,9 +127,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A scene that does not exist is a mistake on the command line, found before any window opens.
+  const bool playing = !drive->parsed() && !check->parsed();
+  const std::string& first_scene = playing ? play_scene : drive_scene;
+  if (playing || !first_scene.empty()) {
+    if (const std::string missing = ob::missing_scene_message(scenes_dir, first_scene); !missing.empty()) {
+      std::cerr << "orebase: " << missing << "\n";
+      return ob::kUsageExit;
+    }
+  }
+
   std::string error;
   const auto data_dir = ob::resolve_data_dir(data_dir_option, &error);
-  if (data_dir.empty()) {
+  if (data_dir.empty() || !error.empty()) {
     std::cerr << "orebase: " << error << "\n";
     return 1;
   }
@@ -137,7 +164,10 @@ int main(int argc, char** argv) {
   if (check->parsed()) {
     const auto problems = ob::check_scenes(engine, check_names.empty() ? ob::game_scenes() : check_names);
     for (const auto& p : problems) std::cout << p.text() << "\n";
-    std::cout << (problems.empty() ? "every scene passes\n" : std::to_string(problems.size()) + " problems\n");
+    if (problems.empty())
+      std::cout << "every scene passes\n";
+    else
+      std::cout << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
     return problems.empty() ? 0 : 1;
   }
 
@@ -159,9 +189,9 @@ int main(int argc, char** argv) {
   options.benchmark = benchmark;
   return ob::run_app(engine, options);
 #else
-  // Without the desktop front end the game runs as the driver on the demo scene.
+  // Without the desktop front end the game runs as the driver on its first scene.
   ob::Driver driver(engine);
-  if (!engine.load_scene(play->count("--scene") ? play_scene : "demo", &error)) {
+  if (!engine.load_scene(play_scene, &error)) {
     std::cerr << "orebase: " << error << "\n";
     return 1;
   }

@@ -71,6 +71,7 @@ class App {
   std::optional<Driver> driver_;  // while a driving script is given
   FrameStats recent_{300}, whole_run_{0};
   bool overlay_ = false;
+  bool controls_ = false;  // F1
   bool quit_ = false;
   bool screen_kept_on_ = false;
   glm::ivec2 drawable_{0, 0};
@@ -102,7 +103,8 @@ bool App::open(std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Orebase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+  // The title says where the controls are explained.
+  window_ = SDL_CreateWindow("Orebase  (F1: controls)", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                              options_.height, flags);
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -174,16 +176,10 @@ void App::close() {
 }
 
 bool App::load_first_scene() {
+  // No stand-in scene: a player who asked for one scene must not find themselves in another.
   std::string error;
   if (engine_.load_scene(options_.scene, &error)) return true;
-  std::error_code ec;
-  const bool missing = !std::filesystem::exists(engine_.config().scenes_dir / (options_.scene + ".json"), ec);
-  if (missing)
-    spdlog::warn("scene \"{}\" does not exist yet; starting the demo scene", options_.scene);
-  else
-    spdlog::error("scene \"{}\" did not load ({}); starting the demo scene", options_.scene, error);
-  if (engine_.load_scene("demo", &error)) return true;
-  std::cerr << "orebase: the demo scene did not load either: " << error << "\n";
+  std::cerr << "orebase: " << error << "\n";
   return false;
 }
 
@@ -230,6 +226,7 @@ void App::handle_event(const SDL_Event& e) {
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
+    if (e.key.keysym.scancode == SDL_SCANCODE_F1) controls_ = !controls_;
   }
   input_.handle(e);
 }
@@ -291,6 +288,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   input_.set_keyboard_taken(io.WantTextInput);
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
   if (overlay_) ui_.draw_overlay(recent_.summary());
+  if (controls_) ui_.draw_controls();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   input_.end_ui_frame();

@@ -147,7 +147,7 @@ Json ScriptedEvents::operation(const std::string& op, const Json& c) {
 void ScriptedEvents::add_operations(Driver& driver, Uint32 window_id) {
   window_ = window_id;
   for (const char* op : {"window_click", "window_pointer", "window_key", "window_text", "at_frame"})
-    driver.add_operation(op, [this, name = std::string(op)](Driver&, const Json& c) { return operation(name, c); });
+    driver.add_window_operation(op, [this, name = std::string(op)](Driver&, const Json& c) { return operation(name, c); });
 }
 
 }  // namespace ob

@@ -1,5 +1,6 @@
 #include "app/ui_draw.hpp"
 
+#include "app/controls.hpp"
 #include "app/input_map.hpp"
 #include "platform/camera.hpp"
 #include "platform/ui.hpp"
@@ -257,6 +258,33 @@ void UiDraw::draw_overlay(const FrameSummary& s) {
   ImGui::PushFont(font_for(18));
   ImGui::Text("frame p50 %.2f ms   p99 %.2f ms", s.p50_ms, s.p99_ms);
   ImGui::Text("logic %.1f%% of the frame   (%zu frames)", 100.0 * s.logic_share, s.frames);
+  ImGui::PopFont();
+  ImGui::End();
+}
+
+void UiDraw::draw_controls() {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowBgAlpha(1.0f);  // over the tutorial and the HUD, so it must read on its own
+  constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+  ImGui::Begin("##controls", nullptr, kPanel);
+  ImGui::PushFont(font_for(22));
+  ImGui::TextUnformatted("Controls");
+  ImGui::PopFont();
+  ImGui::Separator();
+  ImGui::PushFont(font_for(18));
+  if (ImGui::BeginTable("##controls_table", 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_PadOuterX)) {
+    for (const Control& c : kControls) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(c.keys);
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(c.action);
+    }
+    ImGui::EndTable();
+  }
   ImGui::PopFont();
   ImGui::End();
 }

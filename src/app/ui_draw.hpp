@@ -40,6 +40,8 @@ class UiDraw {
   // `pixel_scale`: drawable pixels per window unit.
   void draw(World* world, const UiState& ui, const InputMap& input, glm::vec2 pixel_scale);
   void draw_overlay(const FrameSummary& s);
+  // The keyboard and mouse controls (kControls), over the middle of the view.
+  void draw_controls();
   // Runs the presses and edits queued by the last draw, if `world` is still
   // the scene they were made in.
   void run_queued(World* world);

@@ -95,6 +95,11 @@ bool Engine::load_scene(const std::string& name, std::string* error) {
     if (error) *error = "\"" + name + "\" is not a scene name";
     return false;
   }
+  // A misspelt name gets the names that exist, not a file path.
+  if (std::string missing = missing_scene_message(config_.scenes_dir, name); !missing.empty()) {
+    if (error) *error = std::move(missing);
+    return false;
+  }
   return load_scene_file(config_.scenes_dir / (name + ".json"), error);
 }
 

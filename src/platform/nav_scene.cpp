@@ -25,30 +25,34 @@ std::optional<NavBox> NavSystem::box_of(const GameObject& o) {
   return b;
 }
 
-NavSystem::NavSystem(World& world) {
-  std::vector<NavBox> ground, blocks;
-  std::vector<const GameObject*> block_objects;
+NavSceneInput nav_scene_input(const World& world) {
+  NavSceneInput in;
   for (auto& o : world.objects()) {
     if (o->is_template() || o->destroyed()) continue;
     const bool active = o->active_self() && (!o->parent() || o->parent()->active_self());
     if (o->nav.walkable && active)
-      if (auto b = box_of(*o)) ground.push_back(*b);
+      if (auto b = NavSystem::box_of(*o)) in.ground.push_back(*b);
     if (o->nav.obstacle && active)
-      if (auto b = box_of(*o)) {
-        blocks.push_back(*b);
-        block_objects.push_back(o.get());
+      if (auto b = NavSystem::box_of(*o)) {
+        in.obstacles.push_back(*b);
+        in.obstacle_objects.push_back(o.get());
       }
   }
-  if (ground.empty()) return;  // a scene without walkable ground has no mesh
-  NavBuildSettings settings;
-  settings.cell_size = 0.4f;  // fine enough for taps, fast to build for big bases
-  mesh_ = NavWorld::build(ground, blocks, settings, &error_);
+  in.settings.cell_size = 0.4f;  // fine enough for taps, fast to build for big bases
+  return in;
+}
+
+NavSystem::NavSystem(World& world) {
+  const NavSceneInput in = nav_scene_input(world);
+  if (in.ground.empty()) return;  // a scene without walkable ground has no mesh
+  mesh_ = NavWorld::build(in.ground, in.obstacles, in.settings, &error_);
   if (!mesh_) {
     spdlog::error("scene {}: navigation mesh: {}", world.scene_name(), error_);
     return;
   }
   const auto ids = mesh_->build_obstacles();
-  for (size_t i = 0; i < block_objects.size() && i < ids.size(); ++i) obstacles_[block_objects[i]] = ids[i];
+  for (size_t i = 0; i < in.obstacle_objects.size() && i < ids.size(); ++i)
+    obstacles_[in.obstacle_objects[i]] = ids[i];
 }
 
 void NavSystem::object_activity(GameObject& o, bool active) {

@@ -9,6 +9,17 @@
 
 namespace ob {
 
+// What a scene's mesh is built from when it starts: the active walkable ground,
+// the active obstacles with the objects they come from (same order), and the
+// build settings of every scene.
+struct NavSceneInput {
+  std::vector<NavBox> ground;
+  std::vector<NavBox> obstacles;
+  std::vector<const GameObject*> obstacle_objects;
+  NavBuildSettings settings;
+};
+NavSceneInput nav_scene_input(const World& world);
+
 class NavSystem final : public WorldSystem {
  public:
   explicit NavSystem(World& world);

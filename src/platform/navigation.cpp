@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 
 #include <glm/common.hpp>
@@ -26,7 +27,9 @@ constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPathPolys = 1024;
 constexpr int kMaxCorners = 256;
 constexpr int kMaxQueryNodes = 4096;
-constexpr int kMaxSurfaceVisits = 32;
+constexpr size_t kMaxSurfaceVisits = 32;
+// Wall and portal pieces of one polygon: its edges, tile border edges split by links.
+constexpr int kMaxSlideSegments = 128;
 // Tile cache slots; a large or rotated obstacle takes several.
 constexpr int kMaxObstaclePieces = 1024;
 // One tile cache update takes at most 64 requests and rebuilds at most 64 tiles
@@ -126,7 +129,9 @@ struct NavWorld::Impl {
   // Query scratch, sized once.
   std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(kMaxPathPolys);
   std::vector<float> straight = std::vector<float>(kMaxCorners * 3);
-  std::vector<dtPolyRef> visited = std::vector<dtPolyRef>(kMaxSurfaceVisits);
+  std::vector<dtPolyRef> slide_open;
+  std::vector<float> slide_segs = std::vector<float>(kMaxSlideSegments * 6);
+  std::vector<dtPolyRef> slide_seg_refs = std::vector<dtPolyRef>(kMaxSlideSegments);
 
   Touched touched_by(const NavBox& box, bool aligned, int* total) const {
     float bmin[3], bmax[3];
@@ -248,6 +253,51 @@ struct NavWorld::Impl {
       }
       ++revision;
     }
+  }
+
+  // The point nearest to `to` (on the ground plane) of the polygons reachable from the
+  // start through portals that lie near the segment: where a slide from `start` towards
+  // `to` ends. Detour's moveAlongSurface answers the same question but takes a tile
+  // border edge with any link for a portal along its whole length, so a target just
+  // past the unlinked part of such an edge (tile vertices differ by rounding, so path
+  // corners on a tile border often lie a hair outside) snaps to some other wall and
+  // an agent walking along that border stops dead. Wall segments here come from
+  // getPolyWallSegments, which splits tile border edges into linked and open parts.
+  glm::vec3 slide_region(dtPolyRef start_ref, glm::vec3 start, glm::vec3 to, dtPolyRef* best_ref) {
+    const glm::vec3 search_pos = (start + to) * 0.5f;
+    const float search_rad = std::hypot(to.x - start.x, to.z - start.z) * 0.5f + 1e-3f;
+    const float search_rad_sq = search_rad * search_rad;
+    slide_open.clear();
+    slide_open.push_back(start_ref);
+    glm::vec3 best = start;
+    float best_dist = std::numeric_limits<float>::infinity();
+    *best_ref = start_ref;
+    for (size_t next = 0; next < slide_open.size(); ++next) {
+      const dtPolyRef ref = slide_open[next];
+      glm::vec3 closest;
+      if (dtStatusFailed(query->closestPointOnPolyBoundary(ref, ptr(to), ptr(closest)))) continue;
+      const float d = dtVdist2DSqr(ptr(closest), ptr(to));
+      if (d < best_dist) {
+        best_dist = d;
+        best = closest;
+        *best_ref = ref;
+        if (d <= 0) break;  // the target is on this polygon
+      }
+      int nsegs = 0;
+      if (dtStatusFailed(query->getPolyWallSegments(ref, &filter, slide_segs.data(), slide_seg_refs.data(), &nsegs,
+                                                    kMaxSlideSegments)))
+        continue;
+      for (int i = 0; i < nsegs; ++i) {
+        const dtPolyRef nei = slide_seg_refs[static_cast<size_t>(i)];
+        if (nei == 0 || slide_open.size() >= kMaxSurfaceVisits) continue;
+        if (std::find(slide_open.begin(), slide_open.end(), nei) != slide_open.end()) continue;
+        const float* seg = &slide_segs[static_cast<size_t>(i) * 6];
+        float t = 0;
+        if (dtDistancePtSegSqr2D(ptr(search_pos), seg, seg + 3, t) > search_rad_sq) continue;
+        slide_open.push_back(nei);
+      }
+    }
+    return best;
   }
 
   bool place(glm::vec3 p, glm::vec3 half, dtPolyRef* ref, glm::vec3* on_mesh) const {
@@ -451,19 +501,13 @@ std::optional<glm::vec3> NavWorld::move_along_surface(glm::vec3 from, glm::vec3 
   dtPolyRef start_ref = 0;
   glm::vec3 start_pt;
   if (!m.place(from, m.extents, &start_ref, &start_pt)) return std::nullopt;
-  glm::vec3 result;
-  int nvisited = 0;
-  if (dtStatusFailed(m.query->moveAlongSurface(start_ref, ptr(start_pt), ptr(to), &m.filter, ptr(result),
-                                               m.visited.data(), &nvisited, kMaxSurfaceVisits)) ||
-      nvisited == 0)
-    return std::nullopt;
-  // The move is flat; take the height (and any rounding back inside) from the polygon.
+  dtPolyRef best_ref = 0;
+  glm::vec3 result = m.slide_region(start_ref, start_pt, to, &best_ref);
+  // The move is flat; take the height from the polygon it ends on.
   glm::vec3 on_poly = result;
-  if (dtStatusSucceed(m.query->closestPointOnPoly(m.visited[nvisited - 1], ptr(result), ptr(on_poly), nullptr)))
-    result = on_poly;
-  // A target exactly on an edge shared by two polygons can make Detour answer
-  // with a far wall point. A move never goes further than it was asked to:
-  // fall back to the target placed on the mesh, or stay.
+  if (dtStatusSucceed(m.query->closestPointOnPoly(best_ref, ptr(result), ptr(on_poly), nullptr))) result = on_poly;
+  // A move never goes further than it was asked to: fall back to the target placed
+  // on the mesh, or stay.
   auto flat = [](glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
   const float asked = flat(start_pt, to);
   const float slack = 1e-3f + 0.01f * asked;

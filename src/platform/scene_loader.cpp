@@ -1,5 +1,6 @@
 #include "platform/scene_loader.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -118,6 +119,53 @@ std::vector<std::string> scene_names(const std::filesystem::path& dir) {
     if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edits between two names, letter case aside (a case slip is the commonest miss).
+size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string closest_name(const std::vector<std::string>& names, const std::string& wanted) {
+  std::string best;
+  size_t best_distance = 3;
+  for (const std::string& n : names) {
+    const size_t d = edit_distance(n, wanted);
+    if (d < best_distance && 2 * d < std::max(n.size(), wanted.size())) {
+      best = n;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+std::string missing_scene_message(const std::filesystem::path& dir, const std::string& name) {
+  std::error_code ec;
+  if (valid_scene_name(name) && std::filesystem::is_regular_file(dir / (name + ".json"), ec)) return {};
+  const std::vector<std::string> names = scene_names(dir);
+  std::string text = "there is no scene \"" + name + "\"";
+  if (names.empty()) return text + " (" + dir.string() + " holds no scene files)";
+  text += "; the scenes are";
+  for (size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : " \"") + names[i] + "\"";
+  if (const std::string near = closest_name(names, name); !near.empty()) text += "; did you mean \"" + near + "\"?";
+  return text;
 }
 
 SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const std::string& source,

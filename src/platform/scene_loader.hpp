@@ -30,4 +30,12 @@ bool valid_scene_name(const std::string& name);
 // Names of the scenes in a folder ("<name>.json"), sorted.
 std::vector<std::string> scene_names(const std::filesystem::path& dir);
 
+// Empty when `dir` holds the scene `name`; else a message that says so, lists
+// the scenes there and, for a near miss ("level_1"), asks "did you mean".
+std::string missing_scene_message(const std::filesystem::path& dir, const std::string& name);
+
+// The name in `names` closest to `wanted` when it is a plausible typo of it
+// (letter case aside, at most two edits and fewer than half the letters); "" if none.
+std::string closest_name(const std::vector<std::string>& names, const std::string& wanted);
+
 }  // namespace ob

@@ -1,5 +1,6 @@
 #include "platform/store.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -539,15 +540,35 @@ std::filesystem::path home_dir() {
   return {};
 }
 
-bool ensure_directory(const fs::path& dir, std::string* error) {
-  std::error_code ec;
-  if (fs::is_directory(dir, ec)) return true;
-  fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir, ec)) {
-    if (error) *error = "cannot create data directory " + dir.string() + (ec ? ": " + ec.message() : "");
+std::string lowercase_first(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+// The save and its journal are created next to each other, so the folder itself must take a
+// new file; asking is the only sure way (root passes permission checks that sysfs or a
+// read-only mount still refuse). SQLite would only say "unable to open database file".
+bool directory_takes_files(const fs::path& dir, std::string* error) {
+  const fs::path probe = dir / (".orebase-write-check-" + std::to_string(getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int saved = errno;
+    if (error) *error = "cannot write to " + dir.string() + ": " + lowercase_first(std::strerror(saved));
     return false;
   }
+  ::close(fd);
+  ::unlink(probe.c_str());
   return true;
+}
+
+bool ensure_directory(const fs::path& dir, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir, ec)) {
+    if (error) *error = "cannot create data directory " + dir.string() + (ec ? ": " + lowercase_first(ec.message()) : "");
+    return false;
+  }
+  return directory_takes_files(dir, error);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ class SqliteStore final : public SaveStore {
 
 // The data directory: $XDG_DATA_HOME/orebase if that is set to an absolute path, else
 // ~/.local/share/orebase; created if needed. On failure the path is still returned and `error`
-// says why it could not be created.
+// says why it could not be created or cannot take files ("cannot write to DIR: permission denied").
 std::filesystem::path default_data_dir(std::string* error = nullptr);
 // --data-dir if given (non-empty; created if needed), else default_data_dir().
 std::filesystem::path resolve_data_dir(const std::filesystem::path& data_dir_option, std::string* error = nullptr);

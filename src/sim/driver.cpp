@@ -1,5 +1,7 @@
 #include "sim/driver.hpp"
 
+#include "sim/driver_ops.hpp"
+
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 
@@ -12,14 +14,7 @@ namespace {
 constexpr int64_t kMaxFrames = 60LL * 60 * 60 * 24;  // a game day per command
 }
 
-std::vector<std::function<void(Driver&)>>& driver_extensions() {
-  static std::vector<std::function<void(Driver&)>> list;
-  return list;
-}
-
-Driver::Driver(Engine& engine) : engine_(engine) {
-  for (auto& ext : driver_extensions()) ext(*this);
-}
+Driver::Driver(Engine& engine) : engine_(engine) {}
 
 Json Driver::ok(Json extra) {
   Json j = Json::object();
@@ -103,149 +98,190 @@ struct DriverResolver final : RefResolver {
 
 }  // namespace
 
+namespace driver_op {
+
+Json load(Driver& d, const Json& c) {
+  if (!c.contains("scene") || !c["scene"].is_string()) return Driver::fail("\"scene\" must be a scene name");
+  std::string error;
+  if (!d.engine().load_scene(c["scene"].get<std::string>(), &error)) return Driver::fail(error);
+  return Driver::ok({{"scene", d.engine().active_scene()}});
+}
+
+Json scene(Driver& d, const Json&) {
+  return Driver::ok({{"scene", d.engine().active_scene()}, {"load_error", d.engine().last_load_error()}});
+}
+
+namespace {
+Json run_frames(Driver& d, int64_t frames) {
+  if (frames < 0 || frames > kMaxFrames)
+    return Driver::fail("\"frames\" must be between 0 and " + std::to_string(kMaxFrames));
+  if (!d.engine().world()) return Driver::fail("no scene is loaded");
+  d.step(frames);
+  return Driver::ok({{"frames", frames}, {"scene", d.engine().active_scene()}, {"time", d.engine().world()->time().time}});
+}
+}  // namespace
+
+Json step(Driver& d, const Json& c) {
+  if (!c.contains("frames") || !c["frames"].is_number_integer()) return Driver::fail("\"frames\" must be an integer");
+  return run_frames(d, c["frames"].get<int64_t>());
+}
+
+Json advance(Driver& d, const Json& c) {
+  if (!c.contains("seconds") || !c["seconds"].is_number()) return Driver::fail("\"seconds\" must be a number");
+  const double s = c["seconds"].get<double>();
+  if (!std::isfinite(s) || s < 0 || s * 60 > static_cast<double>(kMaxFrames))
+    return Driver::fail("\"seconds\" must be between 0 and a game day");
+  return run_frames(d, static_cast<int64_t>(std::llround(s * 60.0)));
+}
+
+Json get(Driver& d, const Json& c) {
+  std::string error;
+  GameObject* o = d.resolve_object(c, &error);
+  if (!o) return Driver::fail(error);
+  if (!c.contains("component")) return Driver::ok({{"value", object_json(*o)}});
+  Component* comp = d.resolve_component(c, &error);
+  if (!comp) return Driver::fail(error);
+  if (!c.contains("field")) return Driver::ok({{"value", all_fields(*comp)}});
+  if (!c["field"].is_string()) return Driver::fail("\"field\" must be a text");
+  const std::string name = c["field"].get<std::string>();
+  if (name == "enabled") return Driver::ok({{"value", comp->enabled()}});
+  const FieldInfo* f = comp->type().field(name);
+  if (!f) return Driver::fail(comp->type().name + " has no field \"" + name + "\"");
+  return Driver::ok({{"value", f->write(*comp)}});
+}
+
+Json set(Driver& d, const Json& c) {
+  std::string error;
+  Component* comp = d.resolve_component(c, &error);
+  if (!comp) return Driver::fail(error);
+  if (!c.contains("field") || !c["field"].is_string()) return Driver::fail("\"field\" must be a text");
+  if (!c.contains("value")) return Driver::fail("\"value\" is missing");
+  const std::string name = c["field"].get<std::string>();
+  if (name == "enabled") {
+    if (!c["value"].is_boolean()) return Driver::fail("\"enabled\" takes true or false");
+    comp->set_enabled(c["value"].get<bool>());
+    return Driver::ok();
+  }
+  const FieldInfo* f = comp->type().field(name);
+  if (!f) return Driver::fail(comp->type().name + " has no field \"" + name + "\"");
+  World* w = d.engine().world();
+  DriverResolver r;
+  r.world = w;
+  if (auto e = f->read(*comp, c["value"], r)) return Driver::fail(name + ": " + *e);
+  w->touch_structure();  // a written field may change what cached lookups find
+  return Driver::ok();
+}
+
+Json set_active(Driver& d, const Json& c) {
+  std::string error;
+  GameObject* o = d.resolve_object(c, &error);
+  if (!o) return Driver::fail(error);
+  if (!c.contains("active") || !c["active"].is_boolean()) return Driver::fail("\"active\" must be true or false");
+  o->set_active(c["active"].get<bool>());
+  return Driver::ok({{"active", o->active_in_hierarchy()}});
+}
+
+Json call(Driver& d, const Json& c) {
+  std::string error;
+  Component* comp = d.resolve_component(c, &error);
+  if (!comp) return Driver::fail(error);
+  if (!c.contains("operation") || !c["operation"].is_string()) return Driver::fail("\"operation\" must be a text");
+  const OpInfo* oi = comp->type().op(c["operation"].get<std::string>());
+  if (!oi)
+    return Driver::fail(comp->type().name + " has no operation \"" + c["operation"].get<std::string>() + "\"");
+  const Json* arg = c.contains("arg") ? &c["arg"] : nullptr;
+  if (oi->arity == 0 && arg) return Driver::fail(oi->name + " takes no argument");
+  if (auto e = oi->call(*comp, arg)) return Driver::fail(oi->name + ": " + *e);
+  return Driver::ok();
+}
+
+Json message(Driver& d, const Json& c) {
+  std::string error;
+  GameObject* o = d.resolve_object(c, &error);
+  if (!o) return Driver::fail(error);
+  if (!c.contains("name") || !c["name"].is_string()) return Driver::fail("\"name\" must be a text");
+  return Driver::ok({{"ran", o->send_message(c["name"].get<std::string>())}});
+}
+
+Json press(Driver& d, const Json& c) {
+  std::string error;
+  GameObject* o = d.resolve_object(c, &error);
+  if (!o) return Driver::fail(error);
+  Button* b = o->get<Button>();
+  if (!b) return Driver::fail("\"" + o->id + "\" is not a button");
+  if (!o->active_in_hierarchy()) return Driver::fail("button \"" + o->id + "\" is not shown");
+  return Driver::ok({{"pressed", b->press()}});
+}
+
+Json find(Driver& d, const Json& c) {
+  World* w = d.engine().world();
+  if (!w) return Driver::fail("no scene is loaded");
+  const bool by_name = c.contains("name"), by_tag = c.contains("tag");
+  if ((by_name && !c["name"].is_string()) || (by_tag && !c["tag"].is_string()))
+    return Driver::fail("\"name\" and \"tag\" must be texts");
+  Json list = Json::array();
+  for (auto& o : w->objects()) {
+    if (o->destroyed()) continue;
+    if (by_name && o->name != c["name"].get_ref<const std::string&>()) continue;
+    if (by_tag && o->tag != c["tag"].get_ref<const std::string&>()) continue;
+    list.push_back({{"id", o->id}, {"name", o->name}, {"tag", o->tag}, {"active", o->active_in_hierarchy()}});
+  }
+  return Driver::ok({{"objects", list}});
+}
+
+Json store_get(Driver& d, const Json& c) {
+  if (!c.contains("key") || !c["key"].is_string()) return Driver::fail("\"key\" must be a text");
+  const std::string kind = c.value("kind", std::string("int"));
+  const std::string key = c["key"].get<std::string>();
+  if (kind == "int") return Driver::ok({{"value", d.engine().store().get_int(key)}});
+  if (kind == "text") return Driver::ok({{"value", d.engine().store().get_text(key)}});
+  return Driver::fail("\"kind\" must be \"int\" or \"text\"");
+}
+
+Json store_set(Driver& d, const Json& c) {
+  if (!c.contains("key") || !c["key"].is_string()) return Driver::fail("\"key\" must be a text");
+  if (!c.contains("value")) return Driver::fail("\"value\" is missing");
+  const std::string key = c["key"].get<std::string>();
+  const Json& v = c["value"];
+  bool written;
+  if (v.is_number_integer()) {
+    const auto wide = v.get<int64_t>();
+    if (wide < INT32_MIN || wide > INT32_MAX) return Driver::fail("\"value\" is outside the 32-bit range");
+    written = d.engine().store().set_int(key, static_cast<int32_t>(wide));
+  } else if (v.is_string()) {
+    written = d.engine().store().set_text(key, v.get<std::string>());
+  } else {
+    return Driver::fail("\"value\" must be an integer or a text");
+  }
+  return written ? Driver::ok() : Driver::fail("the store could not write \"" + key + "\"");
+}
+
+Json store_reset(Driver& d, const Json&) {
+  return d.engine().store().delete_all() ? Driver::ok() : Driver::fail("the store could not be emptied");
+}
+
+Json store_dump(Driver& d, const Json&) {
+  Json list = Json::array();
+  for (auto& e : d.engine().store().entries())
+    list.push_back({{"key", e.key}, {"kind", e.is_text ? "text" : "int"},
+                    {"value", e.is_text ? Json(e.text_value) : Json(e.int_value)}});
+  return Driver::ok({{"entries", list}});
+}
+
+Json help(Driver&, const Json&) {
+  Json list = Json::array();
+  for (const DriverOp& op : driver_ops()) list.push_back({{"op", op.name}, {"help", op.help}});
+  return Driver::ok({{"ops", list}});
+}
+
+}  // namespace driver_op
+
 Json Driver::handle(const Json& c) {
   if (!c.is_object()) return fail("a command is a JSON object");
   if (!c.contains("op") || !c["op"].is_string()) return fail("a command needs a text \"op\"");
-  const std::string op = c["op"].get<std::string>();
-  std::string error;
-  World* w = engine_.world();
-
-  if (op == "load") {
-    if (!c.contains("scene") || !c["scene"].is_string()) return fail("\"scene\" must be a scene name");
-    if (!engine_.load_scene(c["scene"].get<std::string>(), &error)) return fail(error);
-    return ok({{"scene", engine_.active_scene()}});
-  }
-  if (op == "scene") return ok({{"scene", engine_.active_scene()}, {"load_error", engine_.last_load_error()}});
-  if (op == "step" || op == "advance") {
-    int64_t frames = 0;
-    if (op == "step") {
-      if (!c.contains("frames") || !c["frames"].is_number_integer()) return fail("\"frames\" must be an integer");
-      frames = c["frames"].get<int64_t>();
-    } else {
-      if (!c.contains("seconds") || !c["seconds"].is_number()) return fail("\"seconds\" must be a number");
-      const double s = c["seconds"].get<double>();
-      if (!std::isfinite(s) || s < 0 || s * 60 > static_cast<double>(kMaxFrames))
-        return fail("\"seconds\" must be between 0 and a game day");
-      frames = static_cast<int64_t>(std::llround(s * 60.0));
-    }
-    if (frames < 0 || frames > kMaxFrames) return fail("\"frames\" must be between 0 and " + std::to_string(kMaxFrames));
-    if (!w) return fail("no scene is loaded");
-    step(frames);
-    return ok({{"frames", frames}, {"scene", engine_.active_scene()}, {"time", engine_.world()->time().time}});
-  }
-  if (op == "get") {
-    GameObject* o = resolve_object(c, &error);
-    if (!o) return fail(error);
-    if (!c.contains("component")) return ok({{"value", object_json(*o)}});
-    Component* comp = resolve_component(c, &error);
-    if (!comp) return fail(error);
-    if (!c.contains("field")) return ok({{"value", all_fields(*comp)}});
-    if (!c["field"].is_string()) return fail("\"field\" must be a text");
-    const std::string name = c["field"].get<std::string>();
-    if (name == "enabled") return ok({{"value", comp->enabled()}});
-    const FieldInfo* f = comp->type().field(name);
-    if (!f) return fail(comp->type().name + " has no field \"" + name + "\"");
-    return ok({{"value", f->write(*comp)}});
-  }
-  if (op == "set") {
-    Component* comp = resolve_component(c, &error);
-    if (!comp) return fail(error);
-    if (!c.contains("field") || !c["field"].is_string()) return fail("\"field\" must be a text");
-    if (!c.contains("value")) return fail("\"value\" is missing");
-    const std::string name = c["field"].get<std::string>();
-    if (name == "enabled") {
-      if (!c["value"].is_boolean()) return fail("\"enabled\" takes true or false");
-      comp->set_enabled(c["value"].get<bool>());
-      return ok();
-    }
-    const FieldInfo* f = comp->type().field(name);
-    if (!f) return fail(comp->type().name + " has no field \"" + name + "\"");
-    DriverResolver r;
-    r.world = w;
-    if (auto e = f->read(*comp, c["value"], r)) return fail(name + ": " + *e);
-    w->touch_structure();  // a written field may change what cached lookups find
-    return ok();
-  }
-  if (op == "set_active") {
-    GameObject* o = resolve_object(c, &error);
-    if (!o) return fail(error);
-    if (!c.contains("active") || !c["active"].is_boolean()) return fail("\"active\" must be true or false");
-    o->set_active(c["active"].get<bool>());
-    return ok({{"active", o->active_in_hierarchy()}});
-  }
-  if (op == "call") {
-    Component* comp = resolve_component(c, &error);
-    if (!comp) return fail(error);
-    if (!c.contains("operation") || !c["operation"].is_string()) return fail("\"operation\" must be a text");
-    const OpInfo* oi = comp->type().op(c["operation"].get<std::string>());
-    if (!oi) return fail(comp->type().name + " has no operation \"" + c["operation"].get<std::string>() + "\"");
-    const Json* arg = c.contains("arg") ? &c["arg"] : nullptr;
-    if (oi->arity == 0 && arg) return fail(oi->name + " takes no argument");
-    if (auto e = oi->call(*comp, arg)) return fail(oi->name + ": " + *e);
-    return ok();
-  }
-  if (op == "message") {
-    GameObject* o = resolve_object(c, &error);
-    if (!o) return fail(error);
-    if (!c.contains("name") || !c["name"].is_string()) return fail("\"name\" must be a text");
-    return ok({{"ran", o->send_message(c["name"].get<std::string>())}});
-  }
-  if (op == "press") {
-    GameObject* o = resolve_object(c, &error);
-    if (!o) return fail(error);
-    Button* b = o->get<Button>();
-    if (!b) return fail("\"" + o->id + "\" is not a button");
-    if (!o->active_in_hierarchy()) return fail("button \"" + o->id + "\" is not shown");
-    return ok({{"pressed", b->press()}});
-  }
-  if (op == "find" || op == "list") {
-    if (!w) return fail("no scene is loaded");
-    const bool by_name = c.contains("name"), by_tag = c.contains("tag");
-    if ((by_name && !c["name"].is_string()) || (by_tag && !c["tag"].is_string()))
-      return fail("\"name\" and \"tag\" must be texts");
-    Json list = Json::array();
-    for (auto& o : w->objects()) {
-      if (o->destroyed()) continue;
-      if (by_name && o->name != c["name"].get_ref<const std::string&>()) continue;
-      if (by_tag && o->tag != c["tag"].get_ref<const std::string&>()) continue;
-      list.push_back({{"id", o->id}, {"name", o->name}, {"tag", o->tag}, {"active", o->active_in_hierarchy()}});
-    }
-    return ok({{"objects", list}});
-  }
-  if (op == "store_get") {
-    if (!c.contains("key") || !c["key"].is_string()) return fail("\"key\" must be a text");
-    const std::string kind = c.value("kind", std::string("int"));
-    const std::string key = c["key"].get<std::string>();
-    if (kind == "int") return ok({{"value", engine_.store().get_int(key)}});
-    if (kind == "text") return ok({{"value", engine_.store().get_text(key)}});
-    return fail("\"kind\" must be \"int\" or \"text\"");
-  }
-  if (op == "store_set") {
-    if (!c.contains("key") || !c["key"].is_string()) return fail("\"key\" must be a text");
-    if (!c.contains("value")) return fail("\"value\" is missing");
-    const std::string key = c["key"].get<std::string>();
-    const Json& v = c["value"];
-    bool written;
-    if (v.is_number_integer()) {
-      const auto wide = v.get<int64_t>();
-      if (wide < INT32_MIN || wide > INT32_MAX) return fail("\"value\" is outside the 32-bit range");
-      written = engine_.store().set_int(key, static_cast<int32_t>(wide));
-    } else if (v.is_string()) {
-      written = engine_.store().set_text(key, v.get<std::string>());
-    } else {
-      return fail("\"value\" must be an integer or a text");
-    }
-    return written ? ok() : fail("the store could not write \"" + key + "\"");
-  }
-  if (op == "store_reset") return engine_.store().delete_all() ? ok() : fail("the store could not be emptied");
-  if (op == "store_dump") {
-    Json list = Json::array();
-    for (auto& e : engine_.store().entries())
-      list.push_back({{"key", e.key}, {"kind", e.is_text ? "text" : "int"},
-                      {"value", e.is_text ? Json(e.text_value) : Json(e.int_value)}});
-    return ok({{"entries", list}});
-  }
-  if (auto it = extra_.find(op); it != extra_.end()) return it->second(*this, c);
+  const std::string& op = c["op"].get_ref<const std::string&>();
+  if (const DriverOp* entry = find_driver_op(op)) return entry->handler(*this, c);
+  if (auto it = window_ops_.find(op); it != window_ops_.end()) return it->second(*this, c);
   return fail("unknown op \"" + op + "\"");
 }
 

@@ -21,16 +21,16 @@ class Driver {
   // Reads lines until end of input; returns the process exit code.
   int run(std::istream& in, std::ostream& out);
 
-  // Later subsystems add operations (taps, typing, ads, network...).
-  using Operation = std::function<Json(Driver&, const Json& command)>;
-  void add_operation(const std::string& name, Operation op) { extra_[name] = std::move(op); }
+  // Every headless operation is in the one table (sim/driver_ops.hpp). The
+  // desktop front end adds the few that need its window (scripted SDL input).
+  using WindowOperation = std::function<Json(Driver&, const Json& command)>;
+  void add_window_operation(const std::string& name, WindowOperation op) { window_ops_[name] = std::move(op); }
 
   Engine& engine() { return engine_; }
   // Finds an object by scene id, or by name where the name is unique.
   GameObject* resolve_object(const Json& command, std::string* error);
   Component* resolve_component(const Json& command, std::string* error);
-  // Steps `frames` frames of 1/60 s, stopping early if the scene changes
-  // and `stop_on_scene_change` is set.
+  // Steps `frames` frames of 1/60 s.
   void step(int64_t frames);
 
   static Json ok(Json extra = Json::object());
@@ -38,10 +38,7 @@ class Driver {
 
  private:
   Engine& engine_;
-  std::map<std::string, Operation> extra_;
+  std::map<std::string, WindowOperation> window_ops_;
 };
-
-// Registered at static initialisation by subsystems that extend the driver.
-std::vector<std::function<void(Driver&)>>& driver_extensions();
 
 }  // namespace ob

@@ -4,6 +4,7 @@
 #include "platform/physics_scene.hpp"
 #include "platform/ui.hpp"
 #include "sim/driver.hpp"
+#include "sim/driver_ops.hpp"
 
 #include <cmath>
 
@@ -63,61 +64,64 @@ Joystick* find_joystick(World& w) {
   return nullptr;
 }
 
-const bool registered = [] {
-  driver_extensions().push_back([](Driver& d) {
-    d.add_operation("tap", [](Driver& d, const Json& c) -> Json {
-      World* w = d.engine().world();
-      if (!w) return Driver::fail("no scene is loaded");
-      glm::vec2 screen;
-      if (c.contains("screen")) {
-        if (!read_point(c["screen"], screen)) return Driver::fail("\"screen\" must be [x, y]");
-      } else {
-        std::string error;
-        GameObject* o = d.resolve_object(c, &error);
-        if (!o) return Driver::fail(error);
-        auto p = visible_point(*w, *o, &error);
-        if (!p) return Driver::fail(error);
-        screen = *p;
-      }
-      tap_at(d, screen);
-      return Driver::ok({{"screen", {screen.x, screen.y}}});
-    });
-    d.add_operation("pointer", [](Driver& d, const Json& c) -> Json {
-      glm::vec2 screen;
-      if (!c.contains("screen") || !read_point(c["screen"], screen)) return Driver::fail("\"screen\" must be [x, y]");
-      d.engine().input().pointer = screen;
-      d.engine().input().pointer_in_world = true;
-      return Driver::ok();
-    });
-    d.add_operation("joystick", [](Driver& d, const Json& c) -> Json {
-      World* w = d.engine().world();
-      if (!w) return Driver::fail("no scene is loaded");
-      if (!c.contains("horizontal") || !c["horizontal"].is_number() || !c.contains("vertical") ||
-          !c["vertical"].is_number())
-        return Driver::fail("\"horizontal\" and \"vertical\" must be numbers");
-      Joystick* j = find_joystick(*w);
-      if (!j) return Driver::fail("no joystick is shown");
-      j->press(c["horizontal"].get<float>(), c["vertical"].get<float>());
-      return Driver::ok({{"horizontal", j->horizontal}, {"vertical", j->vertical}});
-    });
-    d.add_operation("joystick_release", [](Driver& d, const Json&) -> Json {
-      World* w = d.engine().world();
-      if (!w) return Driver::fail("no scene is loaded");
-      Joystick* j = find_joystick(*w);
-      if (!j) return Driver::fail("no joystick is shown");
-      j->release();
-      return Driver::ok();
-    });
-    d.add_operation("position", [](Driver& d, const Json& c) -> Json {
-      std::string error;
-      GameObject* o = d.resolve_object(c, &error);
-      if (!o) return Driver::fail(error);
-      const glm::vec3 p = o->world_position();
-      return Driver::ok({{"position", {p.x, p.y, p.z}}});
-    });
-  });
-  return true;
-}();
-
 }  // namespace
+
+namespace driver_op {
+
+Json tap(Driver& d, const Json& c) {
+  World* w = d.engine().world();
+  if (!w) return Driver::fail("no scene is loaded");
+  glm::vec2 screen;
+  if (c.contains("screen")) {
+    if (!read_point(c["screen"], screen)) return Driver::fail("\"screen\" must be [x, y]");
+  } else {
+    std::string error;
+    GameObject* o = d.resolve_object(c, &error);
+    if (!o) return Driver::fail(error);
+    auto p = visible_point(*w, *o, &error);
+    if (!p) return Driver::fail(error);
+    screen = *p;
+  }
+  tap_at(d, screen);
+  return Driver::ok({{"screen", {screen.x, screen.y}}});
+}
+
+Json pointer(Driver& d, const Json& c) {
+  glm::vec2 screen;
+  if (!c.contains("screen") || !read_point(c["screen"], screen)) return Driver::fail("\"screen\" must be [x, y]");
+  d.engine().input().pointer = screen;
+  d.engine().input().pointer_in_world = true;
+  return Driver::ok();
+}
+
+Json joystick(Driver& d, const Json& c) {
+  World* w = d.engine().world();
+  if (!w) return Driver::fail("no scene is loaded");
+  if (!c.contains("horizontal") || !c["horizontal"].is_number() || !c.contains("vertical") ||
+      !c["vertical"].is_number())
+    return Driver::fail("\"horizontal\" and \"vertical\" must be numbers");
+  Joystick* j = find_joystick(*w);
+  if (!j) return Driver::fail("no joystick is shown");
+  j->press(c["horizontal"].get<float>(), c["vertical"].get<float>());
+  return Driver::ok({{"horizontal", j->horizontal}, {"vertical", j->vertical}});
+}
+
+Json joystick_release(Driver& d, const Json&) {
+  World* w = d.engine().world();
+  if (!w) return Driver::fail("no scene is loaded");
+  Joystick* j = find_joystick(*w);
+  if (!j) return Driver::fail("no joystick is shown");
+  j->release();
+  return Driver::ok();
+}
+
+Json position(Driver& d, const Json& c) {
+  std::string error;
+  GameObject* o = d.resolve_object(c, &error);
+  if (!o) return Driver::fail(error);
+  const glm::vec3 p = o->world_position();
+  return Driver::ok({{"position", {p.x, p.y, p.z}}});
+}
+
+}  // namespace driver_op
 }  // namespace ob

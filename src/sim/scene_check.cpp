@@ -2,6 +2,7 @@
 
 #include "platform/nav_scene.hpp"
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -40,6 +41,7 @@ class Checker {
     exchange_choices();
     reachable_points();
     approach_points();
+    walkable_routes();
     return std::move(problems_);
   }
 
@@ -498,6 +500,228 @@ class Checker {
             problem(s->object(), "Spaceman." + field + " \"" + p->id + "\" lies in no " + pr.zone_type + " trigger volume");
         }
       }
+    }
+  }
+
+  // One walk the game asks of an agent: from a point to the next one on its way.
+  struct Route {
+    const GameObject* walker = nullptr;
+    std::string from_name, to_name;
+    glm::vec3 from{0}, to{0};
+    float arrival = 0.5f;  // how close the walker's own rule wants it
+    bool in_3d = false;    // the walker measures height too
+    bool raider = false;
+  };
+
+  struct Walked {
+    bool started = false;
+    PathStatus status = PathStatus::Invalid;
+    glm::vec3 stop{0};
+    float short_by = 0;  // from where the walk stopped to where it had to get
+    std::vector<glm::vec3> trail;
+  };
+
+  static std::string where(glm::vec3 p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+    return text;
+  }
+
+  static std::string length(float d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", d);
+    return text;
+  }
+
+  std::vector<Route> routes() const {
+    std::vector<Route> out;
+    auto add = [&](const Component& c, const std::string& from_name, glm::vec3 from, GameObject* to, float arrival,
+                   bool in_3d = false) {
+      if (!to) return;
+      Route r;
+      r.walker = &c.object();
+      r.from_name = from_name;
+      r.from = from;
+      r.to_name = "\"" + to->id + "\"";
+      r.to = to->world_position();
+      r.arrival = arrival;
+      r.in_3d = in_3d;
+      r.raider = c.type().name == "Thief_Arena";
+      for (const Route& seen : out)
+        if (seen.walker == r.walker && glm::distance(seen.from, r.from) < 1e-3f && glm::distance(seen.to, r.to) < 1e-3f)
+          return;
+      out.push_back(std::move(r));
+    };
+    auto add_from = [&](const Component& c, GameObject* from, GameObject* to, float arrival, bool in_3d = false) {
+      if (from) add(c, "\"" + from->id + "\"", from->world_position(), to, arrival, in_3d);
+    };
+    const std::string start = "its start";
+    // The astronaut counts as arrived within 0.5 of its destination.
+    std::vector<GameObject*> deposit_points;
+    for (const char* type : {"CrystalDeposits", "MeteoriteDeposits", "GoldDeposits"})
+      for (const Component* d : all(type)) deposit_points.push_back(ref(*d, "destination_Point"));
+    for (const Component* s : all("Spaceman")) {
+      std::vector<GameObject*> points = deposit_points;
+      for (const char* f : {"toCrystal_Position_1", "toCrystal_Position_2", "toMeteorite_Position_1",
+                            "toMeteorite_Position_2", "toGold_Position_1", "toGold_Position_2"})
+        points.push_back(ref(*s, f));
+      GameObject* stations[] = {ref(*s, "toDeposit_Position_1"), ref(*s, "toDeposit_Position_2")};
+      const glm::vec3 at = s->object().world_position();
+      for (GameObject* p : points) add(*s, start, at, p, 0.5f);
+      for (GameObject* st : stations) add(*s, start, at, st, 0.5f);
+      // The trips of play: from the station to every deposit and back.
+      for (GameObject* st : stations)
+        for (GameObject* p : points) {
+          add_from(*s, st, p, 0.5f);
+          add_from(*s, p, st, 0.5f);
+        }
+    }
+    // A pickup thief switches points within 0.3 (height included); after its last
+    // point it comes back there and starts again, and a killed one comes back at
+    // its teleport point and walks on to the point it was heading for.
+    for (const Component* t : all("Thief")) {
+      std::vector<GameObject*> points;
+      for (GameObject* p : refs(*t, "Point_S"))
+        if (p) points.push_back(p);
+      if (points.empty()) continue;
+      add(*t, start, t->object().world_position(), points.front(), 0.3f, true);
+      for (size_t i = 0; i + 1 < points.size(); ++i) add_from(*t, points[i], points[i + 1], 0.3f, true);
+      add_from(*t, points.back(), points.front(), 0.3f, true);
+      for (GameObject* p : points) add_from(*t, ref(*t, "toTeleport"), p, 0.3f, true);
+    }
+    // The raider's steps come from the spheres around its goal and its way out.
+    for (const Component* t : all("Thief_Arena")) {
+      GameObject* base = ref(*t, "toBase");
+      add(*t, start, t->object().world_position(), base, 0.5f);
+      add_from(*t, base, ref(*t, "Step_2_Pos"), 0.5f);
+      add_from(*t, ref(*t, "toTeleport"), base, 0.5f);
+    }
+    for (const Component* m : all("Miner")) {
+      GameObject* rock = ref(*m, "toRock");
+      GameObject* base = ref(*m, "toBase");
+      add(*m, start, m->object().world_position(), rock, 0.5f);
+      add_from(*m, rock, base, 0.5f);
+      add_from(*m, base, rock, 0.5f);
+    }
+    // The loader switches waypoints within 0.3, height included.
+    for (const Component* l : all("Loader")) {
+      std::vector<GameObject*> points;
+      for (GameObject* p : refs(*l, "Point_S"))
+        if (p) points.push_back(p);
+      if (points.empty()) continue;
+      add(*l, start, l->object().world_position(), points.front(), 0.3f, true);
+      for (size_t i = 0; i + 1 < points.size(); ++i) add_from(*l, points[i], points[i + 1], 0.3f, true);
+      add_from(*l, points.back(), points.front(), 0.3f, true);
+    }
+    return out;
+  }
+
+  // Walks a route frame by frame as the walker's agent would.
+  Walked walk(const NavWorld& mesh, const Route& r) const {
+    Walked w;
+    NavAgentState agent;
+    if (const Component* a = r.walker->get("NavAgent")) {
+      const Json speed = value(*a, "speed"), accel = value(*a, "acceleration"), stop = value(*a, "stopping_distance");
+      if (speed.is_number()) agent.speed = speed.get<float>();
+      if (accel.is_number()) agent.acceleration = accel.get<float>();
+      if (stop.is_number()) agent.stopping_distance = stop.get<float>();
+    }
+    if (!nav_warp(mesh, agent, r.from) || !nav_set_destination(mesh, agent, r.to)) return w;
+    w.started = true;
+    w.status = agent.path.status;
+    // Where the walk has to get: the point itself, or for a cut path the end of
+    // what can be walked.
+    const glm::vec3 goal = w.status == PathStatus::Complete ? r.to : agent.path.corners.back();
+    const float need = w.status == PathStatus::Complete ? r.arrival : 0.05f;
+    constexpr float kDt = 1.f / 60;
+    const float limit = 2 * nav_remaining_distance(agent) / std::max(agent.speed, 0.1f) + 5;
+    int frame = 0;
+    for (float t = 0; t < limit && agent.has_path; t += kDt, ++frame) {
+      nav_advance(mesh, agent, kDt);
+      if (frame % 15 == 0) w.trail.push_back(agent.position);
+    }
+    w.trail.push_back(agent.position);
+    w.stop = agent.position;
+    glm::vec3 off = goal - agent.position;
+    if (!r.in_3d || w.status != PathStatus::Complete) off.y = 0;
+    w.short_by = glm::length(off);
+    if (w.short_by <= need) w.short_by = 0;
+    return w;
+  }
+
+  // Every route the game walks is walked here as its agent would walk it, with
+  // the gates closed, with each gate open alone and with every gate open: a walk
+  // that stops short of where it is going while the mesh has a way on is a dead
+  // spot, and a route still cut with every gate open can never be walked.
+  void walkable_routes() {
+    const NavSystem* nav = w_.system<NavSystem>();
+    if (!nav || !nav->mesh()) return;
+    const NavSceneInput in = nav_scene_input(w_);
+    auto mesh = NavWorld::build(in.ground, in.obstacles, in.settings, nullptr);
+    if (!mesh) return;
+    std::vector<NavWorld::ObstacleId> ids(mesh->build_obstacles().begin(), mesh->build_obstacles().end());
+    struct Gate {
+      const GameObject* gate;
+      size_t obstacle;
+    };
+    std::vector<Gate> gates;
+    for (const Component* g : all("Gates"))
+      if (GameObject* door = ref(*g, "Nav_Obstacle"))
+        for (size_t i = 0; i < in.obstacle_objects.size() && i < ids.size(); ++i)
+          if (in.obstacle_objects[i] == door) gates.push_back({&g->object(), i});
+    std::vector<std::vector<size_t>> configs{{}};
+    for (size_t i = 0; i < gates.size(); ++i) configs.push_back({i});
+    if (gates.size() > 1) {
+      configs.emplace_back();
+      for (size_t i = 0; i < gates.size(); ++i) configs.back().push_back(i);
+    }
+    const std::vector<Route> all_routes = routes();
+    std::vector<bool> reported(all_routes.size(), false);
+    std::vector<std::vector<glm::vec3>> raider_trails;
+    for (size_t c = 0; c < configs.size(); ++c) {
+      const bool every_gate_open = c + 1 == configs.size();
+      std::string state = "gates closed";
+      if (!configs[c].empty()) {
+        state.clear();
+        for (size_t g : configs[c]) state += (state.empty() ? "" : ", ") + gates[g].gate->id;
+        state += configs[c].size() == 1 ? " open" : " open (every gate)";
+      }
+      for (size_t g : configs[c]) mesh->remove_obstacle(ids[gates[g].obstacle]);
+      mesh->update();
+      for (size_t i = 0; i < all_routes.size(); ++i) {
+        const Route& r = all_routes[i];
+        if (reported[i]) continue;
+        const std::string route = "the route from " + r.from_name + " " + where(r.from) + " to " + r.to_name + " " +
+                                  where(r.to);
+        const Walked w = walk(*mesh, r);
+        if (!w.started) {
+          if (every_gate_open) {
+            problem(*r.walker, route + " has no path on the navigation mesh");
+            reported[i] = true;
+          }
+          continue;
+        }
+        if (every_gate_open && r.raider) raider_trails.push_back(w.trail);
+        if (w.short_by > 0) {
+          problem(*r.walker, route + " cannot be walked: the walk stops at " + where(w.stop) + ", " +
+                                 length(w.short_by) + " short (" + state + ")");
+          reported[i] = true;
+        } else if (every_gate_open && w.status != PathStatus::Complete) {
+          problem(*r.walker, route + " is cut: its path ends at " + where(w.stop) + " with every gate open");
+          reported[i] = true;
+        }
+      }
+      for (size_t g : configs[c]) ids[gates[g].obstacle] = mesh->add_obstacle(in.obstacles[gates[g].obstacle]);
+      mesh->update();
+    }
+    // The paid turret is the one defence against the raider: its volume must
+    // meet the raider's way.
+    if (raider_trails.empty()) return;
+    for (const Component* t : all("Turret_2")) {
+      bool meets = false;
+      for (const auto& trail : raider_trails)
+        for (const glm::vec3& p : trail) meets = meets || in_trigger(t->object(), p);
+      if (!meets) problem(t->object(), "its trigger volume meets no raider's way: it can never shoot a raider");
     }
   }
 

@@ -35,16 +35,37 @@ bool write_file(const std::filesystem::path& path, const std::string& text, std:
 }  // namespace
 
 SimReport run_sim(const SimOptions& options, std::ostream* progress_out) {
-  MemoryStore store;
+  const std::string scene = "Level_" + std::to_string(options.level);
+  MemoryStore memory;
+  std::unique_ptr<SqliteStore> file;
+  if (!options.data_dir.empty()) {
+    std::string error;
+    const std::filesystem::path dir = resolve_data_dir(options.data_dir, &error);
+    if (error.empty()) {
+      file = SqliteStore::open(store_path(dir), &error);
+      if (!file) error = "cannot open the save: " + error;
+    }
+    if (file && !file->entries().empty())
+      error = store_path(dir).string() + " already holds a save; the autopilot starts from an empty one " +
+              "(give a new folder, or empty this one with `orebase store reset --data-dir \"" + dir.string() + "\"`)";
+    if (!error.empty()) {
+      SimReport refused;
+      refused.scene = scene;
+      refused.seed = options.seed;
+      refused.notes.push_back(error);
+      return refused;
+    }
+  }
+  SaveStore& store = file ? static_cast<SaveStore&>(*file) : memory;
   EngineConfig config;
   config.scenes_dir = options.scenes_dir;
   config.seed = options.seed;
   config.headless = true;
   config.network = true;  // the run must not depend on the machine's network
+  if (file) config.data_dir = options.data_dir;  // the embedded tree (rubies) goes next to the save
   Engine engine(config, store);
   Driver driver(engine);
 
-  const std::string scene = "Level_" + std::to_string(options.level);
   const double limit = (options.max_minutes > 0 ? options.max_minutes : (options.level == 2 ? 180 : 90)) * 60;
   AutopilotOptions ap;
   ap.ads = options.ads;
@@ -80,6 +101,9 @@ int sim_main(const SimOptions& options, std::ostream& out, std::ostream& err) {
   bool written = true;
   if (!options.report_file.empty()) written = write_file(options.report_file, report.to_json().dump(1) + "\n", err) && written;
   if (!options.chart_file.empty()) written = write_file(options.chart_file, report.svg_chart(), err) && written;
+  if (!options.data_dir.empty())
+    out << "the save is in " << store_path(options.data_dir).string() << "; `orebase play --data-dir \""
+        << options.data_dir.string() << "\"` opens it\n";
   if (!written) return 2;
   return report.passed ? 0 : 1;
 }

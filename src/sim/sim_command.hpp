@@ -1,6 +1,8 @@
 #pragma once
 // `orebase sim`: the autopilot plays a level headless, as fast as the machine
-// allows, on an in-memory save, and reports how it went.
+// allows, and reports how it went. The save is kept in memory, or with a data
+// directory written there, so that `orebase play --data-dir DIR` opens the
+// autopilot's end state (for screenshots and bug reports).
 #include "sim/sim_report.hpp"
 
 #include <cstdint>
@@ -16,6 +18,7 @@ struct SimOptions {
   bool ads = false;
   double max_minutes = 0;  // 0: twice the time the level is meant to take
   std::filesystem::path scenes_dir;
+  std::filesystem::path data_dir;     // when set, the save goes to <data_dir>/save.db, which must be empty
   std::filesystem::path report_file;  // JSON, when set
   std::filesystem::path chart_file;   // SVG, when set
   bool progress = false;              // draw a progress bar on the error stream
@@ -23,7 +26,9 @@ struct SimOptions {
 };
 
 // Plays "Level_<level>" from an empty save; `progress_out` receives a
-// progress bar when set.
+// progress bar when set. A data directory whose save already holds keys is
+// refused (the run would mix into a player's game): the report then has no
+// samples and says why in its notes.
 SimReport run_sim(const SimOptions& options, std::ostream* progress_out);
 
 // The subcommand: runs, writes the files, prints the summary. Exit code 0

@@ -64,7 +64,7 @@ std::string clock_text(double seconds) {
 nlohmann::json SimReport::to_json() const {
   nlohmann::json j;
   j["scene"] = scene;
-  j["level"] = level;
+  j["level"] = level + 1;  // as `--level` and the scene name count
   j["seed"] = seed;
   j["ads"] = ads;
   j["passed"] = passed;
@@ -91,7 +91,8 @@ nlohmann::json SimReport::to_json() const {
 
 std::string SimReport::summary() const {
   std::ostringstream out;
-  out << scene << " (level " << level << ", seed " << seed << (ads ? ", with ads" : ", no ads") << "): ";
+  // The scene name is how the player numbers levels; the ledger's zero-based number stays out.
+  out << scene << " (seed " << seed << (ads ? ", with ads" : ", no ads") << "): ";
   if (passed)
     out << "passed after " << clock_text(passed_at) << " of game time\n";
   else

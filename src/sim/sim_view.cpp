@@ -4,6 +4,7 @@
 #include "platform/camera.hpp"
 #include "platform/physics_scene.hpp"
 #include "sim/driver.hpp"
+#include "sim/driver_ops.hpp"
 
 #include <cmath>
 
@@ -36,7 +37,11 @@ Json look(World& w, Camera& cam, glm::vec3 p) {
   return out;
 }
 
-Json view_op(Driver& d, const Json& c) {
+}  // namespace
+
+namespace driver_op {
+
+Json view(Driver& d, const Json& c) {
   World* w = d.engine().world();
   if (!w) return Driver::fail("no scene is loaded");
   Camera* cam = main_camera(*w);
@@ -68,10 +73,5 @@ Json view_op(Driver& d, const Json& c) {
   return Driver::ok(out);
 }
 
-const bool registered = [] {
-  driver_extensions().push_back([](Driver& d) { d.add_operation("view", view_op); });
-  return true;
-}();
-
-}  // namespace
+}  // namespace driver_op
 }  // namespace ob

@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/store.hpp"
+#include "sim/cli_checks.hpp"
 
 namespace ob {
 
@@ -128,7 +129,9 @@ std::unique_ptr<StoreCli> add_store_commands(CLI::App& app, const std::filesyste
 int run_store_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"Orebase save store tool", "orebase"};
   std::filesystem::path data_dir;
-  app.add_option("--data-dir", data_dir, "Where the save store lives (default $XDG_DATA_HOME/orebase)");
+  app.fallthrough();  // --data-dir before or after "store ..."
+  app.add_option("--data-dir", data_dir, "Where the save store lives (default $XDG_DATA_HOME/orebase)")
+      ->check(non_empty_path());
   app.require_subcommand(1);
   StoreCli store(app, &data_dir);
   // CLI11 takes the arguments reversed when given as a vector.
@@ -136,7 +139,7 @@ int run_store_cli(const std::vector<std::string>& args, std::ostream& out, std::
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
+    const int code = report_parse_error(app, e, out, err);
     return code == 0 ? kDone : kBadUsage;
   }
   return store.run(out, err);

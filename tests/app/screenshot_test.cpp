@@ -258,18 +258,27 @@ TEST_F(ScreenshotTest, OnlyInteractableButtonsTakePressesAndLockedOnesLookGreyed
   EXPECT_LT(spread(locked), 0.6f * spread(open));
 }
 
-TEST_F(ScreenshotTest, F3ShowsTheFrameTimeOverlay) {
+// F3 the frame-time overlay in the top right corner, F1 the controls in the middle.
+TEST_F(ScreenshotTest, FunctionKeysShowTheirPanelsWhereTheyBelong) {
   REQUIRE_DISPLAY();
-  const Png with = shoot("colours", 8, {R"({"op":"window_key","key":"F3","frame":1})"});
   const Png without = shoot("colours", 8);
   ASSERT_GT(without.width, 0);
-  const int corner = diff(with, without, {760, 0, 1280, 100}).count;
-  EXPECT_GT(corner, 300);
-  EXPECT_EQ(diff(with, without, {0, 0, 1280, 720}).count, corner);
-  // Pressed again, it goes away.
-  const Png twice = shoot("colours", 8, {R"({"op":"window_key","key":"F3","frame":1})",
-                                         R"({"op":"window_key","key":"F3","frame":4})"});
-  EXPECT_EQ(diff(twice, without, {0, 0, 1280, 720}).count, 0);
+  struct Case {
+    const char* key;
+    glm::ivec4 area;
+  };
+  const Case cases[] = {{"F3", {760, 0, 1280, 100}}, {"F1", {300, 160, 980, 560}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string press = std::string(R"({"op":"window_key","key":")") + c.key + R"(","frame":)";
+    const Png with = shoot("colours", 8, {press + "1}"});
+    const int inside = diff(with, without, c.area).count;
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(diff(with, without, {0, 0, 1280, 720}).count, inside);
+    // Pressed again, it goes away.
+    const Png twice = shoot("colours", 8, {press + "1}", press + "4}"});
+    EXPECT_EQ(diff(twice, without, {0, 0, 1280, 720}).count, 0);
+  }
 }
 
 // The demo's help button opens a panel; its slider, name field and close
@@ -347,26 +356,35 @@ TEST_F(ScreenshotTest, TapOnTheGroundWalksTheAstronautThere) {
   EXPECT_NEAR(pos[2].get<double>(), target.z, 0.6);
 }
 
-TEST_F(ScreenshotTest, MissingFirstSceneFallsBackToTheDemo) {
-  REQUIRE_DISPLAY();
-  GameRun run;
-  const Png pic = shoot("No_Such_Scene", 2, {}, false, &run);
-  EXPECT_NE(run.err.find("\"No_Such_Scene\" does not exist yet; starting the demo scene"), std::string::npos)
-      << run.err;
-  Projection view(OREBASE_SOURCE_SCENES, "demo");
-  std::string why;
-  EXPECT_TRUE(test::looks_like(pic.mean(view.object("gold_rock")), view.colour("gold_rock"), &why)) << why;
-}
-
-TEST_F(ScreenshotTest, BrokenSceneFallsBackWithItsError) {
+// A first scene that is missing or broken stops the game with the reason; no
+// other scene stands in for it, and no picture is written.
+TEST_F(ScreenshotTest, FirstSceneThatCannotLoadStopsTheGameWithTheReason) {
   REQUIRE_DISPLAY();
   dir_.write("scenes/broken.json", R"({"objects": [{"id": "a", "visual": {"shape": "cone"}}]})");
-  dir_.write("scenes/demo.json", kColourScene);  // the fallback of this folder
-  GameRun run;
-  const Png pic = shoot("broken", 1, {}, true, &run);
-  EXPECT_NE(run.err.find("scene \"broken\" did not load"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("visual shape"), std::string::npos) << run.err;
-  ASSERT_GT(pic.width, 0);
+  dir_.write("scenes/demo.json", kColourScene);
+  struct Case {
+    const char* scene;
+    bool own_scenes;
+    int exit_code;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"No_Such_Scene", false, 2, {"there is no scene \"No_Such_Scene\"", "\"Level_1\""}},
+      {"broken", true, 1, {"broken.json", "visual shape"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const auto png = dir_ / (std::string(c.scene) + ".png");
+    std::vector<std::string> args;
+    if (c.own_scenes) args = {"--scenes", scenes_.string()};
+    for (const char* a : {"play", "--scene", c.scene, "--frames", "1", "--screenshot"}) args.push_back(a);
+    args.push_back(png.string());
+    const GameRun r = test::run_game(dir_, args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    for (const auto& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
+    EXPECT_EQ(r.err.find("demo scene"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(png));
+  }
 }
 
 TEST_F(ScreenshotTest, SoundsReachTheAudioDevice) {

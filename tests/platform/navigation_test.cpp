@@ -574,3 +574,64 @@ TEST(NavigationMoves, NeverJumpFurtherThanAsked) {
 
 }  // namespace
 }  // namespace ob
+
+namespace ob {
+namespace {
+
+// Two grounds joined by a bridge, laid out so that the bridge's walkable edge (its
+// side less the agent radius) falls on a tile border: with cells of 0.4 and tiles of
+// 48 cells the grid starts at x = -17 and its first border is at x = 2.2, where the
+// bridge side x = 3 less two eroded cells also lies. Tile vertices are computed per
+// tile, so path corners on that border lie a rounding hair into the next tile, past
+// the part of the border edge that has no polygon behind it.
+struct TileBorderBridge : ::testing::Test {
+  static NavBuildSettings settings() {
+    NavBuildSettings s;
+    s.cell_size = 0.4f;
+    return s;
+  }
+  const std::vector<NavBox> ground{{{0, -0.5f, 0}, {17, 0.5f, 17}, 0},
+                                   {{0, -0.5f, 20}, {3, 0.5f, 3}, 0},
+                                   {{0, -0.5f, 40}, {17, 0.5f, 17}, 0}};
+  // In front of the bridge, so paths from the south hug the border all the way.
+  const std::vector<NavBox> station{{{0, 0, 2}, {1.5f, 1.5f, 1.5f}, 0}};
+  static constexpr float kBorder = -17 + 48 * 0.4f;
+};
+
+TEST_F(TileBorderBridge, SlidesAlongTheBorderPastItsUnlinkedPart) {
+  auto nav = build(ground, station, settings());
+  ASSERT_TRUE(nav);
+  // From the bridge's edge onto the far ground, aiming a hair beyond the border
+  // where only the near tile has ground: the move goes the length asked.
+  const float beyond = std::nextafter(std::nextafter(kBorder, 10.f), 10.f);
+  for (const float from_z : {22.5f, 22.96f, 23.0f})
+    for (const float to_z : {23.02f, 23.2f, 23.4f}) {
+      if (to_z <= from_z) continue;
+      SCOPED_TRACE("from z " + std::to_string(from_z) + " to z " + std::to_string(to_z));
+      const auto moved = nav->move_along_surface({kBorder, 0, from_z}, {beyond, 0, to_z});
+      ASSERT_TRUE(moved);
+      EXPECT_NEAR(moved->z, to_z, 1e-3f);
+      EXPECT_NEAR(moved->x, kBorder, 1e-3f);
+    }
+}
+
+TEST_F(TileBorderBridge, AgentsCrossTheBridgeToGroundBesideIt) {
+  auto nav = build(ground, station, settings());
+  ASSERT_TRUE(nav);
+  const glm::vec3 starts[] = {{0, 0, -4}, {-6, 0, -10}, {10, 0, -2}};
+  const glm::vec3 goals[] = {{6, 0, 28}, {8, 0, 26}, {14, 0, 36}, {-8, 0, 27}};
+  for (const glm::vec3& from : starts)
+    for (const glm::vec3& goal : goals) {
+      NavAgentState agent;
+      ASSERT_TRUE(nav_warp(*nav, agent, from));
+      ASSERT_TRUE(nav_set_destination(*nav, agent, goal));
+      ASSERT_EQ(agent.path.status, PathStatus::Complete) << describe(agent.path);
+      for (int i = 0; i < 60 * 30 && agent.has_path; ++i) nav_advance(*nav, agent, kDt);
+      EXPECT_LT(distance_xz(agent.position, goal), 0.05f)
+          << "from (" << from.x << "," << from.z << ") to (" << goal.x << "," << goal.z << ") stopped at ("
+          << agent.position.x << "," << agent.position.z << ") on " << describe(agent.path);
+    }
+}
+
+}  // namespace
+}  // namespace ob

@@ -284,6 +284,75 @@ TEST_F(SceneCheckTest, EachBrokenRuleIsReportedOnTheObjectThatBreaksIt) {
   }
 }
 
+// Routes are walked as their agents walk them; each case breaks one and expects
+// a problem on the walker naming both ends of the route.
+TEST_F(SceneCheckTest, ARouteThatCannotBeWalkedIsNamedWithBothEnds) {
+  const json wall = {{"id", "wall"},
+                     {"position", {0, 0, 8}},
+                     {"collider", {{"shape", "box"}, {"size", {40, 3, 0.6}}}},
+                     {"nav", {{"obstacle", true}}}};
+  struct Case {
+    const char* rule;
+    const char* walker;
+    const char* from;
+    const char* to;
+    const char* says;
+    std::function<void(json&)> apply;
+  };
+  const std::vector<Case> cases = {
+      {"wall across the thief's way", "thief", "\"thief_point\"", "\"thief_home\"", "is cut",
+       [&](json& s) { s["objects"].push_back(wall); }},
+      {"wall across the raider's way in", "raider", "its start", "\"raid_goal\"", "is cut",
+       [&](json& s) { s["objects"].push_back(wall); }},
+      {"loader point on a block out of reach", "loader", "\"loader_point\"", "\"loader_point_2\"", "is cut",
+       [](json& s) {
+         s["objects"].push_back({{"id", "block"}, {"position", {-14, 1, -14}},
+                                 {"collider", {{"shape", "box"}, {"size", {4, 2, 4}}}}, {"nav", {{"walkable", true}}}});
+         s["objects"].push_back({{"id", "loader_point_2"}, {"position", {-14, 2, -14}}});
+         fields(s, "loader", "Loader")["Point_S"].push_back("#loader_point_2");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    json scene = good_base();
+    c.apply(scene);
+    const auto problems = check(scene);
+    const bool named = std::any_of(problems.begin(), problems.end(), [&](const SceneProblem& p) {
+      return p.object == c.walker && p.message.find(std::string("from ") + c.from) != std::string::npos &&
+             p.message.find(std::string("to ") + c.to) != std::string::npos &&
+             p.message.find(c.says) != std::string::npos;
+    });
+    EXPECT_TRUE(named) << "expected a problem on \"" << c.walker << "\" for the route from " << c.from << " to "
+                       << c.to << "; got:" << listing(problems);
+  }
+}
+
+// A gate that closes the way is no problem while it is closed, as long as the
+// way is open once it opens; a paid turret away from the raider's way is.
+TEST_F(SceneCheckTest, GatedRoutesPassAndATurretOffTheRaidersWayIsNamed) {
+  json scene = good_base();
+  // The gate's door spans the whole ground between the raider's spawn and the base.
+  object(scene, "gate")["position"] = {0, 0, 8};
+  object(scene, "gate_door")["collider"]["size"] = {40, 3, 0.6};
+  EXPECT_TRUE(check(scene).empty()) << listing(check(scene));
+
+  const json turret = {{"id", "turret_paid"},
+                       {"active", false},
+                       {"position", {-15, 0, 15}},
+                       {"colliders",
+                        {{{"shape", "box"}, {"size", {1.4, 2, 1.4}}},
+                         {{"shape", "sphere"}, {"radius", 3}, {"trigger", true}}}},
+                       {"components", {{{"type", "Turret_2"}, {"fields", {{"Lifetime", 30}}}}}}};
+  scene["objects"].push_back(turret);
+  const auto problems = check(scene);
+  ASSERT_EQ(problems.size(), 1u) << listing(problems);
+  EXPECT_EQ(problems[0].object, "turret_paid");
+  EXPECT_NE(problems[0].message.find("meets no raider's way"), std::string::npos) << problems[0].message;
+  // Near the raider's way in, it passes.
+  object(scene, "turret_paid")["position"] = {6, 0, 0};
+  EXPECT_TRUE(check(scene).empty()) << listing(check(scene));
+}
+
 TEST_F(SceneCheckTest, TheEndScreenNeedsNoConnectivityWatcher) {
   json scene = good_base();
   remove_component(scene, "watcher", "InternetController");

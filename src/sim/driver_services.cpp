@@ -5,6 +5,7 @@
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
 #include "sim/driver.hpp"
+#include "sim/driver_ops.hpp"
 
 namespace ob {
 namespace {
@@ -16,7 +17,11 @@ Json shown_ad(Engine& engine) {
           {"reward_earned", shown->reward_earned}};
 }
 
-Json ad_op(Driver& driver, const Json& c) {
+}  // namespace
+
+namespace driver_op {
+
+Json ad(Driver& driver, const Json& c) {
   Engine& engine = driver.engine();
   const std::string action = c.contains("action") && c["action"].is_string() ? c["action"].get<std::string>() : "";
   if (action == "earn") {
@@ -32,16 +37,16 @@ Json ad_op(Driver& driver, const Json& c) {
   return Driver::fail("\"action\" must be \"earn\", \"close\" or \"state\"");
 }
 
-Json ads_op(Driver& driver, const Json& c) {
+Json ads(Driver& driver, const Json& c) {
   if (!c.contains("fill") || !c["fill"].is_boolean()) return Driver::fail("\"fill\" must be true or false");
-  AdService& ads = driver.engine().ads();
-  AdSettings settings = ads.settings();
+  AdService& service = driver.engine().ads();
+  AdSettings settings = service.settings();
   settings.fill = c["fill"].get<bool>();
-  ads.set_settings(settings);
+  service.set_settings(settings);
   return Driver::ok({{"fill", settings.fill}});
 }
 
-Json type_op(Driver& driver, const Json& c) {
+Json type(Driver& driver, const Json& c) {
   std::string error;
   GameObject* o = driver.resolve_object(c, &error);
   if (!o) return Driver::fail(error);
@@ -53,7 +58,7 @@ Json type_op(Driver& driver, const Json& c) {
   return Driver::ok({{"text", field->text}});
 }
 
-Json network_op(Driver& driver, const Json& c) {
+Json network(Driver& driver, const Json& c) {
   Reachability& reachability = driver.engine().reachability();
   if (!c.contains("reachable") || !(c["reachable"].is_boolean() || c["reachable"].is_null()))
     return Driver::fail("\"reachable\" must be true, false or null (the system's answer)");
@@ -64,15 +69,5 @@ Json network_op(Driver& driver, const Json& c) {
   return Driver::ok({{"reachable", reachability.reachable()}});
 }
 
-const bool registered = [] {
-  driver_extensions().push_back([](Driver& driver) {
-    driver.add_operation("ad", ad_op);
-    driver.add_operation("ads", ads_op);
-    driver.add_operation("type", type_op);
-    driver.add_operation("network", network_op);
-  });
-  return true;
-}();
-
-}  // namespace
+}  // namespace driver_op
 }  // namespace ob
