@@ -1,6 +1,7 @@
 // Agent stepping: walks a NavAgentState along its straight path on the mesh.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <glm/geometric.hpp>
@@ -18,6 +19,10 @@ constexpr float kArrived = 1e-3f;  // path length left that counts as there
 constexpr float kNoProgress = 1e-5f;
 // moveAlongSurface searches a small neighbourhood; long moves go in slices.
 constexpr float kMaxSlide = 1.0f;
+// Stall watch: within this of the end counts as there; a shrink of the length left
+// smaller than this is no progress.
+constexpr float kStallReach = 0.05f;
+constexpr float kStallProgress = 0.01f;
 
 // Plans into a scratch path and swaps it in, so a failed plan leaves the agent's path
 // alone and capacities circulate instead of being reallocated.
@@ -30,7 +35,39 @@ bool plan(const NavWorld& world, NavAgentState& agent, glm::vec3 destination) {
   agent.next_corner = 1;  // corner 0 is where the agent stands
   agent.has_path = true;
   agent.mesh_revision = world.revision();
+  agent.stall_best = std::numeric_limits<float>::infinity();
+  agent.stall_time = 0;
   return true;
+}
+
+float flat_distance(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Length still to walk on a complete path; once stepping has stopped, the flat
+// distance to its end (an agent that gave up short of it still has that far to go).
+float left_to_walk(const NavAgentState& agent) {
+  return agent.has_path ? nav_remaining_distance(agent) : flat_distance(agent.position, agent.destination);
+}
+
+// A complete path whose end the agent gets no closer to is planned again from
+// where the agent stands: a step that cannot get past some spot of the mesh
+// would otherwise leave it there for good with its path still complete.
+void watch_stall(const NavWorld& world, NavAgentState& agent, float dt) {
+  if (agent.path.status != PathStatus::Complete) return;
+  const float left = left_to_walk(agent);
+  if (left - agent.stopping_distance <= kStallReach) {
+    agent.stall_best = left;
+    agent.stall_time = 0;
+    return;
+  }
+  if (left < agent.stall_best - kStallProgress) {
+    agent.stall_best = left;
+    agent.stall_time = 0;
+    return;
+  }
+  agent.stall_time += dt;
+  if (agent.stall_time < kNavStallSeconds) return;
+  agent.stall_time = 0;
+  if (plan(world, agent, agent.destination)) ++agent.stall_replans;
 }
 
 glm::vec3 slide(const NavWorld& world, glm::vec3 from, glm::vec3 to) {
@@ -61,6 +98,12 @@ glm::vec3 turn_towards(glm::vec3 facing, glm::vec3 desired, float max_degrees) {
 }
 
 }  // namespace
+
+bool nav_wants_steps(const NavAgentState& agent) {
+  if (agent.has_path || agent.path.status == PathStatus::Partial) return true;
+  return agent.path.status == PathStatus::Complete &&
+         left_to_walk(agent) - agent.stopping_distance > kStallReach;
+}
 
 bool nav_set_destination(const NavWorld& world, NavAgentState& agent, glm::vec3 destination) {
   return plan(world, agent, destination);
@@ -102,6 +145,7 @@ std::optional<glm::vec3> nav_advance(const NavWorld& world, NavAgentState& agent
     agent.mesh_revision = world.revision();
     if (wants_on && !plan(world, agent, agent.destination)) nav_stop(agent);
   }
+  watch_stall(world, agent, dt);
   if (!agent.has_path) {
     agent.velocity = glm::vec3{0};
     return std::nullopt;

@@ -101,6 +101,8 @@ bool NavAgent::set_destination(glm::vec3 target) {
   NavSystem* nav = nav_system(world());
   if (!nav || !nav->mesh()) return false;
   if (!nav_set_destination(*nav->mesh(), state_, target)) return false;
+  if (glm::distance(state_.destination, stall_logged_for_) > 0.5f) stall_logged_ = false;
+  stall_logged_for_ = state_.destination;
   note_walk_end();
   return true;
 }
@@ -156,15 +158,24 @@ void NavAgent::move_step(float dt) {
   NavSystem* nav = nav_system(world());
   if (!nav || !nav->mesh()) return;
   sync_from_object();
-  if (!state_.has_path) return;
+  if (!nav_wants_steps(state_)) return;
+  const unsigned replans = state_.stall_replans;
   const bool moved = nav_advance(*nav->mesh(), state_, dt).has_value();
-  note_walk_end();  // a mesh change may have re-planned the path
+  note_walk_end();  // a mesh change or a stall may have re-planned the path
+  if (state_.stall_replans != replans && !stall_logged_) {
+    // Once per destination: an agent stuck for good would log every few seconds.
+    stall_logged_ = true;
+    const glm::vec3 p = state_.position, d = state_.destination;
+    spdlog::warn("scene {}: \"{}\" got no closer to ({:.1f}, {:.1f}, {:.1f}) for {:.0f} s at ({:.1f}, {:.1f}, {:.1f}); "
+                 "planning its path again",
+                 world().scene_name(), object().id, d.x, d.y, d.z, kNavStallSeconds, p.x, p.y, p.z);
+  }
   if (moved) {
     const glm::vec3 facing = state_.facing;
     if (glm::dot(facing, facing) > 1e-8f)
       object().set_world_rotation(glm::angleAxis(std::atan2(facing.x, facing.z), glm::vec3(0, 1, 0)));
   }
-  object().set_world_position(state_.position);
+  if (state_.position != object().world_position()) object().set_world_position(state_.position);
 }
 
 void NavAgent::reflect(Reflector<NavAgent>& r) {

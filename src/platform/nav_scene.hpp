@@ -77,6 +77,9 @@ class NavAgent final : public Component {
   NavAgentState state_;
   glm::vec3 walk_end_{0};
   bool placed_ = false;
+  // The stall re-plan is logged once per destination.
+  bool stall_logged_ = false;
+  glm::vec3 stall_logged_for_{0};
 };
 
 }  // namespace ob

@@ -118,7 +118,16 @@ struct NavAgentState {
   glm::vec3 velocity{0};
   glm::vec3 facing{0, 0, 1};  // unit direction on xz
   uint64_t mesh_revision = 0;  // mesh revision the path was planned on
+  // No-progress watch over a complete path: the least length left to walk so far,
+  // how long it has not shrunk, and how many times that made the agent plan again.
+  float stall_best = 0;
+  float stall_time = 0;
+  unsigned stall_replans = 0;
 };
+
+// Seconds without getting closer, on a complete path short of its end, after which
+// an agent plans again from where it stands.
+inline constexpr float kNavStallSeconds = 3;
 
 // Plans a path from the agent's position. A partial path is walked as far as the mesh
 // allows: its last corner is the closest reachable point. Returns false, changing
@@ -127,12 +136,17 @@ bool nav_set_destination(const NavWorld& world, NavAgentState& agent, glm::vec3 
 // Steps the agent along its path by dt seconds: accelerates up to speed, brakes to stop
 // within stopping_distance of the final corner, turns `facing` towards the motion at
 // angular_speed. Re-plans when the mesh changed since the path was planned (so an agent
-// stopped at a closed gate walks on once it opens). Returns the facing while it moved.
+// stopped at a closed gate walks on once it opens), and when the agent has got no
+// closer to the end of a complete path for kNavStallSeconds (counted in
+// stall_replans). Returns the facing while it moved.
 std::optional<glm::vec3> nav_advance(const NavWorld& world, NavAgentState& agent, float dt);
 // Places the agent on the mesh nearest to `position` and drops its path; false (nothing
 // changed) when no mesh is near.
 bool nav_warp(const NavWorld& world, NavAgentState& agent, glm::vec3 position);
 void nav_stop(NavAgentState& agent);
+// Whether stepping can still change anything: a path being walked, a complete one
+// left short of its end, or a partial one that a mesh change may extend.
+bool nav_wants_steps(const NavAgentState& agent);
 // Length of the path still to walk (0 when standing).
 float nav_remaining_distance(const NavAgentState& agent);
 

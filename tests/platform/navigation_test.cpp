@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -631,6 +632,62 @@ TEST_F(TileBorderBridge, AgentsCrossTheBridgeToGroundBesideIt) {
           << "from (" << from.x << "," << from.z << ") to (" << goal.x << "," << goal.z << ") stopped at ("
           << agent.position.x << "," << agent.position.z << ") on " << describe(agent.path);
     }
+}
+
+}  // namespace
+}  // namespace ob
+
+namespace ob {
+namespace {
+
+// An agent that gets no closer to the end of a complete path plans again after
+// kNavStallSeconds; one that arrived, or waits at the end of a cut path, never does.
+TEST_F(LevelTest, AgentThatStopsGettingCloserPlansAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(NavAgentState&)> stall;
+    std::function<void(NavAgentState&)> release;
+  };
+  const Case cases[] = {
+      {"a step gave up short of the end", [](NavAgentState& a) { a.has_path = false; }, [](NavAgentState&) {}},
+      {"it cannot move at all", [](NavAgentState& a) { a.speed = 0; }, [](NavAgentState& a) { a.speed = 3.5f; }},
+  };
+  const glm::vec3 goal{20, 0, 10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavAgentState agent;
+    agent.position = {-20, 0, -10};
+    ASSERT_TRUE(nav_set_destination(*world, agent, goal));
+    for (int i = 0; i < 60; ++i) nav_advance(*world, agent, kDt);
+    c.stall(agent);
+    const glm::vec3 stuck = agent.position;
+    const int before = static_cast<int>((kNavStallSeconds - 0.1f) / kDt);
+    for (int i = 0; i < before; ++i) nav_advance(*world, agent, kDt);
+    EXPECT_EQ(agent.stall_replans, 0u);
+    EXPECT_LT(glm::distance(agent.position, stuck), 1e-4f);
+    for (int i = 0; i < 12; ++i) nav_advance(*world, agent, kDt);
+    EXPECT_EQ(agent.stall_replans, 1u);
+    c.release(agent);
+    for (int i = 0; i < 60 * 20; ++i) nav_advance(*world, agent, kDt);
+    EXPECT_LT(distance_xz(agent.position, goal), 0.05f);
+    EXPECT_EQ(agent.stall_replans, 1u);
+  }
+}
+
+TEST_F(LevelTest, AgentsThatArrivedOrWaitAtTheEndOfACutPathDoNotPlanAgain) {
+  const glm::vec3 goals[] = {{20, 0, 10}, {15, 3, 15}};  // open ground; the island out of reach
+  for (const glm::vec3& goal : goals) {
+    for (const float stopping : {0.f, 1.5f}) {
+      NavAgentState agent;
+      agent.position = {0, 0, 0};
+      agent.stopping_distance = stopping;
+      ASSERT_TRUE(nav_set_destination(*world, agent, goal));
+      for (int i = 0; i < 60 * 30; ++i) nav_advance(*world, agent, kDt);
+      EXPECT_FALSE(agent.has_path);
+      EXPECT_EQ(agent.stall_replans, 0u) << "goal " << goal.x << "," << goal.z << " stopping " << stopping;
+      EXPECT_EQ(nav_wants_steps(agent), agent.path.status == PathStatus::Partial);
+    }
+  }
 }
 
 }  // namespace

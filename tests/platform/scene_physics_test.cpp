@@ -1,5 +1,6 @@
 // Triggers, the pointer and navigation agents inside a running scene.
 #include "support/engine_fixture.hpp"
+#include "support/log_capture.hpp"
 
 #include "platform/camera.hpp"
 #include "platform/input.hpp"
@@ -118,6 +119,40 @@ TEST_F(ScenePhysicsTest, PartialDestinationIsWalkedAsFarAsTheMeshAllows) {
   EXPECT_LT(p.z, 5.f);
   EXPECT_GT(p.z, 2.5f);  // stands at the wall
   EXPECT_LT(glm::distance(agent.destination(), p), 0.5f);  // and counts as arrived
+}
+
+TEST_F(ScenePhysicsTest, AgentStandingAtAWallWalksOnWhenTheWallGoes) {
+  auto& agent = comp<NavAgent>("walker");
+  ASSERT_TRUE(agent.set_destination({-6, 0, 12}));
+  seconds(8);
+  EXPECT_LT(obj("walker").world_position().z, 5.f);
+  obj("wall").set_active(false);
+  seconds(6);
+  EXPECT_LT(glm::distance(obj("walker").world_position(), glm::vec3(-6, 0, 12)), 0.1f);
+}
+
+// An agent that stands short of its destination on a complete path plans again
+// every few seconds, and the log says so once per destination.
+TEST_F(ScenePhysicsTest, StalledAgentPlansAgainAndSaysSoOnce) {
+  test::LogCapture log;
+  auto& agent = comp<NavAgent>("walker");
+  agent.speed = 0;
+  ASSERT_TRUE(agent.set_destination({6, 0, -2}));
+  seconds(kNavStallSeconds - 0.2);
+  EXPECT_TRUE(log.lines("warning").empty());
+  seconds(10);
+  ASSERT_EQ(log.lines("warning").size(), 1u);
+  EXPECT_NE(log.lines("warning")[0].find("\"walker\" got no closer"), std::string::npos) << log.lines("warning")[0];
+  agent.set_destination({6, 0, -2});  // the same place again: no new line
+  seconds(10);
+  EXPECT_EQ(log.lines("warning").size(), 1u);
+  agent.speed = 4;
+  seconds(5);
+  EXPECT_LT(glm::distance(obj("walker").world_position(), glm::vec3(6, 0, -2)), 0.5f);
+  agent.speed = 0;
+  ASSERT_TRUE(agent.set_destination({-10, 0, -10}));
+  seconds(kNavStallSeconds + 0.5);
+  EXPECT_EQ(log.lines("warning").size(), 2u);
 }
 
 TEST_F(ScenePhysicsTest, PointerEventsFollowTheColliderUnderThePointer) {
