@@ -3,12 +3,14 @@
 // frame-time figures for tests and benchmarks.
 #include "app/app.hpp"
 
+#include "app/ad_overlay.hpp"
 #include "app/audio_device.hpp"
 #include "app/frame_stats.hpp"
 #include "app/input_map.hpp"
 #include "app/renderer.hpp"
 #include "app/scripted_events.hpp"
 #include "app/ui_draw.hpp"
+#include "platform/ads.hpp"
 #include "platform/camera.hpp"
 #include "platform/input.hpp"
 #include "platform/ui.hpp"
@@ -152,6 +154,7 @@ bool App::open(std::string* error) {
   }
 
   input_.over_widget = [this](glm::vec2 p) { return ui_.over_widget(p); };
+  input_.over_joystick = [this](glm::vec2 p) { return ui_.over_joystick(p); };
   return true;
 }
 
@@ -242,6 +245,14 @@ bool App::one_frame(int index, float dt, bool screenshot) {
 
   // What the widgets did last frame happens before this frame's logic.
   ui_.run_queued(engine_.world());
+  AdService& ads = engine_.ads();
+  if (ui_.take_ad_close()) ads.close_current();
+  // The player watches the advertisement on screen: played to its end, a
+  // rewarded one earns its reward. Meanwhile the game takes no input.
+  if (const auto shown = ads.current()) {
+    if (ad_screen(*shown, ads.now()).reward_due) ads.earn_reward();
+    input_.block_game();
+  }
 
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
@@ -256,6 +267,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     input_.set_drawable_size(glm::vec2(drawable_));
   }
   input_.apply(engine_.input());
+  ui_.steer_joystick(engine_.world(), input_, pixel_scale_);
 
   const auto logic_start = Clock::now();
   engine_.frame(dt);
@@ -285,7 +297,8 @@ bool App::one_frame(int index, float dt, bool screenshot) {
                     : ImVec2(-FLT_MAX, -FLT_MAX);
   io.MouseDown[0] = input_.ui_button();
   ImGui::NewFrame();
-  input_.set_keyboard_taken(io.WantTextInput);
+  input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
+  ui_.show_ad(ads.current(), ads.now());
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
   if (overlay_) ui_.draw_overlay(recent_.summary());
   if (controls_) ui_.draw_controls();

@@ -4,7 +4,9 @@ namespace ob {
 
 void InputMap::press(glm::vec2 at) {
   pointer_ = at;
-  if (over_widget && over_widget(at)) {
+  if (over_joystick && over_joystick(at)) {
+    joystick_held_ = true;
+  } else if (over_widget && over_widget(at)) {
     ui_held_ = ui_pressed_ = true;
   } else {
     world_held_ = world_pressed_ = true;
@@ -15,6 +17,16 @@ void InputMap::release() {
   // Whoever took the press gets its release.
   world_held_ = false;
   ui_held_ = false;
+  joystick_held_ = false;
+}
+
+void InputMap::block_game() {
+  world_held_ = world_pressed_ = false;
+  joystick_held_ = false;
+  for (bool& k : keys_) {
+    keys_changed_ |= k;
+    k = false;
+  }
 }
 
 void InputMap::move(glm::vec2 to, glm::vec2 delta) {

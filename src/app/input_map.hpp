@@ -2,7 +2,9 @@
 // SDL events -> the game's input. Mouse and touch are the one pointer
 // ("Fire1" is the left button or a finger); WASD and the arrow keys are the
 // joystick axes. A press that lands on a UI widget belongs to the UI: it is
-// handed to Dear ImGui and never becomes a tap on the world.
+// handed to Dear ImGui and never becomes a tap on the world. A press that
+// starts on the on-screen joystick drags it until it is let go, wherever
+// the pointer goes meanwhile; it is neither a tap nor a widget press.
 #include "platform/input.hpp"
 
 #include <SDL.h>
@@ -19,6 +21,8 @@ class InputMap {
  public:
   // Is this point (drawable pixels) on a widget that takes the pointer?
   std::function<bool(glm::vec2)> over_widget;
+  // Is this point (drawable pixels) on the on-screen joystick?
+  std::function<bool(glm::vec2)> over_joystick;
 
   // Window coordinates -> drawable pixels (high-density displays differ).
   void set_window_scale(glm::vec2 s) { scale_ = s; }
@@ -26,6 +30,9 @@ class InputMap {
   void set_drawable_size(glm::vec2 s) { drawable_ = s; }
   // While a text field has the keyboard, keys do not steer.
   void set_keyboard_taken(bool taken) { keyboard_taken_ = taken; }
+  // While something covers the game (an advertisement), nothing reaches it:
+  // held keys, a world press and a joystick drag are let go.
+  void block_game();
 
   void handle(const SDL_Event& e);
 
@@ -38,6 +45,8 @@ class InputMap {
   bool pointer_in_window() const { return in_window_; }
   // The UI's button this frame (a press it captured, held or just made).
   bool ui_button() const { return ui_held_ || ui_pressed_; }
+  // A drag that started on the on-screen joystick is under way.
+  bool joystick_held() const { return joystick_held_; }
   // Call after the UI has read `ui_button()` for the frame.
   void end_ui_frame() { ui_pressed_ = false; }
 
@@ -53,6 +62,7 @@ class InputMap {
   bool in_window_ = false;
   bool world_held_ = false, world_pressed_ = false;
   bool ui_held_ = false, ui_pressed_ = false;
+  bool joystick_held_ = false;
   float mouse_x_ = 0, mouse_y_ = 0, scroll_ = 0;
   SDL_FingerID finger_ = 0;
   bool finger_down_ = false;

@@ -1,6 +1,7 @@
 #include "app/ui_draw.hpp"
 
 #include "app/controls.hpp"
+#include "app/icons.hpp"
 #include "app/input_map.hpp"
 #include "platform/camera.hpp"
 #include "platform/ui.hpp"
@@ -8,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 
@@ -26,7 +28,37 @@ float luminance(glm::vec4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * 
 
 bool shown(const Component& c) { return !c.removed() && c.enabled() && c.object().active_in_hierarchy(); }
 
+// A world label fades over a few frames rather than blinking in and out.
+constexpr float kLabelFadeStep = 0.15f;
+
+template <class T>
+T* first_shown(World& w) {
+  for (const auto& o : w.objects()) {
+    if (o->destroyed() || !o->active_in_hierarchy()) continue;
+    if (auto* c = o->get<T>(); c && shown(*c)) return c;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+glm::vec4 world_label_rect(glm::vec2 anchor, glm::vec2 extent) {
+  return {anchor.x - extent.x * 0.5f, anchor.y - extent.y * 0.5f, extent.x, extent.y};
+}
+
+bool overlaps(glm::vec4 a, glm::vec4 b) {
+  return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+}
+
+glm::vec2 joystick_axes(glm::vec4 r, glm::vec2 pointer) {
+  const glm::vec2 centre(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
+  const float radius = std::max(1.f, std::min(r.z, r.w) * 0.5f);
+  glm::vec2 d = (pointer - centre) / radius;
+  d.y = -d.y;  // up the screen is forward
+  const float len = glm::length(d);
+  if (len < 0.08f) return {0, 0};  // a finger resting on the centre does not creep
+  return len > 1 ? d / len : d;
+}
 
 glm::vec4 sprite_tint(const std::string& sprite) {
   if (sprite.empty()) return glm::vec4(1);
@@ -64,28 +96,129 @@ void UiDraw::add_hit(glm::vec4 r, glm::vec2 pixel_scale) {
 }
 
 bool UiDraw::over_widget(glm::vec2 p) const {
+  if (ad_) return true;  // the advertisement covers everything
   for (const auto& r : hits_)
     if (p.x >= r.x && p.x < r.z && p.y >= r.y && p.y < r.w) return true;
   return false;
 }
 
-void UiDraw::draw_label(World& w, const Label& l, const UiCanvas& canvas, glm::vec2 pixel_scale) {
+void UiDraw::draw_label(const Label& l, const UiCanvas& canvas) {
   if (l.text.empty()) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float size = std::max(1.f, l.font_size * canvas.text_scale());
   ImFont* font = font_for(size);
-  glm::vec4 r = canvas.to_window(l.rect);
-  if (l.world_space) {
-    // Centred on the object's projected position; nothing when behind the camera.
-    const Camera* cam = main_camera(w);
-    if (!cam) return;
-    const glm::vec3 s = cam->world_to_screen(l.object().world_position());
-    if (s.z <= 0) return;
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, r.z > 0 ? r.z : 0.f, l.text.c_str());
-    r.x = s.x / pixel_scale.x - extent.x * 0.5f;
-    r.y = s.y / pixel_scale.y - extent.y * 0.5f;
-  }
+  const glm::vec4 r = canvas.to_window(l.rect);
   dl->AddText(font, size, ImVec2(r.x, r.y), rgba(l.color), l.text.c_str(), nullptr, r.z > 0 ? r.z : 0.f);
+}
+
+void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clear, glm::vec2 pixel_scale) {
+  const Camera* cam = main_camera(w);
+  if (!cam) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  const UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  struct Placed {
+    const Label* label;
+    glm::vec4 rect;
+    float depth;
+    float size;
+    ImFont* font;
+    float wrap;
+  };
+  std::vector<Placed> labels;
+  for (const auto& obj : w.objects()) {
+    if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
+    const Label* l = obj->get<Label>();
+    if (!l || !shown(*l) || !l->world_space || l->text.empty()) continue;
+    // Centred on the object's projected position; nothing when behind the camera.
+    const glm::vec3 s = cam->world_to_screen(obj->world_position());
+    if (s.z <= 0) continue;
+    const float size = std::max(1.f, l->font_size * canvas.text_scale());
+    ImFont* font = font_for(size);
+    const float wrap = l->rect.z > 0 ? l->rect.z * canvas.text_scale() : 0.f;
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, l->text.c_str());
+    const glm::vec2 anchor(s.x / pixel_scale.x, s.y / pixel_scale.y);
+    labels.push_back({l, world_label_rect(anchor, {extent.x, extent.y}), s.z, size, font, wrap});
+  }
+  // The nearest label keeps its place; farther ones give way.
+  std::stable_sort(labels.begin(), labels.end(), [](const Placed& a, const Placed& b) { return a.depth < b.depth; });
+  std::vector<glm::vec4> taken;
+  std::unordered_map<const Label*, float> alpha;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  for (const Placed& p : labels) {
+    bool clear = true;
+    for (const glm::vec4& r : keep_clear) clear = clear && !overlaps(p.rect, r);
+    for (const glm::vec4& r : taken) clear = clear && !overlaps(p.rect, r);
+    if (clear) taken.push_back(p.rect);
+    const float target = clear ? 1.f : 0.f;
+    const auto was = label_alpha_.find(p.label);
+    float a = was == label_alpha_.end() ? target : was->second;
+    a = target > a ? std::min(target, a + kLabelFadeStep) : std::max(target, a - kLabelFadeStep);
+    alpha[p.label] = a;
+    if (a <= 0) continue;
+    glm::vec4 c = p.label->color;
+    c.w *= a;
+    dl->AddText(p.font, p.size, ImVec2(p.rect.x, p.rect.y), rgba(c), p.label->text.c_str(), nullptr, p.wrap);
+  }
+  label_alpha_ = std::move(alpha);
+}
+
+void UiDraw::draw_image(const Image& image, const UiCanvas& canvas, glm::vec2 pixel_scale) {
+  const glm::vec4 r = canvas.to_window(image.rect);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 lo(r.x, r.y), hi(r.x + r.z, r.y + r.w);
+  if (!image.sprite.empty() && has_sprite_icon(image.sprite)) {
+    draw_sprite_icon(dl, image.sprite, lo, hi, {im(image.color), image.fill_amount});
+  } else {
+    const glm::vec4 c = image.color * sprite_tint(image.sprite);
+    const float fill = std::clamp(image.fill_amount, 0.f, 1.f);
+    if (fill < 1) dl->AddRectFilled(ImVec2(r.x + r.z * fill, r.y), hi, rgba(glm::vec4(glm::vec3(c), c.w * 0.25f)));
+    if (fill > 0) dl->AddRectFilled(lo, ImVec2(r.x + r.z * fill, r.y + r.w), rgba(c));
+  }
+  if (image.color.w > 0.01f) add_hit(r, pixel_scale);
+}
+
+void UiDraw::draw_joystick(const Joystick& j, const UiCanvas& canvas, glm::vec2 pixel_scale) {
+  const glm::vec4 r = canvas.to_window(j.rect);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 c(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
+  const float radius = std::min(r.z, r.w) * 0.5f;
+  dl->AddCircleFilled(c, radius, IM_COL32(20, 24, 36, j.held ? 150 : 110), 48);
+  dl->AddCircle(c, radius, IM_COL32(220, 225, 240, 170), 48, 2.f);
+  // Four arrows say which way it pans.
+  const float a = radius * 0.82f, b = radius * 0.12f;
+  const ImU32 arrow = IM_COL32(220, 225, 240, 190);
+  dl->AddTriangleFilled(ImVec2(c.x, c.y - a - b), ImVec2(c.x - b, c.y - a + b), ImVec2(c.x + b, c.y - a + b), arrow);
+  dl->AddTriangleFilled(ImVec2(c.x, c.y + a + b), ImVec2(c.x + b, c.y + a - b), ImVec2(c.x - b, c.y + a - b), arrow);
+  dl->AddTriangleFilled(ImVec2(c.x - a - b, c.y), ImVec2(c.x - a + b, c.y + b), ImVec2(c.x - a + b, c.y - b), arrow);
+  dl->AddTriangleFilled(ImVec2(c.x + a + b, c.y), ImVec2(c.x + a - b, c.y - b), ImVec2(c.x + a - b, c.y + b), arrow);
+  const ImVec2 knob(c.x + j.horizontal * radius * 0.55f, c.y - j.vertical * radius * 0.55f);
+  dl->AddCircleFilled(knob, radius * 0.36f, IM_COL32(200, 210, 235, j.held ? 235 : 190), 36);
+  dl->AddCircle(knob, radius * 0.36f, IM_COL32(40, 45, 60, 220), 36, 2.f);
+  joystick_hit_ = glm::vec4(r.x * pixel_scale.x, r.y * pixel_scale.y, (r.x + r.z) * pixel_scale.x,
+                            (r.y + r.w) * pixel_scale.y);
+}
+
+bool UiDraw::over_joystick(glm::vec2 p) const {
+  if (ad_ || !joystick_hit_) return false;
+  const glm::vec4& r = *joystick_hit_;
+  return p.x >= r.x && p.x < r.z && p.y >= r.y && p.y < r.w;
+}
+
+void UiDraw::steer_joystick(World* world, const InputMap& input, glm::vec2 pixel_scale) {
+  Joystick* j = world ? first_shown<Joystick>(*world) : nullptr;
+  if (world != steered_world_) steered_ = nullptr;
+  if (input.joystick_held() && j && !ad_) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+    const glm::vec2 axes = joystick_axes(canvas.to_window(j->rect), input.pointer() / pixel_scale);
+    j->press(axes.x, axes.y);
+    steered_ = j;
+    steered_world_ = world;
+  } else if (steered_) {
+    // Only the joystick this drag held is let go; another may be the driver's.
+    if (steered_ == j) j->release();
+    steered_ = nullptr;
+  }
 }
 
 void UiDraw::draw_button(Button& b, const UiCanvas& canvas) {
@@ -171,18 +304,12 @@ void UiDraw::draw_field(InputField& f, const UiCanvas& canvas) {
 void UiDraw::draw_cursor(const UiState& ui, const InputMap& input, glm::vec2 pixel_scale) {
   if (!input.pointer_in_window()) return;
   const UiState::Cursor& c = ui.cursor();
-  // The image's hot spot sits on the pointer; the arrow's tip is the image's corner.
-  const ImVec2 tip(input.pointer().x / pixel_scale.x - c.hotspot.x, input.pointer().y / pixel_scale.y - c.hotspot.y);
+  // The image's hot spot sits on the pointer. The plain pointer stands in
+  // for no image (the scene check refuses names the game cannot draw).
+  const float size = 28.f;
+  const ImVec2 at(input.pointer().x / pixel_scale.x - c.hotspot.x, input.pointer().y / pixel_scale.y - c.hotspot.y);
   ImDrawList* dl = ImGui::GetForegroundDrawList();
-  const ImVec2 a = tip, b(tip.x, tip.y + 18), d(tip.x + 12.5f, tip.y + 12.5f);
-  dl->AddTriangleFilled(a, b, d, IM_COL32(255, 255, 255, 255));
-  dl->AddTriangle(a, b, d, IM_COL32(10, 10, 20, 255), 1.5f);
-  if (!c.image.empty()) {
-    ImFont* font = font_for(14);
-    const ImVec2 at(tip.x + 15, tip.y + 14);
-    dl->AddText(font, 14, ImVec2(at.x + 1, at.y + 1), IM_COL32(0, 0, 0, 200), c.image.c_str());
-    dl->AddText(font, 14, at, IM_COL32(255, 255, 255, 230), c.image.c_str());
-  }
+  if (ad_ || !draw_cursor_image(dl, c.image, at, size)) draw_cursor_image(dl, "cursor_null", at, size);
 }
 
 void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::vec2 pixel_scale) {
@@ -191,6 +318,11 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
   queued_.clear();
   queued_world_ = world;
   next_hits_.clear();
+  joystick_hit_.reset();
+  if (world != label_world_) {
+    label_alpha_.clear();
+    label_world_ = world;
+  }
 
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
@@ -202,8 +334,35 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   ImGui::Begin("##widgets", nullptr, kLayer);
   ImGui::PopStyleVar(2);
+  // Under an advertisement the game takes no input at all.
+  ImGui::BeginDisabled(ad_.has_value());
   std::unordered_map<const InputField*, std::string> seen;
   if (world) {
+    // Where this frame's widgets stand, for the world labels to keep clear of.
+    std::vector<glm::vec4> widgets;
+    for (const auto& obj : world->objects()) {
+      if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
+      for (const auto& comp : obj->components()) {
+        if (!shown(*comp)) continue;
+        const TypeInfo& t = comp->type();
+        if (&t == &type_of<Label>()) {
+          const auto& l = static_cast<const Label&>(*comp);
+          if (!l.world_space && !l.text.empty()) widgets.push_back(canvas.to_window(l.rect));
+        } else if (&t == &type_of<Image>()) {
+          if (static_cast<const Image&>(*comp).color.w > 0.01f)
+            widgets.push_back(canvas.to_window(static_cast<const Image&>(*comp).rect));
+        } else if (&t == &type_of<Button>()) {
+          widgets.push_back(canvas.to_window(static_cast<const Button&>(*comp).rect));
+        } else if (&t == &type_of<Slider>()) {
+          widgets.push_back(canvas.to_window(static_cast<const Slider&>(*comp).rect));
+        } else if (&t == &type_of<InputField>()) {
+          widgets.push_back(canvas.to_window(static_cast<const InputField&>(*comp).rect));
+        } else if (&t == &type_of<Joystick>()) {
+          widgets.push_back(canvas.to_window(static_cast<const Joystick&>(*comp).rect));
+        }
+      }
+    }
+    draw_world_labels(*world, widgets, pixel_scale);
     // Scene order is drawing order: later widgets cover earlier ones.
     for (const auto& obj : world->objects()) {
       if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
@@ -211,17 +370,10 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
         if (!shown(*comp)) continue;
         const TypeInfo& t = comp->type();
         if (&t == &type_of<Label>()) {
-          draw_label(*world, static_cast<const Label&>(*comp), canvas, pixel_scale);
+          const auto& l = static_cast<const Label&>(*comp);
+          if (!l.world_space) draw_label(l, canvas);
         } else if (&t == &type_of<Image>()) {
-          const auto& im = static_cast<const Image&>(*comp);
-          const glm::vec4 r = canvas.to_window(im.rect);
-          const glm::vec4 c = im.color * sprite_tint(im.sprite);
-          const float fill = std::clamp(im.fill_amount, 0.f, 1.f);
-          ImDrawList* dl = ImGui::GetWindowDrawList();
-          if (fill < 1) dl->AddRectFilled(ImVec2(r.x + r.z * fill, r.y), ImVec2(r.x + r.z, r.y + r.w),
-                                          rgba(glm::vec4(glm::vec3(c), c.w * 0.25f)));
-          if (fill > 0) dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.z * fill, r.y + r.w), rgba(c));
-          if (c.w > 0.01f) add_hit(r, pixel_scale);
+          draw_image(static_cast<const Image&>(*comp), canvas, pixel_scale);
         } else if (&t == &type_of<Button>()) {
           auto& b = static_cast<Button&>(*comp);
           draw_button(b, canvas);
@@ -235,11 +387,15 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
           draw_field(f, canvas);
           seen[&f] = std::move(buffers_[&f]);
           add_hit(canvas.to_window(f.rect), pixel_scale);
+        } else if (&t == &type_of<Joystick>()) {
+          draw_joystick(static_cast<const Joystick&>(*comp), canvas, pixel_scale);
         }
       }
     }
   }
+  ImGui::EndDisabled();
   ImGui::End();
+  if (ad_) draw_ad(*ad_, ad_now_);
   // Fields that went away take their edits with them.
   buffers_ = std::move(seen);
   if (editing_ && !buffers_.count(editing_)) editing_ = nullptr;

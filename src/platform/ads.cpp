@@ -93,7 +93,9 @@ bool Ad::show() {
   const auto state = state_.lock();
   AdRecord& record = state->records.at(id_);
   record.phase = AdPhase::showing;
-  state->on_screen = ShownAd{record.format, record.unit, state->clock(), false};
+  const double length = record.format == AdFormat::rewarded ? state->settings.rewarded_seconds
+                                                            : state->settings.interstitial_seconds;
+  state->on_screen = ShownAd{record.format, record.unit, state->clock(), std::max(0.0, length), false};
   state->on_screen_id = id_;
   post_event(state, id_, [](AdRecord& shown) {
     const auto opened = shown.callbacks.opened;
@@ -156,6 +158,8 @@ void AdService::update() {
 }
 
 std::optional<ShownAd> AdService::current() const { return state_->on_screen; }
+
+double AdService::now() const { return state_->clock(); }
 
 bool AdService::earn_reward() {
   auto& shown = state_->on_screen;

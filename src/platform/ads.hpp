@@ -24,6 +24,10 @@ struct AdSettings {
   bool fill = true;           // false: every load fails ("no fill")
   std::string reward_type = "Reward";
   double reward_amount = 1;
+  // How long a showing lasts on screen: a rewarded ad plays this long before
+  // its reward is earned; an interstitial can be closed after its wait.
+  double rewarded_seconds = 6.0;
+  double interstitial_seconds = 3.0;
 };
 
 enum class AdFormat { rewarded, interstitial };
@@ -50,6 +54,7 @@ struct ShownAd {
   AdFormat format = AdFormat::rewarded;
   std::string unit;
   double opened_at = 0;  // service clock, real seconds
+  double length_s = 0;   // play time (rewarded) or wait before closing (interstitial)
   bool reward_earned = false;
 };
 
@@ -101,6 +106,8 @@ class AdService {
 
   // The advertisement on screen, if any.
   std::optional<ShownAd> current() const;
+  // The service clock (real seconds) that `ShownAd::opened_at` is read on.
+  double now() const;
   // The viewer earns the reward of the rewarded ad on screen; false when
   // there is none, it is an interstitial, or the reward was already earned.
   bool earn_reward();

@@ -157,6 +157,22 @@ void Joystick::reflect(Reflector<Joystick>& r) {
       .field("horizontal", &Joystick::horizontal).field("vertical", &Joystick::vertical).field("held", &Joystick::held);
 }
 
+namespace {
+constexpr std::string_view kSprites[] = {"barrel_icon", "crystal_icon", "meteorite_icon", "gold_icon", "energy_icon",
+                                         "money_icon",  "ruby",         "sound_on",       "sound_off", "gate_closed",
+                                         "boost_icon",  "ad_icon",      "ship_icon",      "Energy_Bar"};
+constexpr std::string_view kCursors[] = {"cursor_null", "cursor_hand", "cursor_pickaxe"};
+}  // namespace
+
+std::span<const std::string_view> sprite_names() { return kSprites; }
+std::span<const std::string_view> cursor_names() { return kCursors; }
+bool known_sprite(std::string_view name) {
+  return std::find(std::begin(kSprites), std::end(kSprites), name) != std::end(kSprites);
+}
+bool known_cursor(std::string_view name) {
+  return std::find(std::begin(kCursors), std::end(kCursors), name) != std::end(kCursors);
+}
+
 OB_REGISTER_COMPONENT(Joystick)
 OB_REGISTER_COMPONENT(Label)
 OB_REGISTER_COMPONENT(Button)

@@ -3,7 +3,9 @@
 // a 1280 x 720 canvas, from the top left) so that the front end can draw it.
 #include "platform/scene.hpp"
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ob {
@@ -110,6 +112,14 @@ class Joystick final : public Component {
  private:
   void publish();
 };
+
+// The pictures the front end can draw: sprite names for images (icons) and
+// cursor image names. A scene naming any other picture is a scene-check
+// problem; the window never shows a picture's name instead of the picture.
+std::span<const std::string_view> sprite_names();
+std::span<const std::string_view> cursor_names();
+bool known_sprite(std::string_view name);
+bool known_cursor(std::string_view name);
 
 // Process-wide UI state that is not a widget: the software cursor.
 class UiState {

@@ -30,7 +30,7 @@ constexpr std::array kOps = {
     DriverOp{"position", driver_op::position, "an object's world position"},
     DriverOp{"view", driver_op::view, "where the main camera shows an object or point, and what a tap there hits"},
     DriverOp{"ad", driver_op::ad, "the advertisement on screen: earn its reward, close it, or its state"},
-    DriverOp{"ads", driver_op::ads, "whether later advertisement loads succeed"},
+    DriverOp{"ads", driver_op::ads, "whether later advertisement loads succeed; how long showings last"},
     DriverOp{"type", driver_op::type, "types into a shown input field"},
     DriverOp{"network", driver_op::network, "overrides the network state"},
     DriverOp{"help", driver_op::help, "every operation with a line of help"},

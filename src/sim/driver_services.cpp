@@ -7,6 +7,8 @@
 #include "sim/driver.hpp"
 #include "sim/driver_ops.hpp"
 
+#include <cmath>
+
 namespace ob {
 namespace {
 
@@ -38,12 +40,21 @@ Json ad(Driver& driver, const Json& c) {
 }
 
 Json ads(Driver& driver, const Json& c) {
-  if (!c.contains("fill") || !c["fill"].is_boolean()) return Driver::fail("\"fill\" must be true or false");
+  const bool has_fill = c.contains("fill"), has_seconds = c.contains("seconds");
+  if ((!has_fill && !has_seconds) || (has_fill && !c["fill"].is_boolean()))
+    return Driver::fail("\"fill\" must be true or false");
   AdService& service = driver.engine().ads();
   AdSettings settings = service.settings();
-  settings.fill = c["fill"].get<bool>();
+  if (has_seconds) {
+    const Json& s = c["seconds"];
+    if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() < 0 || s.get<double>() > 3600)
+      return Driver::fail("\"seconds\" must be a number of seconds from 0 to 3600");
+    // One length for both formats: how long later showings stay on screen.
+    settings.rewarded_seconds = settings.interstitial_seconds = s.get<double>();
+  }
+  if (has_fill) settings.fill = c["fill"].get<bool>();
   service.set_settings(settings);
-  return Driver::ok({{"fill", settings.fill}});
+  return Driver::ok({{"fill", settings.fill}, {"seconds", settings.rewarded_seconds}});
 }
 
 Json type(Driver& driver, const Json& c) {

@@ -1,6 +1,7 @@
 #include "sim/scene_check.hpp"
 
 #include "platform/nav_scene.hpp"
+#include "platform/ui.hpp"
 
 #include <cstdio>
 #include <map>
@@ -41,6 +42,7 @@ class Checker {
     exchange_choices();
     reachable_points();
     approach_points();
+    pictures();
     walkable_routes();
     return std::move(problems_);
   }
@@ -498,6 +500,30 @@ class Checker {
           for (const Component* z : all(pr.zone_type)) inside = inside || in_trigger(z->object(), p->world_position());
           if (!inside)
             problem(s->object(), "Spaceman." + field + " \"" + p->id + "\" lies in no " + pr.zone_type + " trigger volume");
+        }
+      }
+    }
+  }
+
+  // Every picture a scene names is one the window can draw: an image's
+  // sprite, the sprites a component puts on an image, the cursor images.
+  void pictures() {
+    static const std::set<std::string, std::less<>> kSpriteFields{"sprite",          "Sound_ON",        "Sound_OFF",
+                                                                   "Barrel_S_Image",  "Crystal_S_Image", "Asteroid_S_Image",
+                                                                   "Gold_Image"};
+    for (auto& o : w_.objects()) {
+      if (o->destroyed()) continue;
+      for (auto& c : o->components()) {
+        if (c->removed()) continue;
+        for (const FieldInfo& f : c->type().fields) {
+          const bool cursor = f.name.rfind("cursor", 0) == 0;
+          if (!cursor && !kSpriteFields.count(f.name)) continue;
+          const Json v = f.write(*c);
+          if (!v.is_string() || v.get<std::string>().empty()) continue;
+          const std::string name = v.get<std::string>();
+          if (cursor ? known_cursor(name) : known_sprite(name)) continue;
+          problem(*o, c->type().name + "." + f.name + " names the " + (cursor ? "cursor image" : "picture") + " \"" +
+                          name + "\", which the game cannot draw");
         }
       }
     }

@@ -268,6 +268,13 @@ TEST_F(SceneCheckTest, EachBrokenRuleIsReportedOnTheObjectThatBreaksIt) {
        [](json& s) { remove_component(s, "panel_1", "PriceCorection"); }},
       {"bought thing shown from the start", "shop_2", "starts active",
        [](json& s) { object(s, "machine_2")["active"] = true; }},
+      {"image of a picture the game cannot draw", "logo", "Image.sprite names the picture \"company_logo\"",
+       [](json& s) {
+         s["objects"].push_back({{"id", "logo"}, {"components", {{{"type", "Image"},
+                                                                   {"fields", {{"sprite", "company_logo"}}}}}}});
+       }},
+      {"cursor image the game cannot draw", "deposit_gold_1", "cursorPickaxe names the cursor image \"cursor_drill\"",
+       [](json& s) { fields(s, "deposit_gold_1", "GoldDeposits")["cursorPickaxe"] = "cursor_drill"; }},
       {"scene without a connectivity watcher", "(scene)", "carries no InternetController",
        [](json& s) { remove_component(s, "watcher", "InternetController"); }},
   };

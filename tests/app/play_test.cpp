@@ -1,0 +1,253 @@
+// The game played in its window as a player plays it: every step under test
+// is real window input (SDL events pushed by the script), and what it did is
+// read back through the driver and from the screenshots.
+#include "game_run.hpp"
+#include "platform/camera.hpp"
+#include "platform/engine.hpp"
+#include "platform/store.hpp"
+#include "platform/ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace ob {
+namespace {
+
+using test::GameRun;
+using test::Png;
+using test::TempDir;
+
+#define REQUIRE_DISPLAY() \
+  if (!test::have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed"
+
+// The shipped scene loaded headless, to find where its widgets and objects are.
+class Layout {
+  static EngineConfig config() {
+    EngineConfig c;
+    c.scenes_dir = OREBASE_SOURCE_SCENES;
+    return c;
+  }
+
+ public:
+  explicit Layout(const std::string& scene) : engine_(config(), store_) {
+    Camera::viewport() = {1280, 720};
+    std::string error;
+    EXPECT_TRUE(engine_.load_scene(scene, &error)) << error;
+  }
+  World& world() { return *engine_.world(); }
+  glm::vec4 rect(const std::string& id) {
+    GameObject* o = world().find_id(id);
+    EXPECT_TRUE(o) << "no object " << id;
+    if (!o) return {};
+    if (auto* b = o->get<Button>()) return b->rect;
+    if (auto* j = o->get<Joystick>()) return j->rect;
+    if (auto* i = o->get<Image>()) return i->rect;
+    ADD_FAILURE() << id << " is no widget";
+    return {};
+  }
+  glm::vec2 centre(const std::string& id) {
+    const glm::vec4 r = rect(id);
+    return {r.x + r.z / 2, r.y + r.w / 2};
+  }
+  glm::vec2 screen(glm::vec3 p) {
+    const glm::vec3 s = main_camera(world())->world_to_screen(p);
+    return {s.x, s.y};
+  }
+
+ private:
+  MemoryStore store_;
+  Engine engine_;
+};
+
+std::string click(glm::vec2 p, int frame, int hold = 2) {
+  std::ostringstream s;
+  s << R"({"op":"window_click","x":)" << p.x << R"(,"y":)" << p.y << R"(,"frame":)" << frame << R"(,"hold":)"
+    << hold << "}";
+  return s.str();
+}
+
+std::string pointer(glm::vec2 p, int frame) {
+  std::ostringstream s;
+  s << R"({"op":"window_pointer","x":)" << p.x << R"(,"y":)" << p.y << R"(,"frame":)" << frame << "}";
+  return s.str();
+}
+
+std::string at(int frame, const std::string& command) {
+  return R"({"op":"at_frame","frame":)" + std::to_string(frame) + R"(,"command":)" + command + "}";
+}
+
+// The answers the game printed, one JSON object per line.
+std::vector<Json> answers(const std::string& out) {
+  std::vector<Json> all;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (!l.empty()) all.push_back(Json::parse(l, nullptr, false));
+  return all;
+}
+
+class PlayTest : public ::testing::Test {
+ protected:
+  // Plays a shipped scene for `frames` frames with a script; the answers of
+  // its driver lines are returned, the last frame is read into `shot`.
+  std::vector<Json> play(const std::string& scene, int frames, std::vector<std::string> script,
+                         Png* shot = nullptr) {
+    // The pointer waits in a corner, out of the way of what is looked at.
+    script.insert(script.begin(), pointer({1275, 715}, 1));
+    std::string lines;
+    for (const auto& l : script) lines += l + "\n";
+    const auto file = dir_.write("script" + std::to_string(runs_) + ".jsonl", lines);
+    const auto png = dir_ / ("shot" + std::to_string(runs_++) + ".png");
+    const GameRun r = test::run_game(dir_, {"play", "--scene", scene, "--frames", std::to_string(frames),
+                                            "--screenshot", png.string(), "--drive", file.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (shot) {
+      auto pic = test::read_png(png);
+      EXPECT_TRUE(pic) << r.err;
+      if (pic) *shot = *pic;
+    }
+    // Each run starts from a fresh save.
+    std::filesystem::remove_all(dir_ / "data");
+    return answers(r.out);
+  }
+
+  TempDir dir_;
+  int runs_ = 0;
+};
+
+// Pixels that differ between two pictures inside a region, and their box.
+struct Diff {
+  int count = 0;
+  glm::ivec2 lo{1 << 20}, hi{-1};
+};
+Diff diff(const Png& a, const Png& b, glm::ivec4 region) {
+  Diff d;
+  for (int y = std::max(region.y, 0); y < std::min(region.w, a.height); ++y)
+    for (int x = std::max(region.x, 0); x < std::min(region.z, a.width); ++x) {
+      const glm::vec3 delta = glm::abs(a.at(x, y) - b.at(x, y));
+      if (std::max({delta.x, delta.y, delta.z}) <= 40) continue;
+      ++d.count;
+      d.lo = glm::min(d.lo, glm::ivec2(x, y));
+      d.hi = glm::max(d.hi, glm::ivec2(x, y));
+    }
+  return d;
+}
+
+// Advertisements of the level load a second after it starts; the clicks come after.
+constexpr int kAdLoaded = 70;
+const std::string kShortAds = R"({"op":"ads","seconds":1})";
+const std::string kDepositLabel =
+    R"({"op":"get","object":"deposit_barrel_text","component":"Label","field":"text"})";
+const std::string kDepositKey = R"({"op":"store_get","key":"D_Barrel_S0"})";
+const std::string kAdState = R"({"op":"ad","action":"state"})";
+
+TEST_F(PlayTest, AnAdvertisementCoversTheGameWhileItPlays) {
+  REQUIRE_DISPLAY();
+  Layout level("Level_1");
+  Png before, during;
+  play("Level_1", kAdLoaded + 30, {kShortAds}, &before);
+  const auto a = play("Level_1", kAdLoaded + 30,
+                      {kShortAds, click(level.centre("ad_barrel"), kAdLoaded), at(kAdLoaded + 28, kAdState)}, &during);
+  ASSERT_GT(during.width, 0);
+  EXPECT_EQ(a.back()["ad"]["format"], "rewarded") << a.back();
+  // The whole picture changes, the middle of the screen most of all.
+  const Diff middle = diff(before, during, {320, 180, 960, 540});
+  EXPECT_GT(middle.count, 640 * 360 / 2);
+  EXPECT_LT(middle.lo.x, 340);
+  EXPECT_GT(middle.hi.x, 940);
+}
+
+TEST_F(PlayTest, AWatchedAdvertisementRewardsAndOneClosedEarlyDoesNot) {
+  REQUIRE_DISPLAY();
+  Layout level("Level_1");
+  // The close button stands at the top right of the advertisement.
+  const glm::vec2 close(1150, 44);
+  struct Case {
+    const char* name;
+    int close_at;
+    const char* label;
+    int stored;
+  };
+  const std::vector<Case> cases = {
+      {"waited out", kAdLoaded + 75, "100", 100},  // 1 s is 60 frames
+      {"closed early", kAdLoaded + 30, "0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int end = kAdLoaded + 95;
+    const auto a = play("Level_1", end + 2,
+                        {kShortAds, click(level.centre("ad_barrel"), kAdLoaded), pointer({700, 400}, kAdLoaded + 4),
+                         click(close, c.close_at), at(end, kDepositLabel), at(end, kDepositKey), at(end, kAdState)});
+    ASSERT_GE(a.size(), 3u);
+    const Json& label = a[a.size() - 3];
+    const Json& stored = a[a.size() - 2];
+    const Json& state = a[a.size() - 1];
+    EXPECT_EQ(label["value"], c.label) << label;
+    EXPECT_EQ(stored["value"], c.stored) << stored;
+    EXPECT_TRUE(state["ad"].is_null()) << "the advertisement is gone: " << state;
+  }
+}
+
+TEST_F(PlayTest, DraggingTheJoystickPansTheCameraAndLeavesTheAstronaut) {
+  REQUIRE_DISPLAY();
+  Layout level("Level_1");
+  const glm::vec4 stick = level.rect("joystick");
+  const glm::vec2 centre(stick.x + stick.z / 2, stick.y + stick.w / 2);
+  const std::string rig = R"({"op":"get","object":"camera_rig"})";
+  const std::string astronaut = R"({"op":"get","object":"Spaceman"})";
+  const std::string joystick = R"({"op":"get","object":"joystick","component":"Joystick"})";
+  const auto a = play("Level_1", 104,
+                      {at(5, rig), at(5, astronaut), click(centre, 10, 60),
+                       pointer(centre + glm::vec2(stick.z * 0.4f, -stick.w * 0.3f), 12), at(40, joystick),
+                       at(100, rig), at(100, astronaut), at(100, joystick)});
+  ASSERT_GE(a.size(), 6u);
+  const Json rig_before = a[a.size() - 6]["value"]["position"], held = a[a.size() - 4]["value"];
+  const Json rig_after = a[a.size() - 3]["value"]["position"];
+  const Json man_before = a[a.size() - 5]["value"]["position"], man_after = a[a.size() - 2]["value"]["position"];
+  const Json released = a[a.size() - 1]["value"];
+  // Held right and up: the rig moved right (+x) and forward (+z).
+  EXPECT_TRUE(held["held"].get<bool>()) << held;
+  EXPECT_GT(held["horizontal"].get<double>(), 0.5);
+  EXPECT_GT(held["vertical"].get<double>(), 0.3);
+  EXPECT_GT(rig_after[0].get<double>(), rig_before[0].get<double>() + 2) << rig_before << " -> " << rig_after;
+  EXPECT_GT(rig_after[2].get<double>(), rig_before[2].get<double>() + 2) << rig_before << " -> " << rig_after;
+  // The press was never a tap on the world.
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(man_after[i].get<double>(), man_before[i].get<double>(), 1e-3);
+  // Let go, it centres.
+  EXPECT_FALSE(released["held"].get<bool>()) << released;
+  EXPECT_EQ(released["horizontal"].get<double>(), 0);
+}
+
+TEST_F(PlayTest, CursorsAreDrawnAsImagesWithNoNameBesideThem) {
+  REQUIRE_DISPLAY();
+  Layout level("Level_1");
+  // The ground (the plain pointer), a deposit (the pickaxe) and the station (the hand).
+  struct Case {
+    const char* name;
+    glm::vec2 at;
+  };
+  const std::vector<Case> cases = {
+      {"ground", level.screen({-4, 0, -10})},
+      {"deposit", level.screen({-9, 0.8f, 8})},
+      {"station", level.screen({0, 1.5f, 2})},
+  };
+  Png away;
+  play("Level_1", 12, {}, &away);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Png over;
+    play("Level_1", 12, {pointer(c.at, 6)}, &over);
+    ASSERT_GT(over.width, 0);
+    const Diff d = diff(away, over, {0, 0, 1280, 700});
+    // Something is drawn at the pointer, and only the image's own square:
+    // a name beside it would reach far to the right.
+    EXPECT_GT(d.count, 60);
+    EXPECT_GE(d.lo.x, c.at.x - 4);
+    EXPECT_GE(d.lo.y, c.at.y - 4);
+    EXPECT_LE(d.hi.x, c.at.x + 30);
+    EXPECT_LE(d.hi.y, c.at.y + 30);
+  }
+}
+
+}  // namespace
+}  // namespace ob
