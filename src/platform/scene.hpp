@@ -97,6 +97,12 @@ class Component {
   RoutineId start_routine(Routine r);
   void stop_routine(RoutineId id);
   void stop_all_routines();
+  // Routines end when their object is switched off. A component whose work is
+  // a routine says here (in start()) what to start each time it is enabled
+  // again after such a switch-off, so that it goes on working.
+  void restart_with(std::function<Routine()> again);
+  // The usual case: make()'s routine now, and a fresh one after every switch-off.
+  RoutineId start_restarting(std::function<Routine()> make);
   RoutineId invoke_repeating(std::function<void()> fn, double first_delay, double period);
   RoutineId invoke(std::function<void()> fn, double delay) { return invoke_repeating(std::move(fn), delay, 0); }
 
@@ -120,8 +126,12 @@ class Component {
   bool removed_ = false;
   bool object_active_ = false;  // mirrors the object's active_in_hierarchy() for the update passes
   bool is_mover_ = false;
+  bool switched_off_ = false;  // its object went inactive since it last ran
   uint64_t order_ = 0;  // creation order in the world: the order of the update passes
+  std::function<Routine()> restart_;
   std::vector<uint32_t> routine_slots_;
+
+  void on_enable_and_restart();
 };
 
 class GameObject {
