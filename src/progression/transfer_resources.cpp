@@ -75,6 +75,8 @@ void Transfer_Resources::ship(const Line& line) {
   // A press before the view was opened must not write over what the store holds.
   if (!loaded_) Refresh_local_Data();
   int& shipped = this->*line.shipped;
+  // The deposit, the cargo line and the passed flag commit together.
+  SaveBatch batch(world().store());
   // Below the target, not "within it after the press": the last press may overshoot.
   if (GameController->*line.source >= kPerPress && shipped < this->*line.target) {
     (GameController->*line.remove)(kPerPress);
