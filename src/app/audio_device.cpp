@@ -70,6 +70,13 @@ void DeviceAudioSink::scene_changed(const std::string& scene) {
   composing_ = std::async(std::launch::async, [sound = sound_.get(), scene] {
     return Beds{sound->music(scene), sound::GameSound::is_level(scene) ? sound->ambience(scene) : nullptr};
   });
+  // The first scene is part of starting the game: its music is there from
+  // its first frame.
+  if (first_scene_) {
+    first_scene_ = false;
+    composing_.wait();
+    take_beds();
+  }
 }
 
 void DeviceAudioSink::take_beds() {

@@ -43,6 +43,7 @@ class DeviceAudioSink final : public AudioSink {
   std::unique_ptr<sound::GameSound> sound_;
   // Only the worker touches the bed caches of sound_ while it runs.
   std::future<Beds> composing_;
+  bool first_scene_ = true;
 };
 
 }  // namespace ob
