@@ -3,6 +3,7 @@
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
 #include "platform/scene_loader.hpp"
+#include "platform/secret_env.hpp"
 #include "sim/cli_checks.hpp"
 #include "sim/driver.hpp"
 #include "sim/scene_check.hpp"
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
   config.headless = !play->parsed() && drive->parsed();
   config.data_dir = data_dir;
   config.tree_url = tree_url;
-  if (const char* token = std::getenv("OREBASE_TREE_TOKEN")) config.tree_token = token;
+  config.tree_token = ob::take_secret_env("OREBASE_TREE_TOKEN");
   config.check_url = check_url;
   config.allow_insecure_http = allow_http;
   if (!network.empty()) config.network = network == "online";

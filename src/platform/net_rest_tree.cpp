@@ -28,7 +28,7 @@ net::HttpLimits limits_of(const RestTreeSettings& settings) {
 // collided do not collide again in lockstep.
 void back_off(int attempt, const std::atomic<bool>& stopping) {
   thread_local std::minstd_rand random(std::random_device{}());
-  const int cap_ms = std::min(100, 4 * attempt);
+  const int cap_ms = std::min(250, 4 * attempt);
   const int pause_ms = std::uniform_int_distribution<int>(0, cap_ms)(random);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause_ms);
   while (!stopping && std::chrono::steady_clock::now() < until)
@@ -128,7 +128,8 @@ void RestTree::transaction(TreePath path, Update update, TransactionDone done) {
     if (!update) return fail("no update given");
     Result<Snapshot> snapshot = read();
     if (!snapshot) return fail(snapshot.error());
-    for (int attempt = 1; attempt <= settings_.max_transaction_attempts; ++attempt) {
+    const int limit = settings_.max_transaction_attempts;
+    for (int attempt = 1; limit <= 0 || attempt <= limit; ++attempt) {
       std::optional<json> next;
       try {
         next = update(snapshot.value().value);
