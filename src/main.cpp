@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
   config.data_dir = data_dir;
   config.tree_url = tree_url;
   config.tree_token = ob::take_secret_env("OREBASE_TREE_TOKEN");
+  if (const char* ca_file = std::getenv("OREBASE_CA_FILE")) config.ca_file = ca_file;
   config.check_url = check_url;
   config.allow_insecure_http = allow_http;
   if (!network.empty()) config.network = network == "online";

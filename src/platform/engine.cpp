@@ -50,6 +50,7 @@ CloudTree& Engine::tree() {
       s.token = config_.tree_token;
       s.allow_insecure_http = config_.allow_insecure_http;
       s.timeout_ms = config_.online_timeout_ms;
+      s.ca_file = config_.ca_file;
       tree_ = std::make_unique<RestTree>(queue_, s);
     } else {
       const std::string file = config_.data_dir.empty() ? ":memory:" : (config_.data_dir / "tree.db").string();
@@ -64,6 +65,7 @@ FormPoster& Engine::forms() {
     FormPosterSettings s;
     s.allow_insecure_http = config_.allow_insecure_http;
     s.timeout_ms = config_.online_timeout_ms;
+    s.ca_file = config_.ca_file;
     forms_ = std::make_unique<FormPoster>(queue_, s);
   }
   return *forms_;

@@ -32,6 +32,7 @@ struct EngineConfig {
   std::filesystem::path data_dir;
   std::string tree_url;
   std::string tree_token;  // from OREBASE_TREE_TOKEN; never logged or stored
+  std::string ca_file;     // from OREBASE_CA_FILE: authorities trusted by the tree and the exchange
   std::string check_url = OREBASE_CHECK_DATA_URL;
   bool allow_insecure_http = false;  // loopback tests only
   long online_timeout_ms = 10000;    // whole-request limit of tree and form requests

@@ -1,5 +1,7 @@
 #include "platform/http_form.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "platform/net_curl.hpp"
 #include "platform/net_worker.hpp"
 
@@ -31,6 +33,7 @@ void FormPoster::post(std::string url, FormFields fields, Done done) {
   limits.timeout_ms = settings_.timeout_ms;
   limits.max_body_bytes = settings_.max_body_bytes;
   limits.allow_insecure_http = settings_.allow_insecure_http;
+  limits.ca_file = settings_.ca_file;
 
   auto deliver = [this, alive = alive_](Done done, Result<std::string> result) {
     queue_.post([alive, done = std::move(done), result = std::move(result)]() mutable {
@@ -46,6 +49,10 @@ void FormPoster::post(std::string url, FormFields fields, Done done) {
   worker_->submit([deliver, request = std::move(request), limits, done = std::move(done)](
                       const std::atomic<bool>& stopping) mutable {
     auto reply = net::perform(request, limits, stopping);
+    if (!reply || reply.value().status < 200 || reply.value().status >= 300) {
+      spdlog::warn("Form post to {} did not go through: {}", net::log_target(request.url),
+                   reply ? net::status_error(reply.value().status) : reply.error());
+    }
     if (!reply) {
       deliver(std::move(done), Result<std::string>::failure("form post: " + reply.error()));
     } else if (reply.value().status < 200 || reply.value().status >= 300) {

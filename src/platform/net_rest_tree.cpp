@@ -4,6 +4,8 @@
 #include <random>
 #include <thread>
 
+#include <spdlog/spdlog.h>
+
 #include "platform/net_curl.hpp"
 #include "platform/net_worker.hpp"
 #include "platform/online_tree.hpp"
@@ -21,6 +23,7 @@ net::HttpLimits limits_of(const RestTreeSettings& settings) {
   limits.timeout_ms = settings.timeout_ms;
   limits.max_body_bytes = settings.max_body_bytes;
   limits.allow_insecure_http = settings.allow_insecure_http;
+  limits.ca_file = settings.ca_file;
   return limits;
 }
 
@@ -76,6 +79,13 @@ void RestTree::run(TreePath path, Done done, Work work) {
       if (!settings_.token.empty()) url += "?auth=" + tree::encode_segment(settings_.token);
       return work(url, stopping);
     }();
+    if (!result) {
+      // One line per failure, for whoever wonders why a count did not change. The address in it
+      // stops before the query, where the token is.
+      std::string where = net::log_target(settings_.base_url);
+      for (const std::string& segment : path) where += "/" + tree::encode_segment(segment);
+      spdlog::warn("Online tree {}: {}", where, result.error());
+    }
     queue_.post([alive, done = std::move(done), result = std::move(result)]() mutable {
       if (*alive && done) done(std::move(result));
     });

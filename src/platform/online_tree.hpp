@@ -107,6 +107,7 @@ struct RestTreeSettings {
   long timeout_ms = 10000;
   std::size_t max_body_bytes = 1 << 20;
   bool allow_insecure_http = false;  // loopback test servers only
+  std::string ca_file;               // authorities to trust instead of the system's (PEM)
   // Conditional writes a transaction tries before it gives up; 0: until it lands (or the
   // tree closes), so that a credit under heavy contention is never lost.
   int max_transaction_attempts = 0;
