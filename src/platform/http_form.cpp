@@ -1,7 +1,5 @@
 #include "platform/http_form.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include "platform/net_curl.hpp"
 #include "platform/net_worker.hpp"
 
@@ -49,10 +47,6 @@ void FormPoster::post(std::string url, FormFields fields, Done done) {
   worker_->submit([deliver, request = std::move(request), limits, done = std::move(done)](
                       const std::atomic<bool>& stopping) mutable {
     auto reply = net::perform(request, limits, stopping);
-    if (!reply || reply.value().status < 200 || reply.value().status >= 300) {
-      spdlog::warn("Form post to {} did not go through: {}", net::log_target(request.url),
-                   reply ? net::status_error(reply.value().status) : reply.error());
-    }
     if (!reply) {
       deliver(std::move(done), Result<std::string>::failure("form post: " + reply.error()));
     } else if (reply.value().status < 200 || reply.value().status >= 300) {
