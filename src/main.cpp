@@ -27,6 +27,9 @@
 
 namespace {
 
+// How long a closing game waits for online writes still on their way (a credit just earned).
+constexpr std::chrono::milliseconds kSettleOnline{3000};
+
 std::filesystem::path default_scenes_dir(const char* argv0) {
   // Installed next to the binary, else the source tree the binary was built from.
   std::error_code ec;
@@ -185,7 +188,9 @@ int main(int argc, char** argv) {
       std::cerr << "orebase: " << error << "\n";
       return 1;
     }
-    return driver.run(std::cin, std::cout);
+    const int code = driver.run(std::cin, std::cout);
+    engine.settle_online(kSettleOnline);
+    return code;
   }
 
 #ifdef OREBASE_HAS_APP
@@ -195,7 +200,9 @@ int main(int argc, char** argv) {
   options.frames = frames;
   if (!drive_script.empty()) options.drive_script = drive_script;
   options.benchmark = benchmark;
-  return ob::run_app(engine, options);
+  const int code = ob::run_app(engine, options);
+  engine.settle_online(kSettleOnline);
+  return code;
 #else
   // Without the desktop front end the game runs as the driver on its first scene.
   ob::Driver driver(engine);
@@ -204,6 +211,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cerr << "orebase: built without the desktop front end; reading driver commands on stdin\n";
-  return driver.run(std::cin, std::cout);
+  const int code = driver.run(std::cin, std::cout);
+  engine.settle_online(kSettleOnline);
+  return code;
 #endif
 }

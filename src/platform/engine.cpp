@@ -1,5 +1,7 @@
 #include "platform/engine.hpp"
 
+#include <thread>
+
 #include "platform/ads.hpp"
 #include "platform/audio.hpp"
 #include "platform/device.hpp"
@@ -75,6 +77,19 @@ CloudTree& Engine::tree() {
     }
   }
   return *tree_;
+}
+
+void Engine::settle_online(std::chrono::milliseconds limit) {
+  if (!tree_) return;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  // A completion may start another request (a credit read before its write), so drain until
+  // the tree is quiet and nothing is left to run.
+  while (std::chrono::steady_clock::now() < until) {
+    const bool quiet = !tree_->busy();
+    queue_.drain();
+    if (quiet && queue_.empty() && !tree_->busy()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 FormPoster& Engine::forms() {

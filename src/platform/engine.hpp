@@ -2,6 +2,8 @@
 // The engine: process-wide state, the save store, the services and the scene
 // that is running. One Engine per process (tests make their own).
 #include "platform/main_thread.hpp"
+
+#include <chrono>
 #include "platform/scene.hpp"
 #include "platform/time.hpp"
 
@@ -65,6 +67,10 @@ class Engine {
   AdService& ads();
   CloudTree& tree();
   FormPoster& forms();
+  // Before the process ends: lets tree requests still on their way (a credit just earned) finish
+  // and runs their completions, for at most `limit` of real time. What has not finished by then
+  // is dropped.
+  void settle_online(std::chrono::milliseconds limit);
   Reachability& reachability();
   const std::string& check_url() const { return config_.check_url; }
   // Real seconds since the engine started (fixed 1/60 steps headless).

@@ -59,6 +59,8 @@ RestTree::RestTree(MainThreadQueue& queue, RestTreeSettings settings)
   }
 }
 
+bool RestTree::busy() { return !worker_->idle(); }
+
 RestTree::~RestTree() {
   *alive_ = false;
   worker_.reset();

@@ -41,6 +41,8 @@ class CloudTree {
   // Atomic read-modify-write: concurrent transactions on one node never lose
   // each other's changes. Reports the committed value.
   virtual void transaction(TreePath path, Update update, TransactionDone done) = 0;
+  // Whether requests are still on their way (their completions not yet queued).
+  virtual bool busy() { return false; }
 };
 
 namespace tree {
@@ -87,6 +89,7 @@ class EmbeddedTree final : public CloudTree {
   void get(TreePath path, GetDone done) override;
   void set(TreePath path, nlohmann::json value, SetDone done) override;
   void transaction(TreePath path, Update update, TransactionDone done) override;
+  bool busy() override;
 
  private:
   struct Database;
@@ -124,6 +127,7 @@ class RestTree final : public CloudTree {
   void get(TreePath path, GetDone done) override;
   void set(TreePath path, nlohmann::json value, SetDone done) override;
   void transaction(TreePath path, Update update, TransactionDone done) override;
+  bool busy() override;
 
  private:
   template <class T, class Done, class Work>
