@@ -43,7 +43,7 @@ void Component::set_enabled(bool on) {
   if (!object_->active_in_hierarchy()) return;
   if (on) {
     enable_called_ = true;
-    on_enable();
+    on_enable_and_restart();
     if (!started_ && !pending_start_) {
       pending_start_ = true;
       world().pending_start_.push_back(this);
@@ -57,6 +57,20 @@ void Component::set_enabled(bool on) {
 RoutineId Component::start_routine(Routine r) { return world().scheduler().start(this, std::move(r)); }
 void Component::stop_routine(RoutineId id) { world().scheduler().stop(id); }
 void Component::stop_all_routines() { world().scheduler().stop_all(this); }
+
+void Component::restart_with(std::function<Routine()> again) { restart_ = std::move(again); }
+
+RoutineId Component::start_restarting(std::function<Routine()> make) {
+  restart_with(std::move(make));
+  return start_routine(restart_());
+}
+
+void Component::on_enable_and_restart() {
+  on_enable();
+  if (!switched_off_) return;
+  switched_off_ = false;
+  if (started_ && restart_ && !removed_) start_routine(restart_());
+}
 RoutineId Component::invoke_repeating(std::function<void()> fn, double first_delay, double period) {
   return world().scheduler().invoke(this, std::move(fn), first_delay, period);
 }
@@ -103,7 +117,7 @@ void GameObject::activate_components() {
     Component* c = components_[i].get();
     if (c->removed_ || !c->enabled_ || c->enable_called_) continue;
     c->enable_called_ = true;
-    c->on_enable();
+    c->on_enable_and_restart();
     if (!c->started_ && !c->pending_start_) {
       c->pending_start_ = true;
       world_->pending_start_.push_back(c);
@@ -116,6 +130,7 @@ void GameObject::deactivate_components() {
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     world_->scheduler_.stop_all(c);
+    c->switched_off_ = true;
     if (c->enable_called_) {
       c->enable_called_ = false;
       c->on_disable();

@@ -97,6 +97,12 @@ class Component {
   RoutineId start_routine(Routine r);
   void stop_routine(RoutineId id);
   void stop_all_routines();
+  // Routines end when their object is switched off. A component whose work is
+  // a routine says here (in start()) what to start each time it is enabled
+  // again after such a switch-off, so that it goes on working.
+  void restart_with(std::function<Routine()> again);
+  // The usual case: make()'s routine now, and a fresh one after every switch-off.
+  RoutineId start_restarting(std::function<Routine()> make);
   RoutineId invoke_repeating(std::function<void()> fn, double first_delay, double period);
   RoutineId invoke(std::function<void()> fn, double delay) { return invoke_repeating(std::move(fn), delay, 0); }
 
@@ -119,7 +125,11 @@ class Component {
   bool pending_start_ = false;
   bool removed_ = false;
   bool is_mover_ = false;
+  bool switched_off_ = false;  // its object went inactive since it last ran
+  std::function<Routine()> restart_;
   std::vector<uint32_t> routine_slots_;
+
+  void on_enable_and_restart();
 };
 
 class GameObject {

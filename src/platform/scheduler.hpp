@@ -35,6 +35,7 @@ class Routine {
   };
   using Handle = std::coroutine_handle<promise_type>;
 
+  Routine() = default;  // no routine: starting it does nothing
   Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
   Routine& operator=(Routine&&) = delete;
   ~Routine() {

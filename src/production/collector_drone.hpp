@@ -50,13 +50,14 @@ struct CollectorDrone {
 
   // A drone switched off mid-routine picks the same step up again.
   template <class D>
-  static void resume(D& d) {
+  static Routine resumed(D& d) {
     switch (d.phase_) {
-      case Phase::Digging: d.start_routine(d.Load_Crystal_S()); break;
-      case Phase::Unloading: d.start_routine(d.Send_Crystal_S()); break;
-      case Phase::Paying: d.start_routine(d.Check_Energy()); break;
+      case Phase::Digging: return d.Load_Crystal_S();
+      case Phase::Unloading: return d.Send_Crystal_S();
+      case Phase::Paying: return d.Check_Energy();
       case Phase::Flying: break;
     }
+    return {};
   }
 
   template <class D>

@@ -3,12 +3,8 @@
 namespace ob {
 
 void Crystal_Drone::start() {
-  began_ = true;
   CollectorDrone::first_run(*this);  // the first trip is free
-}
-
-void Crystal_Drone::on_enable() {
-  if (began_) CollectorDrone::resume(*this);
+  restart_with([this] { return CollectorDrone::resumed(*this); });
 }
 
 void Crystal_Drone::update() { CollectorDrone::fly(*this); }

@@ -32,7 +32,6 @@ class Crystal_Drone final : public Component {
   GameObject* Need_Energy = nullptr;
 
   void start() override;
-  void on_enable() override;
   void update() override;
 
   GameObject* target() const { return Target; }
@@ -52,7 +51,6 @@ class Crystal_Drone final : public Component {
   GameObject* Target = nullptr;
   bool Goal_Achieved = false;  // at a spot; no flying, no second arrival
   CollectorDrone::Phase phase_ = CollectorDrone::Phase::Flying;
-  bool began_ = false;
 };
 
 }  // namespace ob

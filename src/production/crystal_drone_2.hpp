@@ -26,7 +26,6 @@ class Crystal_Drone_2 final : public Component {
   GameObject* Need_Energy = nullptr;
 
   void start() override;
-  void on_enable() override;
   void update() override;
 
   // Named message from a pickup of this drone's kind.
@@ -53,7 +52,6 @@ class Crystal_Drone_2 final : public Component {
   bool Stop_Working = false;  // no flying before the circuit is paid and during a drop
   int Point_S_Index = 0;
   RouteDrone::Phase phase_ = RouteDrone::Phase::Paying;
-  bool began_ = false;
 };
 
 }  // namespace ob

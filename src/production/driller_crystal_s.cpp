@@ -5,12 +5,7 @@
 namespace ob {
 
 void Driller_Crystal_S::start() {
-  began_ = true;
-  start_routine(Start_Processing());
-}
-
-void Driller_Crystal_S::on_enable() {
-  if (began_) start_routine(Start_Processing());
+  start_restarting([this] { return Start_Processing(); });
 }
 
 Routine Driller_Crystal_S::Start_Processing() {

@@ -5,12 +5,7 @@
 namespace ob {
 
 void Driller_Gold::start() {
-  began_ = true;
-  start_routine(Start_Processing());
-}
-
-void Driller_Gold::on_enable() {
-  if (began_) start_routine(Start_Processing());
+  start_restarting([this] { return Start_Processing(); });
 }
 
 Routine Driller_Gold::Start_Processing() {

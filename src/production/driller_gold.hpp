@@ -19,13 +19,11 @@ class Driller_Gold final : public Component {
   ComponentLink Rotate;  // the drill's spinner; only its Z is written
 
   void start() override;
-  void on_enable() override;
 
   static void reflect(Reflector<Driller_Gold>& r);
 
  private:
   Routine Start_Processing();
-  bool began_ = false;
   bool paid_ = false;  // a barrel paid for the cycle under way
 };
 

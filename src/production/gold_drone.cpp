@@ -3,12 +3,8 @@
 namespace ob {
 
 void GoldDrone::start() {
-  began_ = true;
   CollectorDrone::first_run(*this);  // the first trip is free
-}
-
-void GoldDrone::on_enable() {
-  if (began_) CollectorDrone::resume(*this);
+  restart_with([this] { return CollectorDrone::resumed(*this); });
 }
 
 void GoldDrone::update() { CollectorDrone::fly(*this); }

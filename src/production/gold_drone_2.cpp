@@ -3,12 +3,8 @@
 namespace ob {
 
 void Gold_Drone_2::start() {
-  began_ = true;
   RouteDrone::first_run(*this);  // waits until its first circuit is paid
-}
-
-void Gold_Drone_2::on_enable() {
-  if (began_) RouteDrone::resume(*this);
+  restart_with([this] { return RouteDrone::resumed(*this); });
 }
 
 void Gold_Drone_2::update() { RouteDrone::fly(*this); }

@@ -24,14 +24,12 @@ class HeavyMachinery final : public Component {
   std::vector<GameObject*> Rock_S;  // the pool: rocks out of play
 
   void start() override;
-  void on_enable() override;
 
   static void reflect(Reflector<HeavyMachinery>& r);
 
  private:
   Routine Start_Processing();
   Routine Check_Space();
-  bool began_ = false;
   bool paid_ = false;  // oil paid for the cycle under way
 };
 

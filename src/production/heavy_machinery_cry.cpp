@@ -11,12 +11,7 @@ constexpr const char* kPrefix = "1 / ";
 // The first cycle waits for space too: a machine bought while all its rocks are
 // in play would otherwise pay its oil for nothing.
 void HeavyMachineryCry::start() {
-  began_ = true;
-  start_routine(Check_Space());
-}
-
-void HeavyMachineryCry::on_enable() {
-  if (began_) start_routine(paid_ ? Start_Processing() : Check_Space());
+  start_restarting([this] { return paid_ ? Start_Processing() : Check_Space(); });
 }
 
 Routine HeavyMachineryCry::Start_Processing() { return heavy_start_processing(*this, kPrefix, paid_); }

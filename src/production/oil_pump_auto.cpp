@@ -5,12 +5,7 @@
 namespace ob {
 
 void Oil_Pump_Auto::start() {
-  began_ = true;
-  start_routine(Start_Processing());
-}
-
-void Oil_Pump_Auto::on_enable() {
-  if (began_) start_routine(Start_Processing());
+  start_restarting([this] { return Start_Processing(); });
 }
 
 Routine Oil_Pump_Auto::Start_Processing() {

@@ -18,13 +18,11 @@ class Oil_Pump_Auto final : public Component {
   ob::GameController* GameController = nullptr;
 
   void start() override;
-  void on_enable() override;
 
   static void reflect(Reflector<Oil_Pump_Auto>& r);
 
  private:
   Routine Start_Processing();
-  bool began_ = false;
 };
 
 }  // namespace ob

@@ -6,14 +6,8 @@
 namespace ob {
 
 void OilSpawn::start() {
-  began_ = true;
-  start_routine(Start_Processing());
+  start_restarting([this] { return Start_Processing(); });
   Thief_Teleport.call("Enable_Thief");
-}
-
-// Switched off and on again: the loop ended with the object, so it starts afresh.
-void OilSpawn::on_enable() {
-  if (began_) start_routine(Start_Processing());
 }
 
 Routine OilSpawn::Start_Processing() {

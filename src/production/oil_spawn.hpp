@@ -20,13 +20,11 @@ class OilSpawn final : public Component {
   ComponentLink Thief_Teleport;       // the thief spawner; only its Enable_Thief is used
 
   void start() override;
-  void on_enable() override;
 
   static void reflect(Reflector<OilSpawn>& r);
 
  private:
   Routine Start_Processing();
-  bool began_ = false;
 };
 
 }  // namespace ob

@@ -5,12 +5,7 @@
 namespace ob {
 
 void Power_Station::start() {
-  began_ = true;
-  start_routine(Start_Processing());
-}
-
-void Power_Station::on_enable() {
-  if (began_) start_routine(Start_Processing());
+  start_restarting([this] { return Start_Processing(); });
 }
 
 Routine Power_Station::Start_Processing() {

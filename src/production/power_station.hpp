@@ -15,14 +15,12 @@ class Power_Station final : public Component {
   ob::GameController* GameController = nullptr;
 
   void start() override;
-  void on_enable() override;
 
   static void reflect(Reflector<Power_Station>& r);
 
  private:
   Routine Start_Processing();
   Routine Time_Out();
-  bool began_ = false;
   bool paid_ = false;  // a barrel paid for the cycle under way
 };
 

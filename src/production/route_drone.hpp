@@ -73,9 +73,10 @@ struct RouteDrone {
 
   // A drone switched off mid-routine picks the same step up again.
   template <class D>
-  static void resume(D& d) {
-    if (d.phase_ == Phase::Paying) d.start_routine(d.Check_Energy());
-    if (d.phase_ == Phase::Dropping) d.start_routine(back_to_start(d));  // the load is already banked
+  static Routine resumed(D& d) {
+    if (d.phase_ == Phase::Paying) return d.Check_Energy();
+    if (d.phase_ == Phase::Dropping) return back_to_start(d);  // the load is already banked
+    return {};
   }
 
   template <class D>

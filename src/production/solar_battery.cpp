@@ -5,12 +5,7 @@
 namespace ob {
 
 void SolarBattery::start() {
-  began_ = true;
-  start_routine(Start_Processing());
-}
-
-void SolarBattery::on_enable() {
-  if (began_) start_routine(Start_Processing());
+  start_restarting([this] { return Start_Processing(); });
 }
 
 Routine SolarBattery::Start_Processing() {

@@ -16,13 +16,11 @@ class SolarBattery final : public Component {
   ob::GameController* GameController = nullptr;
 
   void start() override;
-  void on_enable() override;
 
   static void reflect(Reflector<SolarBattery>& r);
 
  private:
   Routine Start_Processing();
-  bool began_ = false;
 };
 
 }  // namespace ob

@@ -11,12 +11,7 @@ void show(GameObject* o, bool on) {
 }  // namespace
 
 void Trainning::start() {
-  began_ = true;
-  start_routine(Check_Data());
-}
-
-void Trainning::on_enable() {
-  if (began_) start_routine(Check_Data());
+  start_restarting([this] { return Check_Data(); });
 }
 
 // A rig switched off stops working, so its second goes back to the field

@@ -20,7 +20,6 @@ class Trainning final : public Component {
   ob::OilSpawn* OilSpawn = nullptr;
 
   void start() override;
-  void on_enable() override;
   void on_disable() override;
 
   bool removing_time() const { return Removing_Time; }
@@ -30,7 +29,6 @@ class Trainning final : public Component {
   Routine Check_Data();
   void give_back();
   bool Removing_Time = false;  // this rig's second is taken off the field's period
-  bool began_ = false;
 };
 
 }  // namespace ob

@@ -151,4 +151,71 @@ TEST_F(SchedulerTest, OutsideCompletionResumesOnlyALiveRoutine) {
 }
 
 }  // namespace
+
+// A machine written the plain way: its work is one routine started in start(),
+// with nothing of its own for being switched off and on.
+class Plain_Machine final : public Component {
+  OB_COMPONENT(Plain_Machine)
+ public:
+  int made = 0;
+  void start() override {
+    start_restarting([this] { return Produce(); });
+  }
+  Routine Produce() {
+    for (;;) {
+      co_await wait(0.5);
+      ++made;
+    }
+  }
+  static void reflect(Reflector<Plain_Machine>&) {}
+};
+OB_REGISTER_COMPONENT(Plain_Machine)
+
+namespace {
+
+class PlainMachine : public test::EngineFixture {};
+
+TEST_F(PlainMachine, GoesOnWorkingAfterEverySwitchOffAndOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // each followed by a second of play
+    bool started_first = true;       // a second of play before the steps
+  };
+  const Case cases[] = {
+      {"object off and on", {"off", "on"}},
+      {"parent off and on", {"parent off", "parent on"}},
+      {"off and on twice", {"off", "on", "off", "on"}},
+      {"component off and on: its routine never stopped, it must not double", {"disable", "enable"}},
+      {"disabled while off, enabled after", {"off", "disable", "on", "enable"}},
+      {"switched off before it ever started", {"off", "on"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_text(R"({"objects":[{"id":"p"},{"id":"m","parent":"p","components":[{"type":"Plain_Machine"}]}]})");
+    Plain_Machine& m = comp<Plain_Machine>("m");
+    if (c.started_first) {
+      frames(60);
+      EXPECT_GT(m.made, 0);
+    }
+    for (const std::string& step : c.steps) {
+      if (step == "off") obj("m").set_active(false);
+      if (step == "on") obj("m").set_active(true);
+      if (step == "parent off") obj("p").set_active(false);
+      if (step == "parent on") obj("p").set_active(true);
+      if (step == "disable") m.set_enabled(false);
+      if (step == "enable") m.set_enabled(true);
+      const int before = m.made;
+      frames(60);
+      if (!m.object().active_in_hierarchy()) {
+        EXPECT_EQ(m.made, before) << "works while off";
+      }
+    }
+    const int before = m.made;
+    frames(60);
+    EXPECT_EQ(m.made - before, 2) << "one loop at its period, not none or two";
+    EXPECT_EQ(world().scheduler().live_count(), 1u);
+  }
+}
+
+}  // namespace
 }  // namespace ob
