@@ -177,7 +177,7 @@ class Scene:
         return bool(o) and any(c["type"] == type for c in o["components"])
 
     # ---- UI ------------------------------------------------------------------------------
-    def panel(self, id, rect, parent=None, active=False, color=(0.05, 0.07, 0.12, 0.92), blocks=True,
+    def panel(self, id, rect, parent=None, active=False, color=(0.05, 0.07, 0.12, 0.97), blocks=True,
               ledger=None):
         """A panel: a frame image that its children lie within. `blocks` adds the overlay
         counter so that world taps are ignored while it is shown."""
@@ -189,8 +189,10 @@ class Scene:
         return id
 
     def label(self, id, text, rect, parent=None, color=(1, 1, 1, 1), size=None, active=True, overlay=False,
-              extra=()):
+              extra=(), centered=False):
         f = {"text": text, "rect": list(rect)}
+        if centered:
+            f["centered"] = True
         if color != (1, 1, 1, 1):
             f["color"] = list(color)
         if size:
@@ -226,12 +228,14 @@ class Scene:
         return ref(id, "Image")
 
     def confirm(self, id, on_confirm, parent, ledger=None, text="Delete all progress? This cannot be undone",
-                action="Delete"):
-        """A confirmation panel: the destructive action runs only from its confirm button."""
+                action="Delete", back=None):
+        """A confirmation panel: the destructive action runs only from its confirm button. Cancel
+        returns to the panel `back`, if given."""
         self.panel(id, (390, 250, 500, 180), parent=parent, ledger=ledger, blocks=ledger is not None,
                    color=(0.16, 0.05, 0.05, 0.97))
         self.label(id + "_text", text, (410, 272, 460, 60), parent=id, size=22)
-        self.button(id + "_cancel", "Cancel", (410, 366, 200, 44), [show(id, False)], parent=id)
+        self.button(id + "_cancel", "Cancel", (410, 366, 200, 44), [show(id, False)] + ([show(back)] if back else []),
+                    parent=id)
         self.button(id + "_delete", action, (670, 366, 200, 44), [show(id, False), *on_confirm], parent=id,
                     color=DANGER)
         return id
@@ -535,11 +539,11 @@ class Level(Scene):
         self.button("btn_restart", "Restart this level", (500, 296, 280, 44),
                     [call(LEDGER, "GameController", "Restart")], parent=p)
         # Well apart from the rest: it wipes every level.
-        self.button("btn_reset", "Reset all", (500, 384, 280, 44), [show("reset_confirm")], parent=p,
+        self.button("btn_reset", "Reset all", (500, 384, 280, 44), [show(p, False), show("reset_confirm")], parent=p,
                     color=DANGER)
         self.button(p + "_close", "Close", (640, 460, 180, 44), [show(p, False)], parent=p)
-        self.confirm("reset_confirm", [show(p, False), call(LEDGER, "GameController", "to_Reset_Game")],
-                     parent="hud_menus", ledger=LEDGER)
+        self.confirm("reset_confirm", [call(LEDGER, "GameController", "to_Reset_Game")], parent="hud_menus",
+                     ledger=LEDGER, back=p)
 
     # ---- astronaut -----------------------------------------------------------------------
 
@@ -660,9 +664,9 @@ class Level(Scene):
             "on_value_changed": [call("menu", "Menu", "Set_Camera_Speed")]}}])
         self.label("settings_sound_caption", "Sound", (410, 244, 170, 30), parent=p)
         self.add("sound_button", parent=p, components=[
-            {"type": "Image", "fields": {"sprite": "sound_on", "rect": [590, 236, 46, 46]}},
             {"type": "Button", "fields": {"rect": [590, 236, 46, 46], "color": [0.2, 0.24, 0.34, 1],
-                                          "on_click": [call("menu", "Menu", "Change_Audio")]}}])
+                                          "on_click": [call("menu", "Menu", "Change_Audio")]}},
+            {"type": "Image", "fields": {"sprite": "sound_on", "rect": [596, 242, 34, 34]}}])
         self.overlays.add("sound_button")  # the icon is the button's own image
         self.label("audio_text", "ON", (650, 244, 80, 30), parent=p)
         # Room for the music and effects volumes: two rows of caption and slider.
@@ -696,8 +700,8 @@ class Level(Scene):
         self.button("btn_rewards", "", (10, 180, 180, 44), [show("rewards_panel")], parent="hud_ads",
                     color=(1, 0.86, 0.35, 1))
         self.image("btn_rewards_icon", (18, 186, 32, 32), parent="btn_rewards", sprite="ad_icon")
-        self.label("btn_rewards_text", "Free rewards", (56, 191, 130, 26), parent="btn_rewards", overlay=True, size=18,
-                   color=TEXT_ON_BUTTON)
+        self.label("btn_rewards_text", "Free rewards", (56, 188, 130, 28), parent="btn_rewards", overlay=True, size=18,
+                   color=TEXT_ON_BUTTON, centered=True)
         self.overlays.add("btn_rewards_icon")
         p = "rewards_panel"
         self.panel(p, (390, 110, 500, 470), parent="hud_menus", ledger=LEDGER)
@@ -722,8 +726,8 @@ class Level(Scene):
                 fields["Image"] = ref(bid + "_icon")
             self.button(bid, "", (700, y, 170, 40), [call("ads", "AdsController", op)], parent=p,
                         extra=[{"type": kind, "fields": fields}])
-            self.label(bid + "_text", idle, (712, y + 6, 150, 28), parent=bid, overlay=True, size=18,
-                       color=TEXT_ON_BUTTON)
+            self.label(bid + "_text", idle, (704, y + 4, 162, 32), parent=bid, overlay=True, size=18,
+                       color=TEXT_ON_BUTTON, centered=True)
         self.button(p + "_close", "Close", (730, 522, 140, 44), [show(p, False)], parent=p)
         # Boost indicator.
         # Boost indicator, in the left column under the game speed (the top middle is the base's).
@@ -772,8 +776,8 @@ class Level(Scene):
         self.button("speed_button", "", (10, 232, 180, 36), [call("speed_button", "SpeedController", "Double_the_Time")],
                     parent="hud", extra=[{"type": "SpeedController", "fields": {
                         "Speed_Text": ref("speed_text", "Label")}}])
-        self.label("speed_text", "SPEED x1", (50, 236, 130, 28), parent="speed_button", overlay=True, size=20,
-                   color=TEXT_ON_BUTTON)
+        self.label("speed_text", "SPEED x1", (14, 236, 172, 28), parent="speed_button", overlay=True, size=20,
+                   color=TEXT_ON_BUTTON, centered=True)
 
     # ---- shop ----------------------------------------------------------------------------
     def shop_panel(self, id, title, description, buy, is_shop=True, multifunctional=False):

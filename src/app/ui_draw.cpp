@@ -33,7 +33,7 @@ constexpr float kLabelFadeStep = 0.15f;
 
 // A picture on a button (its icon) is part of the button, not a cover over it.
 bool on_a_button(const GameObject& o) {
-  for (const GameObject* p = o.parent(); p; p = p->parent())
+  for (const GameObject* p = &o; p; p = p->parent())
     if (p->get<Button>()) return true;
   return false;
 }
@@ -118,7 +118,12 @@ void UiDraw::draw_label(const Label& l, const UiCanvas& canvas) {
   const float size = std::max(1.f, l.font_size * canvas.text_scale());
   ImFont* font = font_for(size);
   const glm::vec4 r = canvas.to_window(l.rect);
-  dl->AddText(font, size, ImVec2(r.x, r.y), rgba(l.color), l.text.c_str(), nullptr, r.z > 0 ? r.z : 0.f);
+  ImVec2 at(r.x, r.y);
+  if (l.centered) {
+    const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, r.z > 0 ? r.z : 0.f, l.text.c_str());
+    at = ImVec2(r.x + std::max(0.f, (r.z - e.x) * 0.5f), r.y + (r.w - e.y) * 0.5f);
+  }
+  dl->AddText(font, size, at, rgba(l.color), l.text.c_str(), nullptr, r.z > 0 ? r.z : 0.f);
 }
 
 void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clear, glm::vec2 pixel_scale) {
