@@ -143,6 +143,12 @@ int main(int argc, char** argv) {
     std::cerr << "orebase: " << error << "\n";
     return 1;
   }
+  // One copy of the game per data directory: a second one would write over the first's values.
+  const auto lock = ob::DataDirLock::acquire(data_dir, &error);
+  if (!lock) {
+    std::cerr << "orebase: " << error << "\n";
+    return 1;
+  }
   auto store = ob::SqliteStore::open(ob::store_path(data_dir), &error);
   if (!store) {
     std::cerr << "orebase: cannot open the save: " << error << "\n";

@@ -460,6 +460,20 @@ class Level(Scene):
             self.add(id, parent="audio", components=[{"type": "AudioSource", "fields": {"clip": clip}}])
         return ref(id, "AudioSource")
 
+    def spot_sound(self, holder, clip, loop=False, run_with=None, on_show=False, spatial=True):
+        """A sound of its own at an object (a child `holder`_sound_`clip`): heard quieter from
+        afar; `run_with` loops it while that rig runs, `on_show` plays it when the holder shows."""
+        f = {"clip": clip}
+        if loop:
+            f["loop"] = True
+        if run_with:
+            f["run_with"] = ref(run_with, "AnimationRig")
+        if on_show:
+            f["play_on_awake"] = True
+        if spatial:
+            f["spatial"] = True
+        self.add(f"{holder}_sound_{clip}", parent=holder, components=[{"type": "AudioSource", "fields": f}])
+
     @property
     def L(self):
         return ref(LEDGER, "GameController")
@@ -669,8 +683,13 @@ class Level(Scene):
             {"type": "Image", "fields": {"sprite": "sound_on", "rect": [596, 242, 34, 34]}}])
         self.overlays.add("sound_button")  # the icon is the button's own image
         self.label("audio_text", "ON", (650, 244, 80, 30), parent=p)
-        # Room for the music and effects volumes: two rows of caption and slider.
-        self.add("settings_volumes", parent=p)
+        # The music and effects volumes.
+        for row, (kind, op) in enumerate([("Music", "Set_Music_Volume"), ("Effects", "Set_Effects_Volume")]):
+            y = 300 + 46 * row
+            self.label(f"settings_{kind.lower()}_caption", kind, (410, y, 170, 30), parent=p)
+            self.add(f"{kind.lower()}_slider", parent=p, components=[{"type": "Slider", "fields": {
+                "min_value": 0, "max_value": 1, "value": 0.7 if kind == "Music" else 1.0,
+                "rect": [590, y, 280, 30], "on_value_changed": [call("menu", "Menu", op)]}}])
         # The keys: the full list is the F1 panel.
         self.label("settings_keys_title", "Keys", (410, 400, 460, 26), parent=p, color=TEXT_DIM, size=18)
         self.label("settings_keys_1", "W A S D or the arrow keys move the view, like the joystick.",
@@ -682,7 +701,8 @@ class Level(Scene):
         self.add("menu", name="Menu", parent="hud", components=[{"type": "Menu", "fields": {
             "Slider": ref("speed_slider", "Slider"), "Sound_Image": ref("sound_button", "Image"),
             "Sound_ON": "sound_on", "Sound_OFF": "sound_off", "Audio_Text": ref("audio_text", "Label"),
-            "CameraController": ref("camera_rig", "CameraController")}}])
+            "CameraController": ref("camera_rig", "CameraController"),
+            "Music_Slider": ref("music_slider", "Slider"), "Effects_Slider": ref("effects_slider", "Slider")}}])
 
     def services(self, ads=True):
         """Connectivity watcher, rubies account and its label, interstitials, rewarded ads with
@@ -901,31 +921,38 @@ class Level(Scene):
                       [(id + "_rate", f"{amount} / {spawn_time:g}", (1, 0.8, 0.5, 1))])
         self.add(id + "_spinner", parent=id, position=(0, 2.6, 0), visual=vis("box", (1.8, 0.2, 0.3), "Spinner"),
                  components=[{"type": "Rotate", "fields": {"Z": 0}}])
+        self.spot_sound(id, "machine_drill", loop=True, run_with=id)
         return id
 
     def oil_pump(self, id, position, spawn_time, amount):
-        return self._machine(id, "Oil pump", position, "box", (1.6, 1.8, 2.2), "Pump",
+        self._machine(id, "Oil pump", position, "box", (1.6, 1.8, 2.2), "Pump",
                              [rig("Work", state("Work")),
                               {"type": "Oil_Pump_Auto", "fields": {
                                   "Spawn_Time": spawn_time, "Animator": ref(id, "AnimationRig"),
                                   "Spawn_Time_Text": ref(id + "_rate", "Label"), "Add_Barrel_S": amount,
                                   "GameController": self.L}}],
                              [(id + "_rate", f"{amount} / {spawn_time:g}", (0.6, 1, 1, 1))])
+        self.spot_sound(id, "machine_pump", loop=True, run_with=id)
+        return id
 
     def power_station(self, id, position, spawn_time):
-        return self._machine(id, "Power station", position, "box", (2.0, 2.0, 2.0), "Power",
+        self._machine(id, "Power station", position, "box", (2.0, 2.0, 2.0), "Power",
                              [rig("Work", state("Work")),
                               {"type": "Power_Station", "fields": {"Animator": ref(id, "AnimationRig"),
                                                                    "Spawn_Time": spawn_time, "GameController": self.L}}],
                              [(id + "_rate", f"2 / {spawn_time:g}", (0.85, 0.7, 1, 1))])
+        self.spot_sound(id, "machine_hum", loop=True, run_with=id)
+        return id
 
     def solar(self, id, position, spawn_time):
-        return self._machine(id, "Solar battery", position, "box", (2.4, 0.4, 1.6), "Solar",
+        self._machine(id, "Solar battery", position, "box", (2.4, 0.4, 1.6), "Solar",
                              [rig("Work", state("Work")),
                               {"type": "SolarBattery", "fields": {
                                   "Animator": ref(id, "AnimationRig"), "Spawn_Time": spawn_time,
                                   "Spawn_Time_Text": ref(id + "_rate", "Label"), "GameController": self.L}}],
                              [(id + "_rate", f"1 / {spawn_time:g}", (0.6, 0.7, 1, 1))])
+        self.spot_sound(id, "machine_hum", loop=True, run_with=id)
+        return id
 
     def oil_field(self, id, position, spawn_time, barrels, start_active, thief_spawner):
         """The oil field and its barrels (pickup_barrel_<n>); the first `start_active` barrels
@@ -973,6 +1000,7 @@ class Level(Scene):
                       [rig("Work", state("Work"))], [])
         self.add(id + "_working", parent=id, position=(0, 2.2, 0), components=[])
         self.world_label(id + "_rate", f"{prefix}{spawn_time:g}", id + "_working", (0, 0, 0), color=(1, 1, 0.6, 1))
+        self.spot_sound(id, "machine_press", loop=True, run_with=id)
         self.add(id + "_need_oil", parent=id, active=False, position=(0, 2.2, 0))
         self.world_label(id + "_need_oil_text", f"{oil}", id + "_need_oil", (0, 0.5, 0), color=TEXT_WARN)
         self.world_label(id + "_need_oil_caption", "needs oil", id + "_need_oil", (0, 0, 0), color=TEXT_WARN)
@@ -1057,6 +1085,7 @@ class Level(Scene):
         self.add(id + "_need_energy", parent=id, position=(0, 0.9, 0), active=False)
         self.world_label(id + "_need_energy_text", "0", id + "_need_energy", (0, 0.4, 0), color=TEXT_WARN)
         self.world_label(id + "_need_energy_caption", "needs energy", id + "_need_energy", (0, 0, 0), color=TEXT_WARN)
+        self.spot_sound(id, "drone_rotor", loop=True, on_show=True)
 
     def collector_drone(self, id, position, kind, spot, deposit, energy):
         """A collector drone: digs five at `spot` (x, y, z), banks them at `deposit` (x, y, z)."""
@@ -1106,6 +1135,7 @@ class Level(Scene):
         del self.by_id[id]["collider"]
         self.add(id + "_barrel", parent=id, position=(0, 1.9, 0.6), visual=vis("box", (0.25, 0.25, 1.2), "Turret"))
         self.add(id + "_flash", parent=id, position=(0, 1.9, 1.4), active=False, visual=vis("sphere", (0.5, 0.5, 0.5), "Flash"))
+        self.spot_sound(id + "_flash", "turret_fire", loop=True, on_show=True)
         self.add(id + "_working", parent=id, position=(0, 2.6, 0))
         self.world_label(id + "_working_text", "armed", id + "_working", (0, 0, 0), color=(0.6, 1, 0.6, 1))
         self.add(id + "_need_energy", parent=id, position=(0, 2.6, 0), active=False)
@@ -1121,6 +1151,7 @@ class Level(Scene):
         self.by_id[id]["colliders"] = [box((1.4, 2.0, 1.4), (0, 1.0, 0)), sphere(reach, (0, 1.0, 0), trigger=True)]
         del self.by_id[id]["collider"]
         self.add(id + "_flash", parent=id, position=(0, 2.2, 1.0), active=False, visual=vis("sphere", (0.6, 0.6, 0.6), "Flash"))
+        self.spot_sound(id + "_flash", "turret_fire", loop=True, on_show=True)
         bid = id + "_button"
         x = BAR_X[button_slot]
         self.add(bid, parent="hud_bar", active=False)
@@ -1184,7 +1215,9 @@ class Level(Scene):
         """The dead-thief template: copies remove themselves after a few seconds."""
         self.add("thief_dead", name="Thief body", template=True, active=False,
                  visual=vis("box", (1.2, 0.3, 0.6), "Dead"),
-                 components=[{"type": "Destroy_sceneObject", "fields": {"Destroy_Time": 4}}])
+                 components=[{"type": "Destroy_sceneObject", "fields": {"Destroy_Time": 4}},
+                             {"type": "AudioSource", "fields": {"clip": "thief_death", "play_on_awake": True,
+                                                                "spatial": True}}])
 
     def spawner(self, id, position, thief, min_out, max_out, at_start=False):
         x, z = position
@@ -1208,6 +1241,7 @@ class Level(Scene):
             models.append(ref(mid))
         points = [ref(self.point(f"{id}_point_{i}", p)) for i, p in enumerate(route)]
         self.point(id + "_home", pad)
+        self.spot_sound(id, "thief_alarm", on_show=True)
         self.comp(id, "Thief", Point_S=points, Barrel_S=models, Thief_Teleport=ref(spawner, "Thief_Teleport"),
                   Thief_Dead_Template=ref("thief_dead"), toTeleport=ref(id + "_home"), Max_Health=health)
         return id
@@ -1220,6 +1254,7 @@ class Level(Scene):
                  collider=box((1.0, 1.9, 1.0), (0, 0.95, 0)), visual=vis("capsule", (1.0, 1.9, 1.0), "Raider"),
                  components=[{"type": "NavAgent", "fields": {"speed": speed}}])
         self.add(id + "_loot", parent=id, active=False, position=(0, 2.1, 0), visual=vis("box", (0.6, 0.4, 0.6), "Gold"))
+        self.spot_sound(id, "thief_alarm", on_show=True)
         self.point(id + "_home", pad)
         self.point(id + "_to_base", base)
         self.point(id + "_exit", exit)
@@ -1250,6 +1285,7 @@ class Level(Scene):
         self.add("ship_flame", parent="ship_launch", position=(0, -1.6, 0), visual=vis("sphere", (1.2, 1.2, 1.2), "Flame"),
                  components=[{"type": "Shake", "fields": {"camTransform": ref("ship_flame"), "shakeDuration": 6,
                                                           "shakeAmount": 0.15}}])
+        self.spot_sound("ship_launch", "ship_launch", on_show=True, spatial=False)
         self.bar_button(0, "btn_ship", "Ship", [call("ship_cargo", "Transfer_Resources", "Enable_Transfer")])
         p = "cargo_panel"
         self.panel(p, CENTER_PANEL, parent="hud_menus", ledger=LEDGER)

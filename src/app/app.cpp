@@ -277,7 +277,6 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     SDL_DisableScreenSaver();
     screen_kept_on_ = true;
   }
-  if (audio_) audio_->update();
 
   if (hidden && !screenshot) {
     SDL_Delay(16);  // nothing is shown, so nothing paces the loop

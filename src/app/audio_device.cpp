@@ -7,7 +7,7 @@ std::unique_ptr<DeviceAudioSink> DeviceAudioSink::open(ProcessState& process, st
     *error = SDL_GetError();
     return nullptr;
   }
-  std::unique_ptr<DeviceAudioSink> sink(new DeviceAudioSink(process));
+  std::unique_ptr<DeviceAudioSink> sink(new DeviceAudioSink());
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
@@ -21,8 +21,8 @@ std::unique_ptr<DeviceAudioSink> DeviceAudioSink::open(ProcessState& process, st
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  sink->rate_ = have.freq;
-  sink->update();
+  sink->sound_ = std::make_unique<sound::GameSound>(have.freq);
+  sink->sound_->set_volumes(process);
   SDL_PauseAudioDevice(sink->device_, 0);
   return sink;
 }
@@ -35,41 +35,43 @@ DeviceAudioSink::~DeviceAudioSink() {
 
 void DeviceAudioSink::callback(void* self, Uint8* stream, int bytes) {
   auto* sink = static_cast<DeviceAudioSink*>(self);
-  sink->mixer_.mix(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+  sink->sound_->render(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
 }
 
-Samples DeviceAudioSink::clip_samples(const std::string& clip) {
-  auto it = clips_.find(clip);
-  if (it == clips_.end())
-    it = clips_.emplace(clip, std::make_shared<const std::vector<float>>(synthesize_clip(clip, rate_))).first;
-  return it->second;
-}
-
-void DeviceAudioSink::play(const std::string& clip, float volume, bool loop) {
-  // Sources hand over their volume already times the listener volume; the
-  // mixer applies the listener volume itself so that unmuting reaches loops
-  // that are still playing.
-  const float listener = process_.listener_volume;
-  if (listener <= 0 && !loop) return;  // a one-shot while muted is never heard
-  const float own = listener > 0 ? volume / listener : 1.f;
-  Samples s = clip_samples(clip);
+void DeviceAudioSink::play(const std::string& clip, float volume, bool loop, uint64_t voice) {
+  // Rendering a clip the first time happens here, outside the lock.
+  sound::ClipRef c = sound_->clip(clip);
   SDL_LockAudioDevice(device_);
-  mixer_.play(std::move(s), clip, own, loop);
+  sound_->mixer().play(std::move(c), clip, volume, loop, voice);
   SDL_UnlockAudioDevice(device_);
 }
 
-void DeviceAudioSink::stop(const std::string& clip) {
+void DeviceAudioSink::set_volume(uint64_t voice, float volume) {
   SDL_LockAudioDevice(device_);
-  mixer_.stop(clip);
+  sound_->set_volume(voice, volume);
   SDL_UnlockAudioDevice(device_);
 }
 
-void DeviceAudioSink::update() {
-  const float g = std::max(0.f, process_.listener_volume);
-  if (g == gain_) return;
-  gain_ = g;
+void DeviceAudioSink::stop(uint64_t voice) {
   SDL_LockAudioDevice(device_);
-  mixer_.set_gain(g);
+  sound_->stop(voice);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void DeviceAudioSink::scene_changed(const std::string& scene) {
+  // The scene's music and ambience are composed outside the lock.
+  sound::ClipRef music = sound_->music(scene);
+  sound::ClipRef ambience = sound::GameSound::is_level(scene) ? sound_->ambience(scene) : nullptr;
+  SDL_LockAudioDevice(device_);
+  sound_->mixer().stop_loops();
+  sound_->mixer().set_music(std::move(music));
+  sound_->mixer().set_ambience(std::move(ambience));
+  SDL_UnlockAudioDevice(device_);
+}
+
+void DeviceAudioSink::end_frame(const ProcessState& process, float) {
+  SDL_LockAudioDevice(device_);
+  sound_->set_volumes(process);
   SDL_UnlockAudioDevice(device_);
 }
 

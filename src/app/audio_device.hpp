@@ -1,15 +1,14 @@
 #pragma once
-// The game's sound on an SDL audio device: clips are synthesized from their
-// names on first use and mixed at the listener volume.
-#include "app/synth.hpp"
+// The game's sound on an SDL audio device: the audio thread renders the
+// game's mix, the main thread hands it the sources' calls under the lock.
 #include "platform/audio.hpp"
 #include "platform/time.hpp"
+#include "sound/game_sound.hpp"
 
 #include <SDL.h>
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace ob {
 
@@ -19,24 +18,21 @@ class DeviceAudioSink final : public AudioSink {
   static std::unique_ptr<DeviceAudioSink> open(ProcessState& process, std::string* error);
   ~DeviceAudioSink() override;
 
-  void play(const std::string& clip, float volume, bool loop) override;
-  void stop(const std::string& clip) override;
-  // Follows the listener volume (the mute switch); once a frame.
-  void update();
+  void play(const std::string& clip, float volume, bool loop, uint64_t voice) override;
+  void set_volume(uint64_t voice, float volume) override;
+  void stop(uint64_t voice) override;
+  void scene_changed(const std::string& scene) override;
+  // Follows the listener volume (the mute switch) and the player's volumes.
+  void end_frame(const ProcessState& process, float unscaled_dt) override;
 
-  int sample_rate() const { return rate_; }
+  int sample_rate() const { return sound_->rate(); }
 
  private:
-  DeviceAudioSink(ProcessState& process) : process_(process) {}
+  DeviceAudioSink() = default;
   static void callback(void* self, Uint8* stream, int bytes);
-  Samples clip_samples(const std::string& clip);
 
-  ProcessState& process_;
   SDL_AudioDeviceID device_ = 0;
-  int rate_ = 48000;
-  Mixer mixer_;
-  float gain_ = -1;
-  std::unordered_map<std::string, Samples> clips_;
+  std::unique_ptr<sound::GameSound> sound_;
 };
 
 }  // namespace ob

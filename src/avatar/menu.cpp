@@ -1,6 +1,9 @@
 #include "avatar/menu.hpp"
 
 #include "avatar/view_settings.hpp"
+#include "platform/engine.hpp"
+
+#include <algorithm>
 
 namespace ob {
 
@@ -9,6 +12,8 @@ float& Menu::Speed() { return world().process().get<ViewSettings>().Speed; }
 
 void Menu::start() {
   if (Slider) Slider->set_value(Speed());
+  if (Music_Slider) Music_Slider->set_value(world().process().music_volume);
+  if (Effects_Slider) Effects_Slider->set_value(world().process().effects_volume);
   Set_Audio();
 }
 
@@ -21,6 +26,19 @@ void Menu::Set_Camera_Speed() {
   if (Slider) Speed() = Slider->value;
 }
 
+namespace {
+// Takes a slider's value as a volume and keeps it in the settings file, only
+// when it changed (a slider set to the kept value writes nothing).
+void take_volume(World& w, const ob::Slider* slider, float& volume) {
+  if (!slider || slider->value == volume) return;
+  volume = std::clamp(slider->value, 0.f, 1.f);
+  if (Engine* e = w.engine()) e->save_settings();
+}
+}  // namespace
+
+void Menu::Set_Music_Volume() { take_volume(world(), Music_Slider, world().process().music_volume); }
+void Menu::Set_Effects_Volume() { take_volume(world(), Effects_Slider, world().process().effects_volume); }
+
 void Menu::Set_Audio() {
   const bool off = Mute();
   if (Sound_Image) Sound_Image->sprite = off ? Sound_OFF : Sound_ON;
@@ -31,13 +49,15 @@ void Menu::Set_Audio() {
 void Menu::reflect(Reflector<Menu>& r) {
   r.field("Slider", &Menu::Slider).field("Sound_Image", &Menu::Sound_Image).field("Sound_ON", &Menu::Sound_ON)
       .field("Sound_OFF", &Menu::Sound_OFF).field("Audio_Text", &Menu::Audio_Text)
-      .field("CameraController", &Menu::CameraController)
+      .field("CameraController", &Menu::CameraController).field("Music_Slider", &Menu::Music_Slider)
+      .field("Effects_Slider", &Menu::Effects_Slider)
       .property<bool>(
           "Mute", [](const Menu& m) { return const_cast<Menu&>(m).Mute(); }, [](Menu& m, const bool& v) {
             m.Mute() = v;
             m.Set_Audio();
           });
-  r.op("Change_Audio", &Menu::Change_Audio).op("Set_Camera_Speed", &Menu::Set_Camera_Speed);
+  r.op("Change_Audio", &Menu::Change_Audio).op("Set_Camera_Speed", &Menu::Set_Camera_Speed)
+      .op("Set_Music_Volume", &Menu::Set_Music_Volume).op("Set_Effects_Volume", &Menu::Set_Effects_Volume);
 }
 
 OB_REGISTER_COMPONENT(Menu)

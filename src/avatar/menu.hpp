@@ -1,6 +1,7 @@
 #pragma once
 // The settings panel: camera speed and the sound switch, both kept for the
-// whole run of the app and never saved.
+// whole run of the app and never saved; and the music and effects volumes,
+// which the player's settings file keeps.
 #include "avatar/camera_controller.hpp"
 #include "platform/scene.hpp"
 #include "platform/ui.hpp"
@@ -18,10 +19,14 @@ class Menu final : public Component {
   std::string Sound_OFF;
   Label* Audio_Text = nullptr;
   ob::CameraController* CameraController = nullptr;
+  ob::Slider* Music_Slider = nullptr;
+  ob::Slider* Effects_Slider = nullptr;
 
   void start() override;
   void Change_Audio();
   void Set_Camera_Speed();
+  void Set_Music_Volume();
+  void Set_Effects_Volume();
 
   bool& Mute();
   float& Speed();

@@ -152,6 +152,7 @@ void GameController::Start_Transfer_of_Deposits() { start_routine(Transfer()); }
 // One unit of a kind from the carried load into its deposit, with its sound.
 void GameController::bank_one(int& carried, void (GameController::*deposit)(int), void (GameController::*refresh)()) {
   if (carried <= 0) return;  // an empty kind still takes its slot
+  SaveBatch batch(world().store());
   --carried;
   (this->*deposit)(1);
   if (Transfer_Audio) Transfer_Audio->play_one_shot(Transfer_Clip);

@@ -7,7 +7,9 @@ FieldError FieldCodec<AnimState>::read(AnimState& out, const Json& v, const RefR
   AnimState s;
   for (auto& [key, value] : v.items()) {
     if (key == "name" && value.is_string()) s.name = value.get<std::string>();
-    else if (key == "length" && value.is_number() && value.get<double>() > 0) s.length = value.get<float>();
+    else if (key == "length" && value.is_number() && value.get<double>() > 0) {
+      if (auto e = read_float_number(value, s.length)) return "state length: " + *e;
+    }
     else if (key == "loop" && value.is_boolean()) s.loop = value.get<bool>();
     else if (key == "when" && value.is_object()) {
       for (auto& [p, b] : value.items()) {
@@ -19,7 +21,9 @@ FieldError FieldCodec<AnimState>::read(AnimState& out, const Json& v, const RefR
         if (!e.is_object() || !e.contains("time") || !e["time"].is_number() || !e.contains("message") ||
             !e["message"].is_string())
           return "an event needs a number \"time\" and a text \"message\"";
-        s.events.push_back({e["time"].get<float>(), e["message"].get<std::string>()});
+        float time = 0;
+        if (auto bad = read_float_number(e["time"], time)) return "event time: " + *bad;
+        s.events.push_back({time, e["message"].get<std::string>()});
       }
     } else {
       return "state entry \"" + key + "\" is unknown or has the wrong type";

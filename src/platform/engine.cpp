@@ -9,6 +9,7 @@
 #include "platform/nav_scene.hpp"
 #include "platform/physics_scene.hpp"
 #include "platform/scene_loader.hpp"
+#include "platform/settings_file.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 
@@ -21,7 +22,23 @@ Engine::Engine(EngineConfig config, SaveStore& store)
       store_(store),
       ui_(std::make_unique<UiState>()),
       input_(std::make_unique<InputState>()),
-      audio_(std::make_unique<AudioSink>()) {}
+      audio_(std::make_unique<AudioSink>()) {
+  if (!config_.data_dir.empty()) {
+    std::string warning;
+    const PlayerSettings s = load_player_settings(config_.data_dir / "settings.json", &warning);
+    if (!warning.empty()) spdlog::warn("{}", warning);
+    process_.music_volume = s.music_volume;
+    process_.effects_volume = s.effects_volume;
+  }
+}
+
+void Engine::save_settings() {
+  if (config_.data_dir.empty()) return;
+  std::string error;
+  if (!save_player_settings(config_.data_dir / "settings.json", {process_.music_volume, process_.effects_volume},
+                            &error))
+    spdlog::warn("settings not saved: {}", error);
+}
 
 Engine::~Engine() {
   // Scenes first: their routines may wait on the services.
@@ -77,12 +94,16 @@ Reachability& Engine::reachability() {
   return *reachability_;
 }
 
-void Engine::set_audio_sink(std::unique_ptr<AudioSink> sink) { audio_ = sink ? std::move(sink) : std::make_unique<AudioSink>(); }
+void Engine::set_audio_sink(std::unique_ptr<AudioSink> sink) {
+  audio_ = sink ? std::move(sink) : std::make_unique<AudioSink>();
+  if (world_) audio_->scene_changed(world_->scene_name());
+}
 
 void Engine::adopt(std::unique_ptr<World> w) {
   // The old scene ends before the new one wakes up.
   world_.reset();
   world_ = std::move(w);
+  audio_->scene_changed(world_->scene_name());
   world_->add_system(std::make_unique<NavSystem>(*world_));
   world_->add_system(std::make_unique<PhysicsSystem>());
   for (auto& hook : world_hooks) hook(*world_);
@@ -126,6 +147,7 @@ void Engine::frame(float unscaled_dt) {
   }
   world_->frame(unscaled_dt);
   input_->end_frame();
+  audio_->end_frame(process_, unscaled_dt);
   if (auto next = world_->requested_load()) {
     const std::string name = *next;
     world_->clear_requested_load();

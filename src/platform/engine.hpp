@@ -56,6 +56,9 @@ class Engine {
   AudioSink& audio() { return *audio_; }
   // The app's sound device; null puts back the silent sink.
   void set_audio_sink(std::unique_ptr<AudioSink> sink);
+  // Writes the player's volumes to the settings file of the data directory
+  // (read when the engine starts); nothing without a data directory.
+  void save_settings();
 
   // Online services, created on first use.
   AdService& ads();

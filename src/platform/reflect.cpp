@@ -3,6 +3,8 @@
 #include "platform/scene.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace ob {
 
@@ -30,6 +32,15 @@ std::string_view json_kind(const Json& v) {
     case Json::value_t::object: return "an object";
     default: return "an unsupported value";
   }
+}
+
+FieldError read_float_number(const Json& v, float& out) {
+  if (!v.is_number()) return std::string("expected a number, got ") + std::string(json_kind(v));
+  const double wide = v.get<double>();
+  if (!std::isfinite(wide) || std::fabs(wide) > std::numeric_limits<float>::max())
+    return "number " + v.dump() + " is out of range for a float";
+  out = static_cast<float>(wide);
+  return std::nullopt;
 }
 
 namespace {

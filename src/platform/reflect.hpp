@@ -94,6 +94,9 @@ GameObject* owner_of(const Component* c);
 Component* component_on(GameObject* o, const TypeInfo& want);
 std::string_view json_kind(const Json& v);
 
+// A number that a float holds: a value beyond its range (1e300) is refused, not made infinite.
+FieldError read_float_number(const Json& v, float& out);
+
 template <class T, class = void>
 struct FieldCodec;
 
@@ -116,9 +119,7 @@ template <>
 struct FieldCodec<float> {
   static constexpr const char* kind = "float";
   static FieldError read(float& out, const Json& v, const RefResolver&) {
-    if (!v.is_number()) return std::string("expected a number, got ") + std::string(json_kind(v));
-    out = v.get<float>();
-    return std::nullopt;
+    return read_float_number(v, out);
   }
   static Json write(const float& v) { return v; }
 };
@@ -153,7 +154,9 @@ struct VecCodec {
       return "expected an array of " + std::to_string(N) + " numbers";
     for (int i = 0; i < N; ++i) {
       if (!v[i].is_number()) return "expected an array of " + std::to_string(N) + " numbers";
-      out[i] = v[i].get<float>();
+      float value = 0;
+      if (auto e = read_float_number(v[i], value)) return e;
+      out[i] = value;
     }
     return std::nullopt;
   }

@@ -7,6 +7,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace ob {
@@ -84,25 +85,28 @@ void GameObject::set_active(bool on) {
 }
 
 // Recomputes active-in-hierarchy for this subtree and runs the callbacks of
-// every object whose state changed, parents before children.
+// every object whose state changed, parents before children (depth first, in
+// child order). A loop, not recursion: a chain of parents may be deep.
 void GameObject::refresh_active() {
-  const bool now = active_self_ && !template_ && !destroyed_ && (!parent_ || parent_->active_in_hierarchy_) &&
-                   world_->begun_;
-  if (now == active_in_hierarchy_) {
-    return;
+  std::vector<GameObject*> pending{this};
+  while (!pending.empty()) {
+    GameObject* o = pending.back();
+    pending.pop_back();
+    const bool now = o->active_self_ && !o->template_ && !o->destroyed_ &&
+                     (!o->parent_ || o->parent_->active_in_hierarchy_) && world_->begun_;
+    if (now == o->active_in_hierarchy_) continue;
+    o->active_in_hierarchy_ = now;
+    world_->touch_structure();
+    if (now) {
+      o->activate_components();
+      for (auto& sys : world_->systems_) sys->object_activity(*o, true);
+    } else {
+      o->deactivate_components();
+      for (auto& sys : world_->systems_) sys->object_activity(*o, false);
+    }
+    // Children may be activated or deactivated by the callbacks above; take them as they are now.
+    pending.insert(pending.end(), o->children_.rbegin(), o->children_.rend());
   }
-  active_in_hierarchy_ = now;
-  world_->touch_structure();
-  if (now) {
-    activate_components();
-    for (auto& s : world_->systems_) s->object_activity(*this, true);
-  } else {
-    deactivate_components();
-    for (auto& s : world_->systems_) s->object_activity(*this, false);
-  }
-  // Children may be activated or deactivated by the callbacks above; take a copy.
-  const auto kids = children_;
-  for (auto* c : kids) c->refresh_active();
 }
 
 void GameObject::activate_components() {
@@ -154,10 +158,39 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
   refresh_active();
 }
 
+namespace {
+
+glm::mat4 local_matrix(const Transform& t) {
+  return glm::translate(glm::mat4(1.f), t.position) * glm::mat4_cast(t.rotation) * glm::scale(glm::mat4(1.f), t.scale);
+}
+
+// Combines `local` of every object from the root down to `o`, in that order (as a recursion
+// through the parents would, without its depth).
+template <class T, class Local, class Combine>
+T from_root(const GameObject* o, Local local, Combine combine) {
+  std::array<const GameObject*, 32> near{};
+  std::vector<const GameObject*> far;
+  size_t depth = 0;
+  for (const GameObject* p = o; p; p = p->parent()) {
+    if (depth < near.size()) {
+      near[depth] = p;
+    } else {
+      far.push_back(p);
+    }
+    ++depth;
+  }
+  auto at = [&](size_t i) { return i < near.size() ? near[i] : far[i - near.size()]; };
+  T result = local(*at(depth - 1));
+  for (size_t i = depth - 1; i-- > 0;) result = combine(result, local(*at(i)));
+  return result;
+}
+
+}  // namespace
+
 glm::mat4 GameObject::world_matrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.f), transform.position) * glm::mat4_cast(transform.rotation) *
-                    glm::scale(glm::mat4(1.f), transform.scale);
-  return parent_ ? parent_->world_matrix() * local : local;
+  return from_root<glm::mat4>(
+      this, [](const GameObject& g) { return local_matrix(g.transform); },
+      [](const glm::mat4& a, const glm::mat4& b) { return a * b; });
 }
 
 glm::vec3 GameObject::world_position() const {
@@ -165,11 +198,15 @@ glm::vec3 GameObject::world_position() const {
 }
 
 glm::quat GameObject::world_rotation() const {
-  return parent_ ? parent_->world_rotation() * transform.rotation : transform.rotation;
+  return from_root<glm::quat>(
+      this, [](const GameObject& g) { return g.transform.rotation; },
+      [](const glm::quat& a, const glm::quat& b) { return a * b; });
 }
 
 glm::vec3 GameObject::world_scale() const {
-  return parent_ ? parent_->world_scale() * transform.scale : transform.scale;
+  return from_root<glm::vec3>(
+      this, [](const GameObject& g) { return g.transform.scale; },
+      [](const glm::vec3& a, const glm::vec3& b) { return a * b; });
 }
 
 void GameObject::set_world_position(glm::vec3 p) {

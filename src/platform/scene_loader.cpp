@@ -55,8 +55,10 @@ FieldError read_collider(const Json& v, ColliderDesc& c) {
     } else if (k == "size") {
       if (auto e = read_vec3(x, c.size)) return "collider size: " + *e;
     } else if (k == "radius") {
-      if (!x.is_number() || x.get<double>() < 0) return std::string("collider radius must be a number >= 0");
-      c.size = glm::vec3(x.get<float>());
+      float radius = 0;
+      if (!x.is_number() || x.get<double>() < 0 || read_float_number(x, radius))
+        return std::string("collider radius must be a number >= 0 that a float holds");
+      c.size = glm::vec3(radius);
     } else if (k == "center") {
       if (auto e = read_vec3(x, c.center)) return "collider center: " + *e;
     } else if (k == "trigger") {
@@ -303,7 +305,9 @@ SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const s
     pending.push_back({obj, &o});
   }
 
-  // Pass 2: parents (no cycles), then field values (references resolve now).
+  // Pass 2: parents (no cycles, bounded nesting), then field values (references resolve now).
+  const std::string too_deep = "objects nest more than " + std::to_string(kMaxNesting) +
+                               " levels deep (a chain of parents that long is no level design)";
   for (auto& p : pending) {
     const Json& o = *p.json;
     if (!o.contains("parent") || o["parent"].is_null()) continue;
@@ -312,9 +316,19 @@ SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const s
     if (!pid.empty() && pid[0] == '#') pid = pid.substr(1);
     GameObject* parent = resolver.object(pid);
     if (!parent) return fail(where(source, p.object->id) + ": parent \"" + pid + "\" does not resolve");
-    for (GameObject* a = parent; a; a = a->parent())
+    int depth = 1;
+    for (GameObject* a = parent; a; a = a->parent(), ++depth) {
       if (a == p.object) return fail(where(source, p.object->id) + ": parent \"" + pid + "\" makes a cycle");
+      if (depth > kMaxNesting) return fail(where(source, p.object->id) + ": " + too_deep);
+    }
     world->attach_child(parent, p.object);
+  }
+  // Parents listed after their children make chains longer than any one step above saw.
+  for (auto& p : pending) {
+    int depth = 0;
+    for (const GameObject* a = p.object; a; a = a->parent()) {
+      if (++depth > kMaxNesting) return fail(where(source, p.object->id) + ": " + too_deep);
+    }
   }
   for (auto& p : pending) {
     const Json& o = *p.json;

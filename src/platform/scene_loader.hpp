@@ -13,6 +13,9 @@
 
 namespace ob {
 
+// How deep objects may nest below a root object in a scene file; deeper fails the load.
+inline constexpr int kMaxNesting = 256;
+
 struct SceneLoadResult {
   std::unique_ptr<World> world;  // null on failure
   std::string error;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -35,22 +37,43 @@ std::string MemoryStore::get_text(std::string_view key) const {
   return value ? *value : std::string();
 }
 
+bool MemoryStore::writable() {
+  if (batch_depth_ > 0 && (batch_failed_ || fail_writes_)) {
+    batch_failed_ = true;
+    return false;
+  }
+  return !fail_writes_;
+}
+
 bool MemoryStore::set_int(std::string_view key, int32_t value) {
-  if (fail_writes_) return false;
+  if (!writable()) return false;
   values_.insert_or_assign(std::string(key), value);
   return true;
 }
 
 bool MemoryStore::set_text(std::string_view key, std::string_view value) {
-  if (fail_writes_) return false;
+  if (!writable()) return false;
   values_.insert_or_assign(std::string(key), std::string(value));
   return true;
 }
 
 bool MemoryStore::delete_all() {
-  if (fail_writes_) return false;
+  if (!writable()) return false;
   values_.clear();
   return true;
+}
+
+void MemoryStore::begin_batch() {
+  if (batch_depth_++ > 0) return;
+  before_batch_ = values_;
+  batch_failed_ = false;
+}
+
+bool MemoryStore::end_batch() {
+  if (batch_depth_ == 0 || --batch_depth_ > 0) return !batch_failed_;
+  if (batch_failed_) values_ = std::move(before_batch_);
+  before_batch_.clear();
+  return !batch_failed_;
 }
 
 std::vector<SaveStore::Entry> MemoryStore::entries() const {
@@ -129,16 +152,40 @@ std::string utc_stamp() {
   return text;
 }
 
+// A system's message as part of a sentence: "permission denied".
+std::string lowercase_first(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+std::string plain_errno(int number) { return lowercase_first(std::strerror(number)); }
+
 // Cheap look at the file before SQLite touches it, so a foreign file is never opened read-write
 // (SQLite could roll back its hot journal and change its bytes). Empty string: looks like ours.
-std::string header_problem(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::string("cannot be read: ") + std::strerror(errno);
+// `unreadable` is set when the file could not be read at all, which proves nothing about it.
+std::string header_problem(const fs::path& path, bool* unreadable) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *unreadable = true;
+    return "cannot be read: " + plain_errno(errno);
+  }
   std::array<unsigned char, 100> header{};
-  file.read(reinterpret_cast<char*>(header.data()), header.size());
-  const auto got = file.gcount();
+  size_t got = 0;
+  while (got < header.size()) {
+    const ssize_t n = ::read(fd, header.data() + got, header.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int saved = errno;
+      ::close(fd);
+      *unreadable = true;
+      return "cannot be read: " + plain_errno(saved);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
   if (got == 0) return "empty file";
-  if (got < static_cast<std::streamsize>(header.size())) return "too short to be a database";
+  if (got < header.size()) return "too short to be a database";
   if (std::memcmp(header.data(), "SQLite format 3", 16) != 0) return "not an SQLite database";
   const uint32_t application_id = (uint32_t{header[68]} << 24) | (uint32_t{header[69]} << 16) |
                                   (uint32_t{header[70]} << 8) | uint32_t{header[71]};
@@ -146,6 +193,43 @@ std::string header_problem(const fs::path& path) {
     return "SQLite database of another program (application_id " + std::to_string(application_id) + ")";
   }
   return {};
+}
+
+// What SQLite said, with the system's reason where it had one ("disk I/O error: No space left
+// on device"), and in words a player can act on for the usual causes.
+std::string sqlite_reason(sqlite3* db, int rc) {
+  const int primary = rc & 0xff;
+  const int system_errno = db ? sqlite3_system_errno(db) : 0;
+  if (primary == SQLITE_FULL || system_errno == ENOSPC || rc == SQLITE_IOERR_SHMSIZE) return "the disk is full";
+  if (system_errno == EACCES || system_errno == EPERM || primary == SQLITE_PERM) return "permission denied";
+  std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (system_errno != 0) text += " (" + plain_errno(system_errno) + ")";
+  return text;
+}
+
+// Failures about the machine (I/O, space, permissions, locks, memory) say nothing about the
+// file, which must then stay where it is; the others come from what the file holds (damage, an
+// unsupported format, a file shorter than its header says).
+bool proves_not_ours(int rc) {
+  if (rc == SQLITE_IOERR_SHORT_READ) return true;
+  switch (rc & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+    case SQLITE_INTERRUPT:
+    case SQLITE_PROTOCOL:
+    case SQLITE_ABORT:
+      return false;
+    default:
+      return true;
+  }
 }
 
 // Reasons can hold text from the file itself (integrity_check rows span lines, name tables):
@@ -176,15 +260,16 @@ int query_single(sqlite3* db, const char* sql, std::string* value) {
   return rc == SQLITE_DONE ? SQLITE_OK : (final_rc != SQLITE_OK ? final_rc : rc);
 }
 
+bool is_full(int rc) { return (rc & 0xff) == SQLITE_FULL; }
+
 enum class Verdict { ours, not_ours, busy, failed };
 
 // Checks an open connection on an existing file. `reason` says what is wrong otherwise.
 Verdict check_existing(sqlite3* db, std::string* reason) {
   auto sqlite_problem = [&](int rc) {
-    *reason = sqlite3_errmsg(db);
+    *reason = sqlite_reason(db, rc);
     if (is_busy(rc)) return Verdict::busy;
-    if ((rc & 0xff) == SQLITE_NOMEM) return Verdict::failed;
-    return Verdict::not_ours;
+    return proves_not_ours(rc) ? Verdict::not_ours : Verdict::failed;
   };
   std::string text;
   if (int rc = query_single(db, "PRAGMA application_id", &text); rc != SQLITE_OK) return sqlite_problem(rc);
@@ -237,11 +322,16 @@ Verdict check_existing(sqlite3* db, std::string* reason) {
 sqlite3* open_connection(const fs::path& path, const SqliteStore::Options& options, std::string* reason,
                          int* rc_out) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
+  // No SQLITE_OPEN_URI, and an absolute name: Debian's SQLite is built to read any name that
+  // starts with "file:" as a URI, and a data directory of that name must stay a directory.
+  // NOFOLLOW: the store is never reached through a symbolic link.
+  const int flags = (options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
+  const std::string name = fs::absolute(path).string();
+  const int rc = sqlite3_open_v2(name.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
   *rc_out = rc;
   if (rc != SQLITE_OK) {
-    *reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    *reason = sqlite_reason(db, rc);
     sqlite3_close(db);
     return nullptr;
   }
@@ -333,24 +423,42 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, const Optio
   };
 
   std::error_code ec;
-  if (path.has_parent_path() && !fs::exists(path.parent_path(), ec)) {
+  if (!options.read_only && path.has_parent_path() && !fs::exists(path.parent_path(), ec)) {
     fs::create_directories(path.parent_path(), ec);
     if (ec) return fail("cannot create directory " + path.parent_path().string() + ": " + ec.message());
   }
 
+  // A link could lead SQLite out of the data directory (a dangling one makes it create its
+  // target there), and a linked companion would put another file's bytes into the store. None
+  // of it proves anything about the store, so nothing is moved: the player is told instead.
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::is_symlink(status)) return fail(path.string() + " is a symbolic link; the game does not follow links");
+  for (const char* suffix : kCompanionSuffixes) {
+    const fs::path companion = with_suffix(path, suffix);
+    const fs::file_status companion_status = fs::symlink_status(companion, ec);
+    if (fs::is_symlink(companion_status)) {
+      return fail(companion.string() + " is a symbolic link; the game does not follow links");
+    }
+    if (fs::exists(companion_status) && !fs::is_regular_file(companion_status)) {
+      return fail(companion.string() + " is not a plain file");
+    }
+  }
+
   sqlite3* db = nullptr;
-  std::string problem;  // non-empty: the file at `path` is not a usable store and moves aside
-  const fs::file_status status = fs::status(path, ec);
+  std::string problem;  // non-empty: the file at `path` is proven not ours and moves aside
   if (fs::exists(status)) {
     if (!fs::is_regular_file(status)) {
       problem = "not a regular file";
     } else {
-      problem = header_problem(path);
+      bool unreadable = false;
+      problem = header_problem(path, &unreadable);
+      if (unreadable) return fail(problem);
     }
     if (problem.empty()) {
       int rc = SQLITE_OK;
       db = open_connection(path, options, &problem, &rc);
       if (!db && is_busy(rc)) return fail("locked by another program: " + problem);
+      if (!db && !proves_not_ours(rc)) return fail(problem.empty() ? "cannot be opened" : problem);
       if (db) {
         std::string reason;
         switch (check_existing(db, &reason)) {
@@ -378,6 +486,11 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, const Optio
     if (orphans) problem = "journal files without their database";
   }
 
+  if (options.read_only) {
+    if (!problem.empty()) return fail(problem);
+    if (!db) return fail("there is no save yet");
+  }
+
   if (!problem.empty()) {
     std::string move_error;
     const fs::path moved = move_aside(path, &move_error);
@@ -396,18 +509,22 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, const Optio
       return fail("cannot create: " + reason);
     }
   }
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-  std::string mode;
-  const int mode_rc = query_single(db, "PRAGMA journal_mode = WAL", &mode);
-  if (mode_rc != SQLITE_OK || mode != "wal") {
-    spdlog::warn("Save store {} runs without WAL journal ({}): {}", path.string(), mode, sqlite3_errmsg(db));
-  }
-  query_single(db, "PRAGMA synchronous = NORMAL", nullptr);
-  // Keeps the WAL from growing without bound between checkpoints.
-  query_single(db, "PRAGMA journal_size_limit = 1048576", nullptr);
-  if (sqlite3_db_readonly(db, "main") == 1) {
-    spdlog::warn("Save store {} is read-only; progress will not be saved", path.string());
+  if (!options.read_only) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    std::string mode;
+    const int mode_rc = query_single(db, "PRAGMA journal_mode = WAL", &mode);
+    if (mode_rc != SQLITE_OK || mode != "wal") {
+      spdlog::warn("Save store {} runs without WAL journal ({}): {}", path.string(), mode, sqlite3_errmsg(db));
+    }
+    query_single(db, "PRAGMA synchronous = NORMAL", nullptr);
+    // A small disk must not fill up with log: checkpoint every 100 pages (400 KiB) and cut the
+    // log back to at most that after each checkpoint.
+    query_single(db, "PRAGMA wal_autocheckpoint = 100", nullptr);
+    query_single(db, "PRAGMA journal_size_limit = 409600", nullptr);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      spdlog::warn("Save store {} is read-only; progress will not be saved", path.string());
+    }
   }
 
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, db));
@@ -470,41 +587,127 @@ std::string SqliteStore::get_text(std::string_view key) const {
   return {};
 }
 
-bool SqliteStore::run_write(sqlite3_stmt* statement, int bind_rc, std::string_view what) {
+int SqliteStore::execute(const Write& write) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = SQLITE_OK;
+  switch (write.kind) {
+    case Write::Kind::set_int:
+      statement = set_int_.get();
+      rc = bind_text(statement, 1, write.key);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, write.int_value);
+      break;
+    case Write::Kind::set_text:
+      statement = set_text_.get();
+      rc = bind_text(statement, 1, write.key);
+      if (rc == SQLITE_OK) rc = bind_text(statement, 2, write.text_value);
+      break;
+    case Write::Kind::delete_all:
+      statement = delete_all_.get();
+      break;
+  }
   ResetOnExit reset{statement};
-  const int rc = bind_rc == SQLITE_OK ? sqlite3_step(statement) : bind_rc;
-  if (rc == SQLITE_DONE) {
+  if (rc != SQLITE_OK) return rc;
+  return sqlite3_step(statement);
+}
+
+// The log may have used up the disk: copy it into the store and cut it to nothing, which gives
+// its space back.
+void SqliteStore::checkpoint_for_space() {
+  sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+// After a failure for space inside a batch: drop what the transaction holds, free the log's
+// space, and write the batch (and `extra`) again in a new transaction.
+bool SqliteStore::replay_batch_after_checkpoint(const Write* extra) {
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  checkpoint_for_space();
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  for (const Write& w : batch_) {
+    if (execute(w) != SQLITE_DONE) return false;
+  }
+  return !extra || execute(*extra) == SQLITE_DONE;
+}
+
+void SqliteStore::note_write(int rc, const char* what) {
+  if (rc == SQLITE_DONE || rc == SQLITE_OK) {
     if (write_failing_) {
       write_failing_ = false;
       spdlog::info("Save store {}: writes work again", path_.string());
     }
-    return true;
+    return;
   }
-  // An error inside autocommit rolls the statement back; make sure no transaction lingers.
-  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   if (!write_failing_) {
     write_failing_ = true;
     spdlog::error("Save store {}: {} failed, progress is not being saved: {}", path_.string(), what,
-                  bind_rc == SQLITE_OK ? sqlite3_errmsg(db_) : sqlite3_errstr(bind_rc));
+                  sqlite_reason(db_, rc));
   }
-  return false;
+}
+
+bool SqliteStore::write(Write w) {
+  const char* what = w.kind == Write::Kind::delete_all ? "deleting all keys" : "writing a key";
+  if (batch_depth_ == 0) {
+    int rc = execute(w);
+    if (is_full(rc)) {
+      checkpoint_for_space();
+      rc = execute(w);
+    }
+    // An error inside autocommit rolls the statement back; make sure no transaction lingers.
+    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    note_write(rc, what);
+    return rc == SQLITE_DONE;
+  }
+  if (batch_failed_) return false;
+  int rc = SQLITE_OK;
+  if (sqlite3_get_autocommit(db_)) rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = execute(w);
+  if (rc != SQLITE_DONE && is_full(rc) && replay_batch_after_checkpoint(&w)) rc = SQLITE_DONE;
+  if (rc != SQLITE_DONE) {
+    // All or nothing: the batch's earlier writes go too.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    batch_failed_ = true;
+    batch_.clear();
+    note_write(rc, what);
+    return false;
+  }
+  batch_.push_back(std::move(w));
+  return true;
+}
+
+void SqliteStore::begin_batch() {
+  if (batch_depth_++ > 0) return;
+  batch_.clear();
+  batch_failed_ = false;
+}
+
+bool SqliteStore::end_batch() {
+  if (batch_depth_ == 0 || --batch_depth_ > 0) return !batch_failed_;
+  const bool had_writes = !batch_.empty();
+  bool kept = !batch_failed_;
+  if (kept && had_writes) {
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && is_full(rc) && replay_batch_after_checkpoint(nullptr)) {
+      rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      kept = false;
+    }
+    note_write(rc, "saving an action");
+  }
+  batch_.clear();
+  batch_failed_ = false;
+  return kept;
 }
 
 bool SqliteStore::set_int(std::string_view key, int32_t value) {
-  sqlite3_stmt* statement = set_int_.get();
-  int rc = bind_text(statement, 1, key);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, value);
-  return run_write(statement, rc, "writing a key");
+  return write({Write::Kind::set_int, std::string(key), value, {}});
 }
 
 bool SqliteStore::set_text(std::string_view key, std::string_view value) {
-  sqlite3_stmt* statement = set_text_.get();
-  int rc = bind_text(statement, 1, key);
-  if (rc == SQLITE_OK) rc = bind_text(statement, 2, value);
-  return run_write(statement, rc, "writing a key");
+  return write({Write::Kind::set_text, std::string(key), 0, std::string(value)});
 }
 
-bool SqliteStore::delete_all() { return run_write(delete_all_.get(), SQLITE_OK, "deleting all keys"); }
+bool SqliteStore::delete_all() { return write({Write::Kind::delete_all, {}, 0, {}}); }
 
 std::vector<SaveStore::Entry> SqliteStore::entries() const {
   std::vector<Entry> result;
@@ -540,11 +743,6 @@ std::filesystem::path home_dir() {
   return {};
 }
 
-std::string lowercase_first(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
-
 // The save and its journal are created next to each other, so the folder itself must take a
 // new file; asking is the only sure way (root passes permission checks that sysfs or a
 // read-only mount still refuse). SQLite would only say "unable to open database file".
@@ -553,7 +751,7 @@ bool directory_takes_files(const fs::path& dir, std::string* error) {
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int saved = errno;
-    if (error) *error = "cannot write to " + dir.string() + ": " + lowercase_first(std::strerror(saved));
+    if (error) *error = "cannot write to " + dir.string() + ": " + plain_errno(saved);
     return false;
   }
   ::close(fd);
@@ -572,6 +770,83 @@ bool ensure_directory(const fs::path& dir, std::string* error) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The data directory's lock
+
+namespace {
+
+std::string read_all(int fd) {
+  std::string text;
+  char chunk[512];
+  ssize_t n;
+  if (lseek(fd, 0, SEEK_SET) < 0) return text;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0 && text.size() < 4096) text.append(chunk, static_cast<size_t>(n));
+  return text;
+}
+
+// "orebase drive --scene demo": this process's command line, for the holder's description.
+std::string own_command_line() {
+  const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "orebase";
+  std::string text = read_all(fd);
+  ::close(fd);
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  for (char& c : text) {
+    if (c == '\0') c = ' ';
+  }
+  if (text.size() > 200) text.resize(200);
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<DataDirLock> DataDirLock::acquire(const fs::path& data_dir, std::string* error,
+                                                  bool* held_elsewhere) {
+  if (held_elsewhere) *held_elsewhere = false;
+  const fs::path path = data_dir / "orebase.lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) {
+      *error = "cannot write to " + data_dir.string() + ": " +
+               (errno == ELOOP ? std::string("orebase.lock is a symbolic link") : plain_errno(errno));
+    }
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int saved = errno;
+    if (saved == EWOULDBLOCK) {
+      // The holder writes its name just after it takes the lock; give it a moment.
+      std::string holder;
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        holder = read_all(fd);
+        if (holder.find('\n') != std::string::npos) break;
+        usleep(10000);
+      }
+      ::close(fd);
+      if (held_elsewhere) *held_elsewhere = true;
+      if (const auto nl = holder.find('\n'); nl != std::string::npos) holder.resize(nl);
+      for (char& c : holder) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+      }
+      if (error) {
+        *error = data_dir.string() + " is in use by another copy of the game (" +
+                 (holder.empty() ? std::string("a process that has just started") : holder) + "); close it first";
+      }
+      return nullptr;
+    }
+    ::close(fd);
+    if (error) *error = "cannot lock " + path.string() + ": " + plain_errno(saved);
+    return nullptr;
+  }
+  const std::string holder = "process " + std::to_string(getpid()) + ": " + own_command_line() + "\n";
+  if (::ftruncate(fd, 0) == 0) {
+    (void)!::pwrite(fd, holder.data(), holder.size(), 0);
+  }
+  return std::unique_ptr<DataDirLock>(new DataDirLock(fd));
+}
+
+DataDirLock::~DataDirLock() { ::close(fd_); }
 
 fs::path default_data_dir(std::string* error) {
   fs::path dir;

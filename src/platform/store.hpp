@@ -28,6 +28,13 @@ class SaveStore {
   virtual bool set_text(std::string_view key, std::string_view value) = 0;
   virtual bool delete_all() = 0;
 
+  // Groups the writes of one game action (a purchase, a shipment, a reset) into one commit, so
+  // that after a crash either all of them or none are in the store. Batches nest; the outermost
+  // one commits. Between begin and end, sets still return whether they will be kept: once one
+  // fails, the whole batch is dropped and later sets in it fail too. Use SaveBatch.
+  virtual void begin_batch() = 0;
+  virtual bool end_batch() = 0;  // false when the batch's writes are not in the store
+
   // For tools and the driver: every key with its kind and value, sorted by key (bytewise).
   struct Entry {
     std::string key;
@@ -39,6 +46,25 @@ class SaveStore {
   virtual std::vector<Entry> entries() const = 0;
 };
 
+// The writes made while it lives commit together (see SaveStore::begin_batch).
+class SaveBatch {
+ public:
+  explicit SaveBatch(SaveStore& store) : store_(store) { store_.begin_batch(); }
+  ~SaveBatch() {
+    if (!ended_) store_.end_batch();
+  }
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+  bool commit() {
+    ended_ = true;
+    return store_.end_batch();
+  }
+
+ private:
+  SaveStore& store_;
+  bool ended_ = false;
+};
+
 // In-memory store for tests; same semantics as SqliteStore.
 class MemoryStore final : public SaveStore {
  public:
@@ -47,13 +73,21 @@ class MemoryStore final : public SaveStore {
   bool set_int(std::string_view key, int32_t value) override;
   bool set_text(std::string_view key, std::string_view value) override;
   bool delete_all() override;
+  void begin_batch() override;
+  bool end_batch() override;
   std::vector<Entry> entries() const override;
 
   // Lets tests of the game see how it copes with a store that refuses writes (disk full).
   void set_fail_writes(bool fail) { fail_writes_ = fail; }
 
  private:
-  std::map<std::string, std::variant<int32_t, std::string>, std::less<>> values_;
+  bool writable();
+
+  using Values = std::map<std::string, std::variant<int32_t, std::string>, std::less<>>;
+  Values values_;
+  Values before_batch_;
+  int batch_depth_ = 0;
+  bool batch_failed_ = false;
   bool fail_writes_ = false;
 };
 
@@ -64,6 +98,9 @@ class MemoryStore final : public SaveStore {
 // never leaves a broken file. FULL would add an fsync to every set, which the game (writing a
 // key per unit of resource moved) cannot afford.
 //
+// Space: the WAL is checkpointed every few hundred KiB and truncated after that; a write refused
+// because the disk is full checkpoints and truncates it at once and is tried again.
+//
 // Reads go to the database every time (no cache), so what get returns is what is on disk, also
 // when another connection wrote it. One connection per object; use it from one thread.
 class SqliteStore final : public SaveStore {
@@ -71,15 +108,17 @@ class SqliteStore final : public SaveStore {
   struct Options {
     int busy_timeout_ms = 200;  // how long a set waits for another program's lock
     std::string vfs;            // SQLite VFS name; empty for the default (tests inject faults)
+    bool read_only = false;     // look only: never create, change or move a file
   };
 
-  // Opens (creating if needed) the store file at `path`. A file that cannot be opened or is not
-  // a store of ours is never used silently and never deleted: it is renamed aside to
-  // "<path>.corrupt-<UTC YYYYmmddTHHMMSSZ>" (with "-N" added if that name is taken; its -wal and
-  // -shm companions move along), one error line naming both paths is logged, and a fresh store
-  // is started at `path`. Returns null only when no store can be used at `path` (the fresh store
-  // cannot be created, or the file is locked by another program, which is no sign of damage),
-  // with the reason in `error`.
+  // Opens (creating if needed) the store file at `path`. A file proven not to be a store of ours
+  // (not an SQLite file, another program's application id or schema, a failed integrity check)
+  // is never used and never deleted: it is renamed aside to "<path>.corrupt-<UTC
+  // YYYYmmddTHHMMSSZ>" (with "-N" added if that name is taken; its -wal and -shm companions move
+  // along), one error line naming both paths is logged, and a fresh store is started at `path`.
+  // Any other failure (unreadable file, full disk, a symbolic link where the store or a companion
+  // should be, a lock held by another program) leaves every file as it is and returns null with
+  // the reason in plain words in `error`. Links are never followed.
   static std::unique_ptr<SqliteStore> open(const std::filesystem::path& path, std::string* error = nullptr);
   static std::unique_ptr<SqliteStore> open(const std::filesystem::path& path, const Options& options,
                                            std::string* error = nullptr);
@@ -94,6 +133,8 @@ class SqliteStore final : public SaveStore {
   bool set_int(std::string_view key, int32_t value) override;
   bool set_text(std::string_view key, std::string_view value) override;
   bool delete_all() override;
+  void begin_batch() override;
+  bool end_batch() override;
   std::vector<Entry> entries() const override;
 
   // Identify our files (PRAGMA application_id / user_version).
@@ -106,9 +147,21 @@ class SqliteStore final : public SaveStore {
   };
   using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
+  // One write, kept so that a batch can be replayed after the WAL was truncated.
+  struct Write {
+    enum class Kind { set_int, set_text, delete_all } kind;
+    std::string key;
+    int32_t int_value = 0;
+    std::string text_value;
+  };
+
   SqliteStore(std::filesystem::path path, sqlite3* db);
   bool prepare_statements(std::string* error);
-  bool run_write(sqlite3_stmt* statement, int bind_rc, std::string_view what);
+  int execute(const Write& write);
+  bool write(Write write);
+  bool replay_batch_after_checkpoint(const Write* extra);
+  void checkpoint_for_space();
+  void note_write(int rc, const char* what);
   void note_read_failure(int rc) const;
 
   std::filesystem::path path_;
@@ -119,8 +172,28 @@ class SqliteStore final : public SaveStore {
   Statement set_text_;
   Statement delete_all_;
   Statement entries_;
+  std::vector<Write> batch_;  // the open batch's writes so far
+  int batch_depth_ = 0;
+  bool batch_failed_ = false;
   bool write_failing_ = false;           // a failure was logged; stay quiet until a write works
   mutable bool read_failure_logged_ = false;
+};
+
+// One program at a time owns a data directory: an advisory lock on "<data dir>/orebase.lock",
+// held while the object lives and dropped by the system when the process ends, however it ends.
+class DataDirLock {
+ public:
+  // Null when another process holds the lock (`error` names it, `held_elsewhere` is set) or the
+  // lock file cannot be made.
+  static std::unique_ptr<DataDirLock> acquire(const std::filesystem::path& data_dir, std::string* error,
+                                              bool* held_elsewhere = nullptr);
+  ~DataDirLock();
+  DataDirLock(const DataDirLock&) = delete;
+  DataDirLock& operator=(const DataDirLock&) = delete;
+
+ private:
+  explicit DataDirLock(int fd) : fd_(fd) {}
+  int fd_;
 };
 
 // The data directory: $XDG_DATA_HOME/orebase if that is set to an absolute path, else

@@ -26,7 +26,10 @@ struct FrameTime {
 class ProcessState {
  public:
   float time_scale = 1.0f;
-  float listener_volume = 1.0f;
+  float listener_volume = 1.0f;  // 0 while the sound is switched off
+  // The player's volumes (0..1), kept in the settings file, not the save.
+  float music_volume = 0.7f;
+  float effects_volume = 1.0f;
 
   template <class T>
   T& get() {

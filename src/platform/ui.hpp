@@ -44,6 +44,9 @@ class Label final : public Component {
   static void reflect(Reflector<Label>& r);
 };
 
+// The clip every accepted button press plays.
+inline constexpr const char* kButtonClip = "click";
+
 class Button final : public Component {
   OB_COMPONENT(Button)
  public:

@@ -108,6 +108,9 @@ void BuyedCheck::Buy() {
     g.Not_Enough_Resources();
     return;
   }
+  // The price and the flag commit together: a crash never leaves the price paid and the
+  // element not bought.
+  SaveBatch batch(world().store());
   // Straight from the deposits: the boost plays no part in a price.
   g.D_Barrel_S -= Needed_Barrel_S;
   g.D_Crystal_S -= Needed_Crystal_S;

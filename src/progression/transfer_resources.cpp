@@ -87,6 +87,8 @@ void Transfer_Resources::ship(const Line& line) {
   if (!loaded_) Refresh_local_Data();
   const bool was_full = cargo_full();
   int& shipped = this->*line.shipped;
+  // The deposit, the cargo line and the passed flag commit together.
+  SaveBatch batch(world().store());
   // Below the target, not "within it after the press": the last press may overshoot.
   if (GameController->*line.source >= kPerPress && shipped < this->*line.target) {
     (GameController->*line.remove)(kPerPress);

@@ -3,6 +3,7 @@
 #include "platform/scene.hpp"
 #include "platform/ui.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ob {
@@ -10,7 +11,9 @@ namespace ob {
 std::string countdown_text(float seconds) {
   // Whole seconds first, so 59.99 is still 0 : 59; the pause never shows a
   // negative time, since callers only ask while it is above 0.
-  const long t = seconds > 0 ? static_cast<long>(std::floor(seconds)) : 0;
+  // A float can hold more seconds than a long: such a time shows as the longest one it can.
+  constexpr double kLongest = 9.0e18;
+  const long t = seconds > 0 ? static_cast<long>(std::floor(std::min<double>(seconds, kLongest))) : 0;
   const long m = t / 60;
   return std::to_string(m) + " : " + std::to_string(t - 60 * m);
 }

@@ -3,6 +3,7 @@
 #include "platform/camera.hpp"
 #include "platform/nav_scene.hpp"
 #include "platform/ui.hpp"
+#include "sound/designs.hpp"
 
 #include <cstdio>
 #include <algorithm>
@@ -49,12 +50,30 @@ class Checker {
     pictures();
     start_view_labels();
     walkable_routes();
+    sounds();
     return std::move(problems_);
   }
 
  private:
   void problem(const GameObject& o, std::string message) {
     problems_.push_back({w_.scene_name(), o.id, std::move(message)});
+  }
+
+  // Every audio source, templates too (a copy sounds like its template),
+  // names a clip that has a sound design.
+  void sounds() {
+    for (auto& o : w_.objects()) {
+      if (o->destroyed()) continue;
+      for (auto& c : o->components()) {
+        if (c->removed() || c->type().name != "AudioSource") continue;
+        const Json clip = value(*c, "clip");
+        const std::string name = clip.is_string() ? clip.get<std::string>() : std::string();
+        if (name.empty())
+          problem(*o, "AudioSource has no clip");
+        else if (!sound::find_design(name))
+          problem(*o, "AudioSource clip \"" + name + "\" has no sound design");
+      }
+    }
   }
 
   // Every live, non-template object with a component of the type.

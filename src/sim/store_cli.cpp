@@ -56,7 +56,20 @@ int StoreCli::run(std::ostream& out, std::ostream& err) const {
     err << "store: " << error << "\n";
     return kStoreFailed;
   }
-  const std::unique_ptr<SqliteStore> store = SqliteStore::open(store_path(dir), &error);
+  bool held_elsewhere = false;
+  const std::unique_ptr<DataDirLock> lock = DataDirLock::acquire(dir, &error, &held_elsewhere);
+  SqliteStore::Options options;
+  if (!lock) {
+    // Looking is safe beside a running game (the log lets readers see committed values);
+    // changing is not.
+    if (!held_elsewhere || !dump_->parsed()) {
+      err << "store: " << error << "\n";
+      return kStoreFailed;
+    }
+    options.read_only = true;
+    error.clear();
+  }
+  const std::unique_ptr<SqliteStore> store = SqliteStore::open(store_path(dir), options, &error);
   if (!store) {
     err << "store: cannot open " << store_path(dir).string() << ": " << error << "\n";
     return kStoreFailed;

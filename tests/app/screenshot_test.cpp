@@ -392,16 +392,23 @@ TEST_F(ScreenshotTest, SoundsReachTheAudioDevice) {
   struct Case {
     const char* name;
     std::vector<std::string> script;
-    bool audible;
+    float music_volume;  // in the player's settings file; negative: no file
+    float min_peak, max_peak;
   };
+  // With the music turned down in the settings, only what is played is heard.
   const std::vector<Case> cases = {
-      {"played", {R"({"op":"call","object":"audio_transfer","component":"AudioSource","operation":"Play"})"}, true},
-      {"silent", {}, false},
+      {"played", {R"({"op":"call","object":"audio_transfer","component":"AudioSource","operation":"Play"})"}, 0, 0.1f, 1},
+      {"silent", {}, 0, 0, 0},
+      {"music only", {}, -1, 1e-4f, 0.4f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto raw = dir_ / (std::string(c.name) + ".raw");
     const auto script = dir_.write(std::string(c.name) + ".jsonl", c.script.empty() ? "\n" : c.script[0] + "\n");
+    if (c.music_volume >= 0)
+      dir_.write("data/settings.json", "{\"music_volume\": " + std::to_string(c.music_volume) + "}");
+    else
+      std::filesystem::remove(dir_ / "data/settings.json");
     // SDL's disk driver writes what the device plays: 32-bit float mono.
     const GameRun r = test::run_game(dir_, {"play", "--scene", "demo", "--frames", "40", "--drive", script.string()},
                                      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()});
@@ -412,10 +419,8 @@ TEST_F(ScreenshotTest, SoundsReachTheAudioDevice) {
     ASSERT_GT(samples.size(), 1000u) << "the device played nothing at all";
     float peak = 0;
     for (float s : samples) peak = std::max(peak, std::abs(s));
-    if (c.audible)
-      EXPECT_GT(peak, 0.1f);
-    else
-      EXPECT_EQ(peak, 0.f);
+    EXPECT_GE(peak, c.min_peak);
+    EXPECT_LE(peak, c.max_peak);
   }
 }
 

@@ -57,7 +57,17 @@ INSTANTIATE_TEST_SUITE_P(
         // error (found by the scene fuzzer).
         BadScene{"number too large", R"({"objects":[{"id":"a","position":[1e400,0,0]}]})",
                  {"scenes/broken.json", "not valid JSON", "1e400"}},
-        BadScene{"number too large, then garbage", "9e930?8", {"not valid JSON"}}));
+        BadScene{"number too large, then garbage", "9e930?8", {"not valid JSON"}},
+        // Valid JSON numbers that no float holds: refused, not made infinite.
+        BadScene{"float field beyond a float",
+                 R"({"objects":[{"id":"ledger","components":[{"type":"GameController","fields":{"X2":1e300}}]}]})",
+                 {"\"ledger\"", "X2", "out of range for a float"}},
+        BadScene{"position beyond a float", R"({"objects":[{"id":"a","position":[0,-1e39,0]}]})",
+                 {"\"a\"", "out of range for a float"}},
+        BadScene{"collider radius beyond a float", R"({"objects":[{"id":"a","collider":{"shape":"sphere","radius":1e300}}]})",
+                 {"\"a\"", "radius"}}));
+
+}
 
 TEST(SceneNames, RejectPaths) {
   for (const char* bad : {"", "..", "../etc/passwd", "a/b", "a\\b", "x\n"}) EXPECT_FALSE(valid_scene_name(bad)) << bad;
@@ -83,6 +93,32 @@ TEST_F(SceneFiles, FailedLoadKeepsTheRunningScene) {
   EXPECT_EQ(engine().active_scene(), "demo");
   EXPECT_NE(error.find("no such scene"), std::string::npos);
 }
+
+// A chain of parents deeper than any level needs is refused with a clear message, whichever
+// order the file lists it in; one at the limit loads, its deepest object placed through the
+// whole chain.
+TEST_F(SceneFiles, ParentChainsAreBoundedAndWorkToTheirFullDepth) {
+  auto chain = [](int depth, bool parents_first) {
+    Json objects = Json::array();
+    for (int i = 0; i < depth; ++i) {
+      Json o = {{"id", "n" + std::to_string(i)}, {"position", {1, 0, 0}}};
+      if (i > 0) o["parent"] = "n" + std::to_string(i - 1);
+      objects.push_back(o);
+    }
+    if (!parents_first) std::reverse(objects.begin(), objects.end());
+    return Json{{"objects", objects}}.dump();
+  };
+  for (const bool parents_first : {true, false}) {
+    SCOPED_TRACE(parents_first ? "parents first" : "children first");
+    for (const int depth : {kMaxNesting + 1, 25000}) {
+      auto r = load_scene_text(&engine(), chain(depth, parents_first), "scenes/deep.json", "deep", 1);
+      EXPECT_EQ(r.world, nullptr) << depth;
+      EXPECT_NE(r.error.find("more than " + std::to_string(kMaxNesting) + " levels"), std::string::npos) << r.error;
+      EXPECT_NE(r.error.find("scenes/deep.json"), std::string::npos) << r.error;
+    }
+    auto r = load_scene_text(&engine(), chain(kMaxNesting, parents_first), "scenes/deep.json", "deep", 1);
+    ASSERT_NE(r.world, nullptr) << r.error;
+  }
 
 }  // namespace
 }  // namespace ob

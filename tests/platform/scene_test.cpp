@@ -147,5 +147,28 @@ TEST_F(SceneTest, EulerOrderIsZThenXThenY) {
   EXPECT_TRUE(glm::all(glm::epsilonEqual(w, glm::vec3(0, 1, 0), 1e-5f)));
 }
 
+
+// Objects made at run time can nest far deeper than a scene file may: placing them and switching
+// the chain off and on again must not recurse through it.
+TEST_F(SceneTest, VeryDeepChainIsPlacedAndSwitchedWithoutRecursion) {
+  load_text(R"({"objects":[{"id":"root"}]})");
+  frames(1);
+  GameObject* root = world().find_id("root");
+  GameObject* leaf = root;
+  constexpr int kDepth = 200000;
+  for (int i = 0; i < kDepth; ++i) {
+    leaf = world().create("n" + std::to_string(i), "n", leaf);
+    leaf->transform.position = {1, 0, 0};
+    leaf->transform.scale = {1, 1, 1};
+  }
+  EXPECT_TRUE(leaf->active_in_hierarchy());
+  EXPECT_FLOAT_EQ(leaf->world_position().x, static_cast<float>(kDepth));
+  EXPECT_FLOAT_EQ(leaf->world_scale().y, 1.f);
+  root->set_active(false);
+  EXPECT_FALSE(leaf->active_in_hierarchy());
+  root->set_active(true);
+  EXPECT_TRUE(leaf->active_in_hierarchy());
+  frames(1);
+}
 }  // namespace
 }  // namespace ob

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/faulty_disk.hpp"
+
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -962,6 +965,262 @@ TEST(DataDir, FollowsXdgDataHomeElseHome) {
   EXPECT_EQ(resolve_data_dir(chosen), chosen);
   EXPECT_TRUE(fs::is_directory(chosen));
   EXPECT_EQ(store_path(chosen), chosen / "save.db");
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Failures that say nothing about the file: it stays where it is, byte for byte
+
+// What a directory holds, without the regular -shm files (SQLite makes and drops that index of
+// the log as it pleases, and it holds no data) and without empty -wal files (an empty log is no
+// log: SQLite may leave one when it could not write to it).
+std::map<std::string, std::string> save_files(const fs::path& dir) {
+  auto files = snapshot(dir);
+  std::erase_if(files, [&](const auto& item) {
+    const std::string& name = item.first;
+    auto ends = [&](const char* suffix) {
+      const size_t n = std::strlen(suffix);
+      return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+    };
+    const bool regular = fs::symlink_status(dir / name).type() == fs::file_type::regular;
+    return regular && (ends("-shm") || (ends("-wal") && item.second.empty()));
+  });
+  return files;
+}
+
+// The names whose contents differ between two snapshots.
+std::vector<std::string> changed_files(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [name, contents] : before) {
+    auto found = after.find(name);
+    if (found == after.end() || found->second != contents) changed.push_back(name);
+  }
+  for (const auto& [name, contents] : after) {
+    if (!before.count(name)) changed.push_back(name + " (new)");
+  }
+  return changed;
+}
+
+// Runs `open` as an ordinary user: root reads files of any mode, a player does not.
+std::pair<bool, std::string> open_as_player(const std::function<std::pair<bool, std::string>()>& open) {
+  if (geteuid() != 0) return open();
+  int out[2];
+  if (pipe(out) != 0) return {false, "pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const auto [opened, error] = open();
+    const std::string text = (opened ? "1" : "0") + error;
+    (void)!write(out[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  char chunk[512];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (text.empty()) return {false, "the child did not report"};
+  return {text[0] == '1', text.substr(1)};
+}
+
+struct UnusableCase {
+  const char* name;
+  // Spoils a good store at `data / "save.db"`; `outside` is a folder beside the data directory.
+  std::function<void(const fs::path& data, const fs::path& outside)> spoil;
+  std::string expected_words;  // the reason, in plain words
+  bool as_player = false;
+  bool full_disk = false;
+  friend void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnusableStore : public testing::TestWithParam<UnusableCase> {};
+
+TEST_P(UnusableStore, IsLeftByteIdenticalAndTheReasonIsSaid) {
+  const UnusableCase& c = GetParam();
+  TempDir root;
+  const fs::path data = root.path() / "data";
+  const fs::path outside = root.path() / "outside";
+  fs::create_directories(outside);
+  {
+    auto store = open_store(store_path(data));
+    ASSERT_TRUE(store && store->set_int("D_Gold_S0", 5) && store->set_text("UserName", "Ann"));
+  }
+  c.spoil(data, outside);
+  if (c.as_player) {
+    fs::permissions(root.path(), fs::perms::all);
+    fs::permissions(data, fs::perms::all);
+  }
+  const auto before = save_files(root.path());
+
+  test::FaultyDisk::Scope disk;
+  if (c.full_disk) test::FaultyDisk::set(test::FaultyDisk::Mode::full);
+  LogCapture log;
+  auto open = [&] {
+    SqliteStore::Options options = quick_options();
+    if (c.full_disk) options.vfs = test::FaultyDisk::name();
+    std::string why;
+    const bool ok = SqliteStore::open(store_path(data), options, &why) != nullptr;
+    return std::pair{ok, why};
+  };
+  const auto [opened, error] = c.as_player ? open_as_player(open) : open();
+  test::FaultyDisk::set(test::FaultyDisk::Mode::healthy);
+
+  EXPECT_FALSE(opened);
+  EXPECT_NE(error.find(c.expected_words), std::string::npos) << error;
+  EXPECT_TRUE(corrupt_copies(data).empty());
+  EXPECT_EQ(changed_files(before, save_files(root.path())), std::vector<std::string>{});
+}
+
+void make_link(const fs::path& target, const fs::path& link) { fs::create_symlink(target, link); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnusableStore,
+    testing::Values(
+        UnusableCase{"FullDiskAtStart", [](const fs::path&, const fs::path&) {}, "the disk is full", false, true},
+        UnusableCase{"UnreadableFile",
+                     [](const fs::path& data, const fs::path&) { fs::permissions(store_path(data), fs::perms::none); },
+                     "permission denied", true},
+        UnusableCase{"WalIsALink",
+                     [](const fs::path& data, const fs::path& outside) {
+                       write_file(outside / "notes", "not a log");
+                       make_link(outside / "notes", data / "save.db-wal");
+                     },
+                     "symbolic link"},
+        UnusableCase{"ShmIsALink",
+                     [](const fs::path& data, const fs::path& outside) {
+                       write_file(outside / "notes", "not an index");
+                       make_link(outside / "notes", data / "save.db-shm");
+                     },
+                     "symbolic link"},
+        UnusableCase{"DanglingLinkAsTheStore",
+                     [](const fs::path& data, const fs::path& outside) {
+                       fs::remove(store_path(data));
+                       make_link(outside / "elsewhere.db", store_path(data));
+                     },
+                     "symbolic link"},
+        UnusableCase{"LinkToAStoreOutside",
+                     [](const fs::path& data, const fs::path& outside) {
+                       fs::rename(store_path(data), outside / "moved.db");
+                       make_link(outside / "moved.db", store_path(data));
+                     },
+                     "symbolic link"},
+        UnusableCase{"WalIsADirectory",
+                     [](const fs::path& data, const fs::path&) { fs::create_directory(data / "save.db-wal"); },
+                     "not a plain file"}),
+    [](const testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
+
+// Once the fault is gone the same store opens with everything in it.
+TEST(SqliteStore, StoreRefusedOnAFullDiskOpensAgainWhenThereIsRoom) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  {
+    auto store = open_store(path);
+    ASSERT_TRUE(store && store->set_int("Money0", 9));
+  }
+  test::FaultyDisk::Scope disk;
+  SqliteStore::Options options = quick_options();
+  options.vfs = test::FaultyDisk::name();
+  test::FaultyDisk::set(test::FaultyDisk::Mode::full);
+  LogCapture log;
+  EXPECT_FALSE(SqliteStore::open(path, options));
+  test::FaultyDisk::set(test::FaultyDisk::Mode::healthy);
+  auto store = SqliteStore::open(path, options);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->get_int("Money0"), 9);
+}
+
+// Debian's SQLite reads names beginning with "file:" as URIs; a data directory of that name is
+// still a directory, and its store a file in it.
+TEST(SqliteStore, DataDirectoryNamedLikeAUriIsAPlainPath) {
+  TempDir dir;
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  for (const std::string name : {"file:saves", "file:saves?mode=memory"}) {
+    fs::create_directories("saves");
+    {
+      auto store = open_store(store_path(name));
+      ASSERT_TRUE(store) << name;
+      ASSERT_TRUE(store->set_int("Money0", 4));
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::path(name) / "save.db")) << name;
+    EXPECT_FALSE(fs::exists("saves/save.db")) << name;
+    auto again = open_store(store_path(name));
+    ASSERT_TRUE(again) << name;
+    EXPECT_EQ(again->get_int("Money0"), 4) << name;
+  }
+  fs::current_path(previous);
+}
+
+// A disk with room for the store and a little more: the log must not eat the rest of it. Each
+// write appends a page to the log until a checkpoint copies the log into the store.
+TEST(SqliteStore, LogStaysWithinASmallDisk) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  test::FaultyDisk::Scope disk;
+  SqliteStore::Options options = quick_options();
+  options.vfs = test::FaultyDisk::name();
+  auto store = SqliteStore::open(path, options);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->set_text("UserName", "Ann"));
+  test::FaultyDisk::set_quota(200 * 1024);
+  LogCapture log;
+  const char* keys[] = {"D_Barrel_S0", "D_Crystal_S0", "D_Meteorite_S0", "D_Gold_S0", "Energy0"};
+  for (int i = 0; i < 1500; ++i) {
+    ASSERT_TRUE(store->set_int(keys[i % 5], i)) << "write " << i << " refused";
+  }
+  {
+    SaveBatch batch(*store);
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(store->set_int(keys[i % 5], 10000 + i)) << "batched write " << i;
+    EXPECT_TRUE(batch.commit());
+  }
+  EXPECT_TRUE(log.lines("error").empty());
+  EXPECT_LE(fs::file_size(path) + fs::file_size(path.string() + "-wal"), 200u * 1024);
+  test::FaultyDisk::set_quota(0);
+  store.reset();
+  auto reopened = open_store(path);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->get_int("Energy0"), 10059);
+  EXPECT_EQ(reopened->get_int("D_Gold_S0"), 10058);
+  EXPECT_EQ(reopened->get_text("UserName"), "Ann");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batches: the writes of one action commit together
+
+TYPED_TEST(SaveStoreBehaviour, BatchKeepsAllOrNothing) {
+  SaveStore& s = this->store();
+  ASSERT_TRUE(s.set_int("D_Gold_S0", 10));
+  {
+    SaveBatch batch(s);
+    EXPECT_TRUE(s.set_int("D_Gold_S0", 4));
+    {
+      SaveBatch inner(s);  // joins the outer batch
+      EXPECT_TRUE(s.set_int("101", 777));
+    }
+    EXPECT_EQ(s.get_int("101"), 777);  // the batch sees its own writes
+    EXPECT_TRUE(batch.commit());
+  }
+  EXPECT_EQ(s.get_int("D_Gold_S0"), 4);
+  EXPECT_EQ(s.get_int("101"), 777);
+
+  // A write that fails takes the batch's earlier writes with it. (On SQLite the batch holds the
+  // write lock, so this failure cannot be staged from outside; the kill loops cover it there.)
+  if constexpr (std::is_same_v<TypeParam, MemoryBackend>) {
+    SaveBatch batch(s);
+    EXPECT_TRUE(s.set_int("D_Gold_S0", 1));
+    this->backend.break_writes();
+    EXPECT_FALSE(s.set_int("101", 0));
+    this->backend.restore_writes();
+    EXPECT_FALSE(s.set_int("102", 777));  // the batch stays failed
+    EXPECT_FALSE(batch.commit());
+    EXPECT_EQ(s.get_int("D_Gold_S0"), 4);
+    EXPECT_EQ(s.get_int("101"), 777);
+    EXPECT_EQ(s.get_int("102"), 0);
+  }
 }
 
 }  // namespace

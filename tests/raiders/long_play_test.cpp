@@ -1,6 +1,7 @@
 // Two game hours of a level-like base: thieves, raiders, energy and paid
 // turrets, income and production. Nothing runs below zero where it must not,
 // every thief keeps coming back, and nothing piles up.
+#include "support/agent_watch.hpp"
 #include "support/engine_fixture.hpp"
 
 #include "core/add_money.hpp"
@@ -11,6 +12,7 @@
 #include "raiders/thief_teleport.hpp"
 #include "raiders/turret.hpp"
 #include "raiders/turret_2.hpp"
+#include "platform/nav_scene.hpp"
 
 #include <algorithm>
 #include <map>
@@ -55,6 +57,7 @@ TEST_F(LongPlayTest, TwoGameHoursOfRaidsStayWithinBounds) {
   std::map<std::string, int> power_changes;
   std::map<std::string, bool> powered;
   double next_purchase = 60;
+  test::AgentWatch still{30};
 
   constexpr double kEnd = 2 * 3600;
   while (world().time().time < kEnd) {
@@ -86,6 +89,7 @@ TEST_F(LongPlayTest, TwoGameHoursOfRaidsStayWithinBounds) {
     most_objects = std::max(most_objects, world().live_object_count());
     size_t& routines = most_routines[t < kEnd / 2 ? 0 : 1];
     routines = std::max(routines, world().scheduler().live_count());
+    still.look(world());
     if (t >= next_purchase) {  // the player taps the paid turret's button once a minute
       paid.press();
       next_purchase += 60;
@@ -136,6 +140,35 @@ TEST_F(LongPlayTest, TwoGameHoursOfRaidsStayWithinBounds) {
     EXPECT_LT(nearest, 0.5f) << o->id;
   }
   EXPECT_LE(most_routines[1], most_routines[0]) << "routines pile up";
+  EXPECT_TRUE(still.findings().empty()) << still.listing();
+}
+
+// The watch of long play: an agent that cannot get on is noted once it has stood
+// for the limit; one waiting at the end of a cut path, or arrived, is not.
+TEST_F(LongPlayTest, TheWatchNotesOnlyAgentsThatStandWithSomewhereToGo) {
+  load_text(R"({"objects":[
+    {"id":"ground","position":[0,-0.5,0],"collider":{"shape":"box","size":[40,1,40]},"nav":{"walkable":true}},
+    {"id":"wall","position":[0,1,5],"collider":{"shape":"box","size":[40,2,1]},"nav":{"obstacle":true}},
+    {"id":"stuck","position":[-6,0,-6],"components":[{"type":"NavAgent","fields":{"speed":0}}]},
+    {"id":"waiter","position":[0,0,-6],"components":[{"type":"NavAgent"}]},
+    {"id":"arrived","position":[6,0,-6],"components":[{"type":"NavAgent"}]}]})",
+            "watch");
+  frames(1);
+  ASSERT_TRUE(comp<NavAgent>("stuck").set_destination({-6, 0, -12}));
+  ASSERT_TRUE(comp<NavAgent>("waiter").set_destination({0, 0, 12}));  // beyond the wall
+  ASSERT_TRUE(comp<NavAgent>("arrived").set_destination({6, 0, -10}));
+  test::AgentWatch still{30};
+  for (int i = 0; i < 60 * 29; ++i) {
+    frames(1);
+    still.look(world());
+  }
+  EXPECT_TRUE(still.findings().empty()) << still.listing();
+  for (int i = 0; i < 60 * 30; ++i) {
+    frames(1);
+    still.look(world());
+  }
+  ASSERT_EQ(still.findings().size(), 1u) << still.listing();
+  EXPECT_NE(still.findings()[0].find("\"stuck\" stood at (-6.0"), std::string::npos) << still.listing();
 }
 
 }  // namespace

@@ -344,7 +344,9 @@ TEST_F(AdDisplays, BoostIndicatorShowsStateColourAndTimeLeft) {
 
 TEST(CountdownText, WholeSecondsAsMinutesAndSeconds) {
   const std::pair<float, const char*> cases[] = {{299.7f, "4 : 59"}, {60.0f, "1 : 0"}, {7.2f, "0 : 7"},
-                                                 {59.99f, "0 : 59"}, {120.0f, "2 : 0"}, {0.99f, "0 : 0"}};
+                                                 {59.99f, "0 : 59"}, {120.0f, "2 : 0"}, {0.99f, "0 : 0"},
+                                                 // More seconds than a long holds: the longest time.
+                                                 {3.0e38f, "150000000000000000 : 0"}};
   for (const auto& [seconds, text] : cases) EXPECT_EQ(countdown_text(seconds), text) << seconds;
 }
 

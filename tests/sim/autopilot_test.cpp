@@ -1,11 +1,13 @@
 // The autopilot through both levels of the game: the balance bounds, the
-// passed flags and the main menu afterwards, and the same run twice.
+// passed flags and the main menu afterwards, every agent kept moving while it
+// has somewhere to go, and the same run twice.
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 #include "progression/main_menu.hpp"
 #include "sim/autopilot.hpp"
 #include "sim/driver.hpp"
+#include "support/agent_watch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@ struct Session {
   std::unique_ptr<Driver> driver;
   std::set<std::string> ops;      // every driver operation the autopilot issued
   std::vector<Json> wrong_reads;  // reads of anything but what the screen shows
+  AgentWatch still{30};           // agents standing still with somewhere to go
 
   explicit Session(uint64_t seed) {
     EngineConfig c;
@@ -46,6 +49,10 @@ struct Session {
         const bool seen = (type == "Label" && field == "text") || (type == "Button" && field == "interactable");
         if (!seen) wrong_reads.push_back(c);
       }
+    };
+    o.stop_when = [this] {
+      if (engine->world()) still.look(*engine->world());
+      return false;
     };
     return o;
   }
@@ -116,6 +123,9 @@ TEST(AutopilotLevels, BothLevelsPassWithinTheirBoundsAndTheMenuFollows) {
 
   // Both runs kept to what a player does and sees.
   expect_player_actions_only(s);
+  // Long play: no agent (astronaut, thieves, raider, robots) stood still for
+  // more than 30 s of game time while it had somewhere to go.
+  EXPECT_TRUE(s.still.findings().empty()) << s.still.listing();
   // The reports tell the same story as the save.
   for (const SimReport* r : {&one, &two}) {
     EXPECT_FALSE(r->purchases.empty());

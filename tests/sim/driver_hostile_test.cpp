@@ -26,7 +26,11 @@ TEST(DriverHostileLines, EachGetsOneAnswerAndTheGameRunsOn) {
       {R"({"op":"set","object":"ledger","component":"GameController","field":"Barrel_S","value":2147483647})", true},
       {R"({"op":"call","object":"ledger","component":"GameController","operation":"Add_Barrel_S"})", true},
       {R"({"op":"call","object":"ledger","component":"GameController","operation":"Remove_Barrel_S"})", true},
-      {R"({"op":"set","object":"ledger","component":"GameController","field":"X2","value":1e39})", true},
+      // Beyond a float: refused, not stored as infinity.
+      {R"({"op":"set","object":"ledger","component":"GameController","field":"X2","value":1e39})", false},
+      {R"({"op":"set","object":"ledger","component":"GameController","field":"X2","value":-1e300})", false},
+      {R"({"op":"set","object":"ledger","component":"GameController","field":"X2","value":3e38})", true},
+      {R"({"op":"set","object":"ledger","component":"GameController","field":"X2","value":0})", true},
       {R"({"op":"store_get","key":"x","kind":5})", false},
       {R"({"op":"store_set","key":"58","value":2147483648})", false},
       {R"({"op":"press","object":"nope"})", false},

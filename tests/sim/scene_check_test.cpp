@@ -295,6 +295,16 @@ TEST_F(SceneCheckTest, EachBrokenRuleIsReportedOnTheObjectThatBreaksIt) {
        }},
       {"scene without a connectivity watcher", "(scene)", "carries no InternetController",
        [](json& s) { remove_component(s, "watcher", "InternetController"); }},
+      {"sound clip nobody designed", "beeper", "clip \"beep\" has no sound design",
+       [](json& s) {
+         s["objects"].push_back({{"id", "beeper"}, {"components", {{{"type", "AudioSource"}, {"fields", {{"clip", "beep"}}}}}}});
+       }},
+      {"sound source without a clip", "quiet", "AudioSource has no clip",
+       [](json& s) { s["objects"].push_back({{"id", "quiet"}, {"components", {{{"type", "AudioSource"}}}}}); }},
+      {"template that would play an undesigned clip", "body", "clip \"Splat\" has no sound design",
+       [](json& s) {
+         object(s, "body")["components"].push_back({{"type", "AudioSource"}, {"fields", {{"clip", "Splat"}}}});
+       }},
   };
   for (const Breakage& c : cases) {
     SCOPED_TRACE(c.rule);

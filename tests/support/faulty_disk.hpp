@@ -23,16 +23,59 @@ class FaultyDisk {
   static int refused() { return refused_(); }
   static void reset_counts() { refused_() = 0; }
 
+  // A disk of `bytes` for the store and its log together (0: no limit). A write that would grow
+  // them past it fails with SQLITE_FULL, as on ENOSPC.
+  static void set_quota(int64_t bytes) { quota_() = bytes; }
+  // The process kills itself (SIGKILL) just before its n-th write from now (0: never).
+  static void kill_at_write(int n) { kill_countdown_() = n; }
+  // Writes so far (counted while a kill is armed or not).
+  static int64_t writes() { return writes_(); }
+
   // Puts the disk back in order when a test ends, whatever happened.
   struct Scope {
-    ~Scope() { set(Mode::healthy); }
+    ~Scope() {
+      set(Mode::healthy);
+      set_quota(0);
+      kill_at_write(0);
+    }
   };
 
  private:
   struct File {
     sqlite3_file base;
     sqlite3_file* real;
+    const char* name;
   };
+
+  static std::atomic<int64_t>& quota_() {
+    static std::atomic<int64_t> q{0};
+    return q;
+  }
+  static std::atomic<int>& kill_countdown_() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  static std::atomic<int64_t>& writes_() {
+    static std::atomic<int64_t> n{0};
+    return n;
+  }
+  static int64_t size_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  }
+  // Whether a write of n bytes at offset o to f fits the small disk.
+  static bool fits(sqlite3_file* f, int n, sqlite3_int64 o) {
+    const int64_t quota = quota_();
+    const char* name = reinterpret_cast<File*>(f)->name;
+    if (quota <= 0 || !name) return true;
+    std::string base = name;
+    for (const char* suffix : {"-wal", "-journal"}) {
+      const std::string s(suffix);
+      if (base.size() > s.size() && base.compare(base.size() - s.size(), s.size(), s) == 0) base.resize(base.size() - s.size());
+    }
+    const int64_t growth = o + n - size_of(name);
+    return growth <= 0 || size_of(base) + size_of(base + "-wal") + size_of(base + "-journal") + growth <= quota;
+  }
 
   static std::atomic<Mode>& mode_() {
     static std::atomic<Mode> m{Mode::healthy};
@@ -59,7 +102,13 @@ class FaultyDisk {
         [](sqlite3_file* f) { return methods(f)->xClose(real(f)); },
         [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return methods(f)->xRead(real(f), b, n, o); },
         [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+          ++writes_();
+          if (kill_countdown_() > 0 && --kill_countdown_() == 0) ::kill(::getpid(), SIGKILL);
           if (mode_() != Mode::healthy) return refusal();
+          if (!fits(f, n, o)) {
+            ++refused_();
+            return SQLITE_FULL;
+          }
           return methods(f)->xWrite(real(f), b, n, o);
         },
         [](sqlite3_file* f, sqlite3_int64 size) {
@@ -78,6 +127,15 @@ class FaultyDisk {
         [](sqlite3_file* f) { return methods(f)->xSectorSize(real(f)); },
         [](sqlite3_file* f) { return methods(f)->xDeviceCharacteristics(real(f)); },
         [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+          // On a full disk the log's index file cannot be given its first pages either.
+          if (extend && mode_() == Mode::full) {
+            const int rc = methods(f)->xShmMap(real(f), page, size, 0, out);
+            if (rc != SQLITE_OK || !*out) {
+              refusal();
+              return SQLITE_IOERR_SHMSIZE;
+            }
+            return rc;
+          }
           return methods(f)->xShmMap(real(f), page, size, extend, out);
         },
         [](sqlite3_file* f, int offset, int n, int flags) { return methods(f)->xShmLock(real(f), offset, n, flags); },
@@ -100,6 +158,7 @@ class FaultyDisk {
       out.xOpen = [](sqlite3_vfs*, const char* n, sqlite3_file* file, int flags, int* out_flags) {
         auto* f = reinterpret_cast<File*>(file);
         f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+        f->name = n;
         const int rc = real_vfs()->xOpen(real_vfs(), n, f->real, flags, out_flags);
         f->base.pMethods = f->real->pMethods ? &io() : nullptr;
         return rc;

@@ -1,0 +1,106 @@
+#include "sound/game_sound.hpp"
+
+#include "sound/designs.hpp"
+#include "sound/music.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace ob::sound {
+
+GameSound::GameSound(int rate) : mixer_(rate) {}
+
+int GameSound::bed_rate() const {
+  // The beds are soft and dark: half the rate is plenty, and half the work.
+  return std::min(rate(), 24000);
+}
+
+ClipRef GameSound::clip(const std::string& name) {
+  auto it = clips_.find(name);
+  if (it != clips_.end()) return it->second;
+  ClipRef c;
+  if (const Design* d = find_design(name)) {
+    auto made = std::make_shared<Clip>();
+    made->samples = render_design(*d, rate());
+    made->rate = rate();
+    made->rises = d->rises;
+    c = std::move(made);
+  }
+  clips_.emplace(name, c);
+  return c;
+}
+
+ClipRef GameSound::music(const std::string& scene) {
+  auto it = music_.find(scene);
+  if (it != music_.end()) return it->second;
+  auto c = std::make_shared<Clip>();
+  c->rate = bed_rate();
+  c->samples = render_music(plan_music(scene_seed(scene)), c->rate);
+  return music_.emplace(scene, std::move(c)).first->second;
+}
+
+ClipRef GameSound::ambience(const std::string& scene) {
+  auto it = ambience_.find(scene);
+  if (it != ambience_.end()) return it->second;
+  auto c = std::make_shared<Clip>();
+  c->rate = bed_rate();
+  c->samples = render_ambience(scene_seed(scene), c->rate);
+  return ambience_.emplace(scene, std::move(c)).first->second;
+}
+
+bool GameSound::is_level(const std::string& scene) {
+  constexpr std::string_view kPrefix = "Level_";
+  if (scene.size() <= kPrefix.size() || scene.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  return std::all_of(scene.begin() + kPrefix.size(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void GameSound::play(const std::string& name, float volume, bool loop, uint64_t voice) {
+  mixer_.play(clip(name), name, volume, loop, voice);
+}
+
+void GameSound::scene_changed(const std::string& scene) {
+  mixer_.stop_loops();
+  mixer_.set_music(music(scene));
+  mixer_.set_ambience(is_level(scene) ? ambience(scene) : nullptr);
+}
+
+void OfflineSink::end_frame(const ProcessState& process, float unscaled_dt) {
+  sound_.set_volumes(process);
+  owed_ += static_cast<double>(std::max(0.f, unscaled_dt)) * sound_.rate();
+  const auto n = static_cast<size_t>(owed_);
+  owed_ -= static_cast<double>(n);
+  const size_t at = recording_.size();
+  recording_.resize(at + n);
+  sound_.render(recording_.data() + at, n);
+}
+
+bool write_wav(const std::string& path, const Buffer& samples, int rate) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  auto u16 = [&](uint16_t v) {
+    out.put(static_cast<char>(v & 0xff));
+    out.put(static_cast<char>(v >> 8));
+  };
+  const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate) * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  for (float x : samples) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(x, -1.f, 1.f) * 32767))));
+  return static_cast<bool>(out);
+}
+
+}  // namespace ob::sound

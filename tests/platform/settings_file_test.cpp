@@ -1,0 +1,102 @@
+// The player's settings file: read with care (it is outside input), written
+// whole, and never part of the game's save.
+#include "platform/settings_file.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace ob {
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("orebase_settings_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path file() const { return dir_ / "settings.json"; }
+  void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
+  std::filesystem::path dir_;
+};
+
+TEST_F(SettingsFileTest, WhatIsSavedIsReadBackAndNoFileMeansTheDefaults) {
+  std::string warning;
+  PlayerSettings none = load_player_settings(file(), &warning);
+  EXPECT_FLOAT_EQ(none.music_volume, PlayerSettings{}.music_volume);
+  EXPECT_FLOAT_EQ(none.effects_volume, PlayerSettings{}.effects_volume);
+  EXPECT_TRUE(warning.empty()) << "a first start is not a problem";
+
+  ASSERT_TRUE(save_player_settings(file(), {0.25f, 0.5f}));
+  const PlayerSettings back = load_player_settings(file(), &warning);
+  EXPECT_FLOAT_EQ(back.music_volume, 0.25f);
+  EXPECT_FLOAT_EQ(back.effects_volume, 0.5f);
+  EXPECT_TRUE(warning.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "settings.json.new")) << "the temporary file is left behind";
+}
+
+TEST_F(SettingsFileTest, DamagedOrStrangeFilesGiveDefaultsWhereTheyAreWrong) {
+  struct Case {
+    const char* text;
+    float music, effects;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"", 0.7f, 1.0f, true},
+      {"{\"music_volume\": 0.2", 0.7f, 1.0f, true},          // cut off
+      {"[0.1, 0.2]", 0.7f, 1.0f, true},                      // not an object
+      {"{\"music_volume\": \"loud\", \"effects_volume\": 0.4}", 0.7f, 0.4f, true},
+      {"{\"music_volume\": 7, \"effects_volume\": -2}", 1.0f, 0.0f, false},  // clamped
+      {"{\"music_volume\": 0.3, \"other\": true}", 0.3f, 1.0f, false},      // unknown keys ignored
+      {"\x89PNG\r\n\x1a\n", 0.7f, 1.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write(c.text);
+    std::string warning;
+    const PlayerSettings s = load_player_settings(file(), &warning);
+    EXPECT_FLOAT_EQ(s.music_volume, c.music);
+    EXPECT_FLOAT_EQ(s.effects_volume, c.effects);
+    EXPECT_EQ(!warning.empty(), c.warns) << warning;
+  }
+}
+
+TEST_F(SettingsFileTest, AFailedWriteSaysSoAndKeepsTheOldFile) {
+  ASSERT_TRUE(save_player_settings(file(), {0.1f, 0.9f}));
+  // A folder where the temporary file would go: the write cannot happen.
+  std::filesystem::create_directories(dir_ / "settings.json.new");
+  std::string error;
+  EXPECT_FALSE(save_player_settings(file(), {0.6f, 0.6f}, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FLOAT_EQ(load_player_settings(file()).music_volume, 0.1f);
+}
+
+TEST_F(SettingsFileTest, TheEngineStartsWithTheFileAndSavesIntoItNotIntoTheSave) {
+  save_player_settings(file(), {0.2f, 0.4f});
+  MemoryStore store;
+  EngineConfig c;
+  c.data_dir = dir_;
+  {
+    Engine engine(c, store);
+    EXPECT_FLOAT_EQ(engine.process().music_volume, 0.2f);
+    EXPECT_FLOAT_EQ(engine.process().effects_volume, 0.4f);
+    engine.process().music_volume = 0.9f;
+    engine.save_settings();
+  }
+  EXPECT_FLOAT_EQ(load_player_settings(file()).music_volume, 0.9f);
+  EXPECT_TRUE(store.entries().empty()) << "volumes went into the game's save";
+
+  // Without a data directory nothing is read or written.
+  Engine memory(EngineConfig{}, store);
+  EXPECT_FLOAT_EQ(memory.process().music_volume, PlayerSettings{}.music_volume);
+  memory.save_settings();
+}
+
+}  // namespace
+}  // namespace ob
