@@ -473,6 +473,7 @@ class Level(Scene):
         if spatial:
             f["spatial"] = True
         self.add(f"{holder}_sound_{clip}", parent=holder, components=[{"type": "AudioSource", "fields": f}])
+        return ref(f"{holder}_sound_{clip}", "AudioSource")
 
     @property
     def L(self):
@@ -1102,7 +1103,7 @@ class Level(Scene):
         self.add(id + "_unload", position=deposit)
         self.comp(id, cls, **{visuals: pieces, spot_field: ref(id + "_spot"), "Deposit": ref(id + "_unload"),
                               "GameController": self.L, "Animation": ref(id, "ClipPlayer"), "Run": "Run", "Dig": "Dig",
-                              "Digging_Audio": self.sound("drone_dig"), "Transfer_Audio": self.sound("transfer"),
+                              "Digging_Audio": self.spot_sound(id, "drone_dig", loop=True), "Transfer_Audio": self.sound("transfer"),
                               "local_Text": ref(id + "_count", "Label"), "Needed_Energy": energy,
                               "Need_Energy_Text": ref(id + "_need_energy_text", "Label"),
                               "Working_Box": ref(id + "_working"), "Need_Energy": ref(id + "_need_energy")})

@@ -23,11 +23,13 @@ std::unique_ptr<DeviceAudioSink> DeviceAudioSink::open(ProcessState& process, st
   }
   sink->sound_ = std::make_unique<sound::GameSound>(have.freq);
   sink->sound_->set_volumes(process);
+  sink->sound_->prepare_clips();
   SDL_PauseAudioDevice(sink->device_, 0);
   return sink;
 }
 
 DeviceAudioSink::~DeviceAudioSink() {
+  if (composing_.valid()) composing_.wait();
   if (!device_) return;
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -59,17 +61,35 @@ void DeviceAudioSink::stop(uint64_t voice) {
 }
 
 void DeviceAudioSink::scene_changed(const std::string& scene) {
-  // The scene's music and ambience are composed outside the lock.
-  sound::ClipRef music = sound_->music(scene);
-  sound::ClipRef ambience = sound::GameSound::is_level(scene) ? sound_->ambience(scene) : nullptr;
   SDL_LockAudioDevice(device_);
   sound_->mixer().stop_loops();
-  sound_->mixer().set_music(std::move(music));
-  sound_->mixer().set_ambience(std::move(ambience));
+  SDL_UnlockAudioDevice(device_);
+  // One composition at a time: a scene left before its music was ready
+  // still finishes (and is cached), then the new one starts.
+  if (composing_.valid()) composing_.wait();
+  composing_ = std::async(std::launch::async, [sound = sound_.get(), scene] {
+    return Beds{sound->music(scene), sound::GameSound::is_level(scene) ? sound->ambience(scene) : nullptr};
+  });
+  // The first scene is part of starting the game: its music is there from
+  // its first frame.
+  if (first_scene_) {
+    first_scene_ = false;
+    composing_.wait();
+    take_beds();
+  }
+}
+
+void DeviceAudioSink::take_beds() {
+  if (!composing_.valid() || composing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  Beds beds = composing_.get();
+  SDL_LockAudioDevice(device_);
+  sound_->mixer().set_music(std::move(beds.music));
+  sound_->mixer().set_ambience(std::move(beds.ambience));
   SDL_UnlockAudioDevice(device_);
 }
 
 void DeviceAudioSink::end_frame(const ProcessState& process, float) {
+  take_beds();
   SDL_LockAudioDevice(device_);
   sound_->set_volumes(process);
   SDL_UnlockAudioDevice(device_);

@@ -4,6 +4,8 @@
 #include "platform/engine.hpp"
 #include "platform/input.hpp"
 
+#include <cstring>
+
 namespace ob {
 
 WorldShape PhysicsSystem::shape_of(const GameObject& o, const ColliderDesc& c) const {
@@ -13,6 +15,35 @@ WorldShape PhysicsSystem::shape_of(const GameObject& o, const ColliderDesc& c) c
   if (c.shape == ColliderDesc::Shape::Sphere)
     return WorldShape::sphere(center, c.size.x * std::max({scale.x, scale.y, scale.z}));
   return WorldShape::box(center, glm::abs(c.size) * scale * 0.5f, o.world_rotation());
+}
+
+namespace {
+bool same(const Transform& a, const Transform& b) {
+  // Bitwise: equal inputs give the very same shape, so skipping its update changes nothing.
+  return std::memcmp(&a, &b, sizeof(Transform)) == 0;
+}
+bool same(const ColliderDesc& a, const ColliderDesc& b) {
+  return a.shape == b.shape && a.trigger == b.trigger && std::memcmp(&a.center, &b.center, sizeof a.center) == 0 &&
+         std::memcmp(&a.size, &b.size, sizeof a.size) == 0;
+}
+}  // namespace
+
+void PhysicsSystem::follow(Owner& owner) {
+  const GameObject& o = *owner.object;
+  owner.desc = o.colliders[owner.collider];
+  owner.chain.clear();
+  for (const GameObject* p = &o; p; p = p->parent()) owner.chain.push_back({p, p->transform});
+  collisions_.update(owner.proxy, shape_of(o, owner.desc));
+}
+
+bool PhysicsSystem::unmoved(const Owner& owner) {
+  const GameObject* p = owner.object;
+  if (!same(p->colliders[owner.collider], owner.desc)) return false;
+  for (const Pose& pose : owner.chain) {
+    if (p != pose.object || !same(p->transform, pose.local)) return false;
+    p = p->parent();
+  }
+  return p == nullptr;
 }
 
 void PhysicsSystem::object_activity(GameObject& o, bool active) {
@@ -30,14 +61,18 @@ void PhysicsSystem::object_activity(GameObject& o, bool active) {
         owners_.emplace_back();
       }
       const ProxyId id = collisions_.create(shape_of(o, o.colliders[i]), o.colliders[i].trigger, index);
-      owners_[index] = Owner{&o, i, id};
+      Owner& owner = owners_[index];
+      owner.object = &o;
+      owner.collider = i;
+      owner.proxy = id;
+      follow(owner);  // the same shape again; records what it came from
       list.push_back(index);
     }
     return;
   }
   for (uint32_t index : list) {
-    const Owner& owner = owners_[index];
-    if (active) collisions_.update(owner.proxy, shape_of(o, o.colliders[owner.collider]));
+    Owner& owner = owners_[index];
+    if (active) follow(owner);
     collisions_.set_enabled(owner.proxy, active);
     if (!active) pointer_.forget(owner.proxy);
   }
@@ -49,7 +84,9 @@ void PhysicsSystem::object_destroyed(GameObject& o) {
   for (uint32_t index : it->second) {
     pointer_.forget(owners_[index].proxy);
     collisions_.destroy(owners_[index].proxy);
-    owners_[index] = Owner{};
+    owners_[index].object = nullptr;
+    owners_[index].proxy = kNoProxy;
+    owners_[index].chain.clear();
     free_owners_.push_back(index);
   }
   by_object_.erase(it);
@@ -85,10 +122,11 @@ void PhysicsSystem::dispatch_pointer(GameObject& o, PointerEvent::Kind kind) {
 }
 
 void PhysicsSystem::physics_step(World& w) {
-  // Follow the transforms of everything that can collide.
-  for (const Owner& owner : owners_) {
-    if (!owner.object || !owner.object->active_in_hierarchy()) continue;
-    collisions_.update(owner.proxy, shape_of(*owner.object, owner.object->colliders[owner.collider]));
+  // Follow the transforms of everything that can collide; what stands still
+  // (most of a level) keeps its shape and its place in the grid.
+  for (Owner& owner : owners_) {
+    if (!owner.object || !owner.object->active_in_hierarchy() || unmoved(owner)) continue;
+    follow(owner);
   }
   // Copy: callbacks may create or drop proxies.
   const std::vector<CollisionWorld::PairEvent> events = collisions_.step();

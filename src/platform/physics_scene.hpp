@@ -35,12 +35,24 @@ class PhysicsSystem final : public WorldSystem {
   CollisionWorld& collisions() { return collisions_; }
 
  private:
+  // The local transform of one object on the way from a collider's object to
+  // its root, as the proxy's shape was last worked out from.
+  struct Pose {
+    const GameObject* object;
+    Transform local;
+  };
   struct Owner {
     GameObject* object = nullptr;
     uint32_t collider = 0;
     ProxyId proxy = kNoProxy;
+    ColliderDesc desc;        // as last pushed to the proxy
+    std::vector<Pose> chain;  // the object, then its parents
   };
   WorldShape shape_of(const GameObject& o, const ColliderDesc& c) const;
+  // Pushes the collider's shape to its proxy and remembers what it came from.
+  void follow(Owner& owner);
+  // Whether nothing the shape depends on changed since follow().
+  static bool unmoved(const Owner& owner);
   void dispatch_trigger(GameObject& zone, GameObject& other, bool began);
   void dispatch_pointer(GameObject& o, PointerEvent::Kind kind);
 

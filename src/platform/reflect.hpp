@@ -53,6 +53,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>(const Component&)> clone;
   std::vector<FieldInfo> fields;
   std::unordered_map<std::string, OpInfo> ops;
+  // Whether the class overrides update() / late_update(): the frame visits only those.
+  bool updates = true;
+  bool late_updates = true;
 
   const FieldInfo* field(std::string_view n) const {
     for (const auto& f : fields)
@@ -327,6 +330,9 @@ const TypeInfo& type_of() {
     t.name = std::string(T::type_name);
     t.create = [] { return std::unique_ptr<Component>(new T()); };
     t.clone = [](const Component& c) { return std::unique_ptr<Component>(new T(static_cast<const T&>(c))); };
+    // An inherited hook names Component as its class; an override names T (or a base between).
+    t.updates = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+    t.late_updates = !std::is_same_v<decltype(&T::late_update), void (Component::*)()>;
     Reflector<T> r(t);
     T::reflect(r);
     return t;

@@ -96,6 +96,7 @@ void GameObject::refresh_active() {
                      (!o->parent_ || o->parent_->active_in_hierarchy_) && world_->begun_;
     if (now == o->active_in_hierarchy_) continue;
     o->active_in_hierarchy_ = now;
+    for (auto& c : o->components_) c->object_active_ = now;
     world_->touch_structure();
     if (now) {
       o->activate_components();
@@ -352,8 +353,27 @@ size_t World::live_object_count() const {
 
 void World::register_component(Component* c) {
   touch_structure();
+  c->order_ = ++next_order_;
+  c->object_active_ = c->object_->active_in_hierarchy_;
   components_.push_back(c);
   if (c->is_mover_) movers_.push_back(c);
+}
+
+// At its start a component joins the passes of the hooks its class has, at
+// its place in creation order (a component may start long after later ones).
+void World::join_update_passes(Component* c) {
+  const auto join = [c](std::vector<Component*>& pass) {
+    if (pass.empty() || pass.back()->order_ < c->order_) {
+      pass.push_back(c);
+      return;
+    }
+    const auto at = std::upper_bound(pass.begin(), pass.end(), c->order_,
+                                     [](uint64_t order, const Component* x) { return order < x->order_; });
+    pass.insert(at, c);
+  };
+  const TypeInfo& t = c->type();
+  if (t.updates) join(updaters_);
+  if (t.late_updates) join(late_updaters_);
 }
 
 GameObject* World::instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
@@ -410,7 +430,18 @@ void World::destroy(GameObject* o, double delay) {
     timed_destroys_.push_back({time_.time + delay, o});
     return;
   }
+  mark_destroy(o);
+}
+
+namespace {
+bool later_uid(const GameObject* a, const GameObject* b) { return a->uid() > b->uid(); }
+}  // namespace
+
+void World::mark_destroy(GameObject* o) {
+  if (o->destroy_pending_) return;
   o->destroy_pending_ = true;
+  destroy_queue_.push_back(o);
+  std::push_heap(destroy_queue_.begin(), destroy_queue_.end(), later_uid);
 }
 
 void World::destroy_now(GameObject* o) {
@@ -456,9 +487,27 @@ void World::run_start_pass() {
     if (!c->is_active_and_enabled()) continue;  // stays pending until active again
     c->pending_start_ = false;
     c->started_ = true;
+    join_update_passes(c);
     c->start();
   }
   std::erase_if(pending_start_, [](Component* c) { return !c->pending_start_; });
+}
+
+// One update pass. The list changes only in the start pass and the deferred
+// work, so it is stable here; a component switched off or removed by an
+// earlier one in the same pass is skipped by its flags.
+template <void (Component::*Hook)()>
+void World::run_pass(const std::vector<Component*>& pass) {
+  // Components live apart on the heap: fetch a few ahead so that large scenes
+  // do not wait on memory for each one.
+  constexpr size_t kAhead = 8;
+  const size_t n = pass.size();
+  Component* const* list = pass.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+    Component* c = list[i];
+    if (c->enabled_ && !c->removed_ && c->object_active_) (c->*Hook)();
+  }
 }
 
 void World::frame(float unscaled_dt) {
@@ -479,10 +528,7 @@ void World::frame(float unscaled_dt) {
   // 4. start
   run_start_pass();
   // 5. update (components added during the pass wait for the next frame)
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c->started_ && c->enabled_ && !c->removed_ && c->object_->active_in_hierarchy_) c->update();
-  }
+  run_pass<&Component::update>(updaters_);
   // 6. routines
   scheduler_.run_due();
   // 7. movers
@@ -491,10 +537,7 @@ void World::frame(float unscaled_dt) {
     if (c->enabled_ && !c->removed_ && c->object_->active_in_hierarchy_) c->move_step(time_.delta);
   }
   // 8. late update
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c->started_ && c->enabled_ && !c->removed_ && c->object_->active_in_hierarchy_) c->late_update();
-  }
+  run_pass<&Component::late_update>(late_updaters_);
   // 9. deferred work
   run_deferred();
 }
@@ -502,11 +545,29 @@ void World::frame(float unscaled_dt) {
 void World::run_deferred() {
   if (!timed_destroys_.empty()) {
     for (auto& t : timed_destroys_)
-      if (t.at <= time_.time + 1e-7 && !t.object->destroyed_) t.object->destroy_pending_ = true;
+      if (t.at <= time_.time + 1e-7 && !t.object->destroyed_) mark_destroy(t.object);
     std::erase_if(timed_destroys_, [](const TimedDestroy& t) { return t.object->destroy_pending_ || t.object->destroyed_; });
   }
-  for (size_t i = 0; i < objects_.size(); ++i)
-    if (objects_[i]->destroy_pending_ && !objects_[i]->destroyed_) destroy_now(objects_[i].get());
+  // In creation order. A destroy asked for by one of these callbacks runs in
+  // this pass when its object comes later in that order, else next frame.
+  if (!destroy_queue_.empty()) {
+    std::vector<GameObject*> next_frame;
+    uint32_t reached = 0;
+    while (!destroy_queue_.empty()) {
+      std::pop_heap(destroy_queue_.begin(), destroy_queue_.end(), later_uid);
+      GameObject* o = destroy_queue_.back();
+      destroy_queue_.pop_back();
+      if (o->destroyed_) continue;
+      if (o->uid_ < reached) {
+        next_frame.push_back(o);
+        continue;
+      }
+      reached = o->uid_;
+      destroy_now(o);
+    }
+    destroy_queue_ = std::move(next_frame);
+    std::make_heap(destroy_queue_.begin(), destroy_queue_.end(), later_uid);
+  }
   if (!pending_removal_.empty()) {
     components_dirty_ = true;
     pending_removal_.clear();
@@ -514,6 +575,8 @@ void World::run_deferred() {
   if (components_dirty_) {
     components_dirty_ = false;
     std::erase_if(components_, [](Component* c) { return c->removed_; });
+    std::erase_if(updaters_, [](Component* c) { return c->removed_; });
+    std::erase_if(late_updaters_, [](Component* c) { return c->removed_; });
     std::erase_if(movers_, [](Component* c) { return c->removed_; });
     std::erase_if(pending_start_, [](Component* c) { return c->removed_; });
     // Removed components stay allocated on their object so that stale

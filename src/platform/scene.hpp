@@ -124,8 +124,10 @@ class Component {
   bool started_ = false;
   bool pending_start_ = false;
   bool removed_ = false;
+  bool object_active_ = false;  // mirrors the object's active_in_hierarchy() for the update passes
   bool is_mover_ = false;
   bool switched_off_ = false;  // its object went inactive since it last ran
+  uint64_t order_ = 0;  // creation order in the world: the order of the update passes
   std::function<Routine()> restart_;
   std::vector<uint32_t> routine_slots_;
 
@@ -300,15 +302,24 @@ class World {
   friend class GameObject;
   friend class Component;
   void register_component(Component* c);
+  void join_update_passes(Component* c);
+  template <void (Component::*Hook)()>
+  void run_pass(const std::vector<Component*>& pass);
   void run_start_pass();
   void run_deferred();
+  void mark_destroy(GameObject* o);
   void destroy_now(GameObject* o);
 
   Engine* engine_;
   std::string scene_name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::unordered_map<std::string, GameObject*> by_id_;  // live objects only
-  std::vector<Component*> components_;  // creation order; update order
+  std::vector<Component*> components_;  // creation order
+  // Started components whose class has the hook, in creation order. Contiguous
+  // and free of classes without the hook, so a pass costs the same per
+  // component whether the scene holds a thousand or a hundred thousand.
+  std::vector<Component*> updaters_;
+  std::vector<Component*> late_updaters_;
   std::vector<Component*> pending_start_;
   std::vector<Component*> movers_;
   std::vector<Component*> pending_removal_;
@@ -317,11 +328,15 @@ class World {
     GameObject* object;
   };
   std::vector<TimedDestroy> timed_destroys_;
+  // Objects whose destroy is due, a min-heap on uid: the deferred work takes
+  // them in creation order without looking at every object of the scene.
+  std::vector<GameObject*> destroy_queue_;
   std::vector<std::unique_ptr<WorldSystem>> systems_;
   FrameTime time_;
   Random random_;
   Scheduler scheduler_;
   uint32_t next_uid_ = 1;
+  uint64_t next_order_ = 0;
   static inline uint64_t last_epoch_ = 0;
   uint64_t epoch_ = ++last_epoch_;
   uint64_t copies_ = 0;

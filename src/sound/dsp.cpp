@@ -50,18 +50,18 @@ float Oscillator::next(float frequency) {
   phase_ += frequency / rate_;
   phase_ -= std::floor(phase_);
   // Harmonics up to a quarter of the rate only.
-  const int limit = std::max(1, static_cast<int>(rate_ / 4 / std::max(frequency, 1.f)));
+  auto limit = [&] { return std::max(1, static_cast<int>(static_cast<float>(rate_) / 4 / std::max(frequency, 1.f))); };
   switch (wave_) {
     case Wave::Sine: return static_cast<float>(std::sin(kTau * x));
     case Wave::Triangle: return static_cast<float>(x < 0.5 ? 4 * x - 1 : 3 - 4 * x);
     case Wave::Saw: {
       double s = 0;
-      for (int k = 1; k <= std::min(limit, 12); ++k) s += std::sin(kTau * k * x) / k;
+      for (int k = 1, n = std::min(limit(), 12); k <= n; ++k) s += std::sin(kTau * k * x) / k;
       return static_cast<float>(s * 0.6);
     }
     case Wave::Square: {
       double s = 0;
-      for (int k = 1; k <= std::min(limit, 13); k += 2) s += std::sin(kTau * k * x) / k;
+      for (int k = 1, n = std::min(limit(), 13); k <= n; k += 2) s += std::sin(kTau * k * x) / k;
       return static_cast<float>(s * 0.9);
     }
     case Wave::Noise: return noise_.white();

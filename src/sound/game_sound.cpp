@@ -32,6 +32,10 @@ ClipRef GameSound::clip(const std::string& name) {
   return c;
 }
 
+void GameSound::prepare_clips() {
+  for (const auto& name : design_names()) clip(name);
+}
+
 ClipRef GameSound::music(const std::string& scene) {
   auto it = music_.find(scene);
   if (it != music_.end()) return it->second;

@@ -27,6 +27,8 @@ class GameSound {
 
   // Clips with no design are never heard (the scene check reports them).
   ClipRef clip(const std::string& name);
+  // Renders every designed clip now, so that no first play waits for one.
+  void prepare_clips();
   ClipRef music(const std::string& scene);
   ClipRef ambience(const std::string& scene);
   // Levels are the scenes named "Level_" and a number.

@@ -63,6 +63,44 @@ TEST_F(ScenePhysicsTest, InactiveObjectLeavesSilentlyAndEntersAgainWhenBack) {
   EXPECT_EQ(zone(), (std::vector<std::string>{"enter:walker", "enter:walker"}));
 }
 
+// Colliders that stand still keep their shape between steps; whatever moves
+// them must still be seen: the object itself, a parent without a collider of
+// its own, a new parent, or a collider resized in place.
+TEST_F(ScenePhysicsTest, ColliderStillForAWhileIsFollowedWhicheverWayItMoves) {
+  struct Case {
+    const char* name;
+    std::function<void(World&, GameObject& body, GameObject& carrier)> move;
+  };
+  const Case cases[] = {
+      {"its own position", [](World&, GameObject& b, GameObject&) { b.transform.position = {6, 0.5f, -9}; }},
+      {"its parent's position", [](World&, GameObject&, GameObject& c) { c.transform.position = {5, 0, -7}; }},
+      {"its parent's scale", [](World&, GameObject&, GameObject& c) { c.transform.scale = {6, 1, -9}; }},
+      {"a new parent", [](World& w, GameObject& b, GameObject&) {
+         b.set_parent(w.find_id("zone"), /*keep_world=*/false);
+         b.transform.position = {0, 0.5f, 0};
+       }},
+      {"its size", [](World&, GameObject& b, GameObject&) { b.colliders[0].size = {20, 1, 20}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* carrier = world().create("carrier", "carrier");
+    carrier->transform.position = {0, 0, 3};
+    GameObject* body = world().create("body", "body", carrier);
+    body->transform.position = {1, 0.5f, 1};  // (1, 0.5, 4) in the world, well away from the zone
+    body->colliders.push_back({ColliderDesc::Shape::Box, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, false});
+    body->set_active(false);  // joins the collision world with its collider in place
+    body->set_active(true);
+    frames(30);
+    zone().clear();
+    c.move(world(), *body, *carrier);
+    frames(1);
+    EXPECT_EQ(zone(), (std::vector<std::string>{"enter:body"}));
+    world().destroy(carrier);
+    world().destroy(body);
+    frames(1);
+  }
+}
+
 TEST_F(ScenePhysicsTest, ObstacleRemovedAtRunTimeOpensThePath) {
   NavPath path;
   auto& agent = comp<NavAgent>("walker");

@@ -31,6 +31,33 @@ class Probe final : public Component {
 };
 OB_REGISTER_COMPONENT(Probe)
 
+// In its update, does one thing to a probe (once); when destroyed, asks for
+// two more destroys.
+class Switch final : public Component {
+  OB_COMPONENT(Switch)
+ public:
+  std::string action;
+  Probe* target = nullptr;
+  GameObject* first = nullptr;
+  GameObject* second = nullptr;
+  void update() override {
+    const std::string a = std::exchange(action, "");
+    if (a == "disable") target->set_enabled(false);
+    if (a == "enable") target->set_enabled(true);
+    if (a == "hide") target->object().set_active(false);
+    if (a == "remove") target->object().remove(target);
+  }
+  void on_destroy() override {
+    world().destroy(first);
+    world().destroy(second);
+  }
+  static void reflect(Reflector<Switch>& r) {
+    r.field("action", &Switch::action).field("target", &Switch::target).field("first", &Switch::first)
+        .field("second", &Switch::second);
+  }
+};
+OB_REGISTER_COMPONENT(Switch)
+
 namespace {
 
 class SceneTest : public test::EngineFixture {
@@ -77,6 +104,81 @@ TEST_F(SceneTest, DisabledComponentSkipsUpdateButAwakes) {
   comp<Probe>("a").set_enabled(true);
   frames(1);
   EXPECT_EQ(take(), (std::vector<std::string>{"a:enable", "a:start", "a:update", "a:late"}));
+}
+
+TEST_F(SceneTest, ComponentsThatStartLateUpdateInCreationOrder) {
+  load_text(R"({"objects":[
+    {"id":"a","active":false,"components":[{"type":"Probe","fields":{"label":"a"}}]},
+    {"id":"b","components":[{"type":"Probe","fields":{"label":"b"}}]},
+    {"id":"c","components":[{"type":"Probe","fields":{"label":"c"}}]}]})");
+  frames(1);
+  take();
+  obj("a").set_active(true);
+  frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:awake", "a:enable", "a:start", "a:update", "b:update", "c:update",
+                                              "a:late", "b:late", "c:late"}));
+  obj("b").remove(&comp<Probe>("b"));
+  GameObject* d = world().create("d", "d", nullptr, /*active=*/false);
+  d->add<Probe>()->label = "d";
+  d->set_active(true);
+  frames(2);
+  EXPECT_EQ(take(), (std::vector<std::string>{"b:disable", "d:awake", "d:enable", "d:start", "a:update", "c:update",
+                                              "d:update", "a:late", "c:late", "d:late", "a:update", "c:update",
+                                              "d:update", "a:late", "c:late", "d:late"}));
+}
+
+// What one component's update does to another takes effect in the same pass:
+// a probe switched off before its turn misses it, one switched on before its
+// turn gets it.
+TEST_F(SceneTest, SwitchesDuringTheUpdatePassApplyToTheRestOfIt) {
+  struct Case {
+    const char* name;
+    const char* before;  // the switch created before the probe
+    const char* after;   // the one created after it
+    bool start_disabled;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"switched off before its turn", "disable", "", false, {"t:disable"}},
+      {"switched off after its turn", "", "disable", false, {"t:update", "t:disable"}},
+      {"switched on before its turn", "enable", "", true, {"t:enable", "t:update", "t:late"}},
+      {"switched on after its turn", "", "enable", true, {"t:enable", "t:late"}},
+      {"object hidden before its turn", "hide", "", false, {"t:disable"}},
+      {"removed before its turn", "remove", "", false, {"t:disable"}},
+      {"removed after its turn", "", "remove", false, {"t:update", "t:disable"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_text(R"({"objects":[
+      {"id":"s1","components":[{"type":"Switch","fields":{"target":"#t/Probe"}}]},
+      {"id":"t","components":[{"type":"Probe","fields":{"label":"t"}}]},
+      {"id":"s2","components":[{"type":"Switch","fields":{"target":"#t/Probe"}}]}]})");
+    frames(1);
+    if (c.start_disabled) comp<Probe>("t").set_enabled(false);
+    take();
+    comp<Switch>("s1").action = c.before;
+    comp<Switch>("s2").action = c.after;
+    frames(1);
+    EXPECT_EQ(take(), c.expected);
+  }
+}
+
+// A destroy asked for while destroys run: in the same frame for an object
+// created later than the one being destroyed, in the next for an earlier one.
+TEST_F(SceneTest, DestroysAskedForByDestroysFollowCreationOrder) {
+  load_text(R"({"objects":[
+    {"id":"a","components":[{"type":"Probe","fields":{"label":"a"}}]},
+    {"id":"b","components":[{"type":"Switch","fields":{"first":"#a","second":"#c"}}]},
+    {"id":"c","components":[{"type":"Probe","fields":{"label":"c"}}]}]})");
+  frames(1);
+  take();
+  world().destroy(&obj("b"));
+  frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:update", "c:update", "a:late", "c:late", "c:disable", "c:destroy"}));
+  EXPECT_NE(world().find_id("a"), nullptr);
+  frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:update", "a:late", "a:disable", "a:destroy"}));
+  EXPECT_EQ(world().live_object_count(), 0u);
 }
 
 TEST_F(SceneTest, DestroyHappensAtEndOfFrameAndAfterDelay) {

@@ -118,7 +118,6 @@ TEST(PlaySound, TheMinuteSoundsLikeTheGameAndNothingClips) {
   EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const std::string& c) { return c.rfind("machine_", 0) == 0; }))
       << "no machine ran with its sound";
   for (const auto& c : heard) EXPECT_TRUE(sound::find_design(c)) << c << " played without a design";
-  if (std::getenv("OREBASE_PRINT_HEARD")) for (const auto& s : m.started) std::printf("%6.2f %s %.2f %d\n", double(s.at) / kRate, s.clip.c_str(), s.volume, s.loop);
 
   EXPECT_LE(peak(m.out), sound::Mixer::kLimit + 1e-6f) << "the limiter holds the peaks";
   EXPECT_GT(peak(m.out), 0.2f) << "and the minute is not faint";
