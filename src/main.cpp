@@ -98,6 +98,11 @@ int main(int argc, char** argv) {
   sim->add_option("--chart", sim_options.chart_file, "Write a chart of the run as SVG");
   sim->add_option("--max-minutes", sim_options.max_minutes, "Give up after this much game time")
       ->check(ob::positive_number());
+  std::string sim_seeds;
+  int sim_jobs = 1;
+  sim->add_option("--seeds", sim_seeds, "Play every seed of a range (1-16) and print the distribution")
+      ->check(ob::seed_range());
+  sim->add_option("--jobs", sim_jobs, "Seeds played at once with --seeds")->check(ob::whole_number(1, 256));
 
   auto store_cli = ob::add_store_commands(app, &data_dir_option);
 
@@ -111,6 +116,24 @@ int main(int argc, char** argv) {
     sim_options.scenes_dir = scenes_dir;
     sim_options.data_dir = data_dir_option;  // empty: the run stays in memory
     sim_options.progress = isatty(STDERR_FILENO) != 0;
+    if (!sim_seeds.empty()) {
+      // One line per option that plays a single seed; the distribution is the output.
+      for (const char* single : {"--report", "--chart", "--trace", "--seed", "--data-dir"}) {
+        const CLI::Option* o = sim->get_option_no_throw(single);
+        if (!o) o = app.get_option_no_throw(single);
+        if (o && o->count() > 0) {
+          std::cerr << "orebase: " << single << " plays one seed; leave it out with --seeds\n";
+          return ob::kUsageExit;
+        }
+      }
+      uint64_t first = 0, last = 0;
+      ob::parse_seed_range(sim_seeds, first, last);
+      return ob::sim_seeds_main(sim_options, first, last, sim_jobs, std::cout, std::cerr);
+    }
+    if (sim->get_option("--jobs")->count() > 0) {
+      std::cerr << "orebase: --jobs goes with --seeds\n";
+      return ob::kUsageExit;
+    }
     return ob::sim_main(sim_options, std::cout, std::cerr);
   }
   if (store_cli->selected()) return store_cli->run(std::cout, std::cerr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ob {
@@ -236,6 +237,13 @@ inline bool ray_aabb(const RaySetup& ray, float max_distance, glm::vec3 bmin, gl
 
 uint64_t pair_key(ProxyId trigger, ProxyId other) { return (uint64_t{trigger} << 32) | other; }
 
+bool same_shape(const WorldShape& a, const WorldShape& b) {
+  return a.kind == b.kind && std::memcmp(&a.center, &b.center, sizeof a.center) == 0 &&
+         std::memcmp(&a.half_extents, &b.half_extents, sizeof a.half_extents) == 0 &&
+         std::memcmp(&a.rotation, &b.rotation, sizeof a.rotation) == 0 &&
+         std::memcmp(&a.radius, &b.radius, sizeof a.radius) == 0;
+}
+
 bool valid_ray(glm::vec3 origin, glm::vec3 dir, float max_distance, glm::vec3& unit) {
   if (!finite(origin) || !finite(dir) || !(max_distance >= 0.0f)) return false;
   const float len = glm::length(dir);
@@ -331,10 +339,11 @@ bool CollisionWorld::update(ProxyId id, const WorldShape& shape) {
   const glm::vec3 hi = clean.center + reach;
   if (!finite(lo) || !finite(hi)) return false;
 
+  const uint32_t slot = id & kSlotMask;
+  if (!p->placed || !same_shape(p->shape, clean)) mark_changed(slot);
   p->shape = clean;
   p->axes = axes;
   p->aabb = {lo, hi};
-  const uint32_t slot = id & kSlotMask;
   if (!p->placed) {
     p->placed = true;
     place(*p, placement_for(p->aabb));
@@ -473,6 +482,7 @@ bool CollisionWorld::set_enabled(ProxyId id, bool enabled) {
   p->enabled = enabled;
   if (enabled) {
     if (p->placed) link(slot);
+    mark_changed(slot);
   } else {
     unlink(slot);
     drop_pairs(id);
@@ -494,6 +504,38 @@ bool CollisionWorld::destroy(ProxyId id) {
   return true;
 }
 
+void CollisionWorld::mark_changed(uint32_t slot) {
+  Proxy& p = proxies_[slot];
+  if (p.changed) return;
+  p.changed = true;
+  changed_.push_back(slot);
+}
+
+// Every proxy that may overlap `p`, each once: the grid cells under its tight
+// box and the oversized ones, or everything when `p` is oversized itself.
+template <class F>
+void CollisionWorld::for_each_candidate(const Proxy& p, F&& f) {
+  const uint32_t stamp = next_stamp();
+  auto consider = [&](uint32_t s) {
+    Proxy& other = proxies_[s];
+    if (other.stamp == stamp) return;
+    other.stamp = stamp;
+    if (&other == &p || !other.in_grid) return;
+    if (!aabb_overlap(p.aabb.min, p.aabb.max, other.aabb.min, other.aabb.max)) return;
+    f(other);
+  };
+  if (p.oversized) {
+    // A volume spanning many cells: cheaper to look at everything once.
+    for (uint32_t s = 0; s < proxies_.size(); ++s) consider(s);
+    return;
+  }
+  // The tight box reaches fewer cells than the fat one the proxy is filed under.
+  for_each_bucket(cells_of(p.aabb), [&](uint32_t head) {
+    for (uint32_t node = head; node != kNil; node = nodes_[node].next) consider(nodes_[node].slot);
+  });
+  for (const uint32_t s : oversized_) consider(s);
+}
+
 uint32_t CollisionWorld::next_stamp() {
   if (++stamp_ == 0) {
     for (Proxy& p : proxies_) p.stamp = 0;
@@ -503,35 +545,38 @@ uint32_t CollisionWorld::next_stamp() {
 }
 
 const std::vector<CollisionWorld::PairEvent>& CollisionWorld::step() {
+  events_.clear();
+  if (changed_.empty()) return events_;  // every pair stands as it was
+  // A pair is a function of its two shapes: where neither changed, it stands.
+  const auto is_changed = [&](ProxyId id) { return proxies_[id & kSlotMask].changed; };
   current_.clear();
-  for (const uint32_t t : trigger_slots_) {
-    const Proxy& trigger = proxies_[t];
-    if (!trigger.in_grid) continue;
-    const uint32_t stamp = next_stamp();
-    auto consider = [&](uint32_t s) {
-      Proxy& other = proxies_[s];
-      if (other.stamp == stamp) return;
-      other.stamp = stamp;
-      if (s == t || !other.in_grid) return;
-      if (!aabb_overlap(trigger.aabb.min, trigger.aabb.max, other.aabb.min, other.aabb.max)) return;
-      if (!overlap_normalised(trigger.shape, trigger.axes, other.shape, other.axes)) return;
-      current_.push_back(pair_key(trigger.id, other.id));
-    };
-    if (trigger.oversized) {
-      // A volume spanning many cells: cheaper to look at everything once.
-      for (uint32_t s = 0; s < proxies_.size(); ++s) consider(s);
-      continue;
+  for (const uint64_t key : pairs_)
+    if (!is_changed(ProxyId(key >> 32)) && !is_changed(ProxyId(key))) current_.push_back(key);
+  // Pairs of the changed ones: as the trigger, and as what is inside a trigger.
+  fresh_.clear();
+  for (const uint32_t slot : changed_) {
+    const Proxy& p = proxies_[slot];
+    if (!p.in_grid) continue;
+    if (p.trigger) {
+      for_each_candidate(p, [&](const Proxy& other) {
+        if (overlap_normalised(p.shape, p.axes, other.shape, other.axes)) fresh_.push_back(pair_key(p.id, other.id));
+      });
     }
-    // The tight box reaches fewer cells than the fat one the trigger is filed under.
-    for_each_bucket(cells_of(trigger.aabb), [&](uint32_t head) {
-      for (uint32_t node = head; node != kNil; node = nodes_[node].next) consider(nodes_[node].slot);
+    for_each_candidate(p, [&](const Proxy& zone) {
+      if (zone.trigger && overlap_normalised(zone.shape, zone.axes, p.shape, p.axes))
+        fresh_.push_back(pair_key(zone.id, p.id));
     });
-    for (const uint32_t s : oversized_) consider(s);
   }
-  std::sort(current_.begin(), current_.end());
+  for (const uint32_t slot : changed_) proxies_[slot].changed = false;
+  changed_.clear();
+  std::sort(fresh_.begin(), fresh_.end());
+  fresh_.erase(std::unique(fresh_.begin(), fresh_.end()), fresh_.end());
+  // Both sorted and disjoint (fresh pairs all have a changed side).
+  const size_t kept = current_.size();
+  current_.insert(current_.end(), fresh_.begin(), fresh_.end());
+  std::inplace_merge(current_.begin(), current_.begin() + static_cast<std::ptrdiff_t>(kept), current_.end());
 
   // Compare with last step's pairs; both lists are sorted.
-  events_.clear();
   size_t i = 0;
   size_t j = 0;
   while (i < pairs_.size() || j < current_.size()) {

@@ -21,8 +21,10 @@
 // - Events and ray hits come out in a fixed order (by proxy id, by distance then proxy
 //   id), so a replayed run sees the same sequence.
 //
-// Cost: step() looks only at the grid cells under each trigger, so it stays flat as a level
-// fills up; update() touches the grid only when a proxy leaves its fat box. Once a level is
+// Cost: step() looks again only at proxies that changed since the previous step (moved,
+// created or enabled): a pair of two that did not keeps its state. It looks at the grid
+// cells under those, so it stays flat as a level fills up; update() touches the grid only
+// when a proxy leaves its fat box. Once a level is
 // populated, update, step and ray casts allocate nothing. Ray casts test every collider's
 // bounding box, which is fine for the handful a frame needs.
 //
@@ -157,6 +159,7 @@ class CollisionWorld {
     bool placed = false;   // has a valid shape
     bool in_grid = false;  // enabled and placed: visible to pairs and rays
     bool oversized = false;
+    bool changed = false;  // since the last step(): its pairs are looked at again
     WorldShape shape;
     glm::mat3 axes{1.0f};  // box axes in world space (columns)
     Aabb fat;              // what the grid knows
@@ -184,6 +187,9 @@ class CollisionWorld {
   uint32_t bucket_of(int32_t x, int32_t y, int32_t z) const;
   CellRange cells_of(const Aabb& box) const;
   uint32_t next_stamp();
+  void mark_changed(uint32_t slot);
+  template <class F>
+  void for_each_candidate(const Proxy& p, F&& f);
 
   CollisionSettings settings_;
   float inv_cell_ = 0.25f;
@@ -204,6 +210,8 @@ class CollisionWorld {
   std::vector<uint32_t> oversized_;
   std::vector<uint64_t> pairs_;    // (trigger id << 32 | other id), sorted
   std::vector<uint64_t> current_;  // scratch for step()
+  std::vector<uint64_t> fresh_;    // scratch for step(): pairs of changed proxies
+  std::vector<uint32_t> changed_;  // slots changed since the last step()
   std::vector<PairEvent> events_;
   uint32_t stamp_ = 0;
 };

@@ -45,6 +45,34 @@ CLI::Validator whole_number(uint64_t min, uint64_t max) {
       "N");
 }
 
+bool parse_seed_range(const std::string& text, uint64_t& first, uint64_t& last) {
+  const auto number = [](std::string_view t, uint64_t& v) {
+    const auto [stop, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return !t.empty() && ec == std::errc() && stop == t.data() + t.size();
+  };
+  const std::string_view all(text);
+  const size_t dash = all.find('-');
+  if (dash == std::string_view::npos) {
+    if (!number(all, first)) return false;
+    last = first;
+  } else if (!number(all.substr(0, dash), first) || !number(all.substr(dash + 1), last)) {
+    return false;
+  }
+  return first <= last && last - first < kMaxSeedRange;
+}
+
+CLI::Validator seed_range() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        uint64_t first = 0, last = 0;
+        if (!parse_seed_range(text, first, last))
+          return "must be a seed or a range FIRST-LAST such as 1-16, of at most " + std::to_string(kMaxSeedRange) +
+                 " seeds (not " + in_quotes(text) + ")";
+        return {};
+      },
+      "FIRST-LAST");
+}
+
 CLI::Validator positive_number() {
   return CLI::Validator(
       [](std::string& text) -> std::string {

@@ -12,6 +12,10 @@ namespace ob {
 // A whole decimal number in [min, max], written as digits only ("-1" and
 // "1e3" are refused rather than wrapped or rounded).
 CLI::Validator whole_number(uint64_t min, uint64_t max);
+// Seeds "FIRST-LAST" (or one seed), at most kMaxSeedRange of them.
+inline constexpr uint64_t kMaxSeedRange = 10000;
+bool parse_seed_range(const std::string& text, uint64_t& first, uint64_t& last);
+CLI::Validator seed_range();
 // A number (decimals allowed) above 0.
 CLI::Validator positive_number();
 // One of the given words.

@@ -5,9 +5,15 @@
 #include "sim/autopilot.hpp"
 #include "sim/driver.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ob {
 
@@ -106,6 +112,171 @@ int sim_main(const SimOptions& options, std::ostream& out, std::ostream& err) {
         << options.data_dir.string() << "\"` opens it\n";
   if (!written) return 2;
   return report.passed ? 0 : 1;
+}
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string count_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, v == std::floor(v) ? "%.0f" : "%.1f", v);
+  return buf;
+}
+
+template <class F>
+std::string spread(const std::vector<double>& v, F text) {
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return "min " + text(*lo) + ", median " + text(median(v)) + ", max " + text(*hi);
+}
+
+// A child's outcome travels as one JSON line through its pipe.
+Json outcome_json(const SimReport& r) {
+  return {{"ran", !(r.samples.empty() && !r.notes.empty())},
+          {"passed", r.passed},
+          {"passed_at", r.passed_at},
+          {"purchases", r.purchases.size()},
+          {"thefts", r.thefts},
+          {"note", r.notes.empty() ? std::string() : r.notes.front()}};
+}
+
+SeedOutcome outcome_from(uint64_t seed, const std::string& text) {
+  SeedOutcome o;
+  o.seed = seed;
+  const Json j = Json::parse(text, nullptr, false);
+  if (!j.is_object()) {
+    o.note = "the run ended without a report";
+    return o;
+  }
+  o.ran = j.value("ran", false);
+  o.passed = j.value("passed", false);
+  o.passed_at = j.value("passed_at", -1.0);
+  o.purchases = j.value("purchases", 0);
+  o.thefts = j.value("thefts", 0);
+  o.note = j.value("note", std::string());
+  return o;
+}
+
+struct Child {
+  pid_t pid;
+  int fd;
+  uint64_t seed;
+};
+
+}  // namespace
+
+std::string seeds_summary(const SimOptions& options, const std::vector<SeedOutcome>& outcomes) {
+  std::vector<double> times, purchases, thefts;
+  std::string failed, broken;
+  for (const SeedOutcome& o : outcomes) {
+    if (!o.ran) {
+      broken += " " + std::to_string(o.seed);
+      continue;
+    }
+    purchases.push_back(o.purchases);
+    thefts.push_back(o.thefts);
+    if (o.passed)
+      times.push_back(o.passed_at);
+    else
+      failed += " " + std::to_string(o.seed);
+  }
+  std::string s = "Level_" + std::to_string(options.level) + " (" + std::to_string(outcomes.size()) + " seeds, " +
+                  (options.ads ? "ads" : "no ads") + "): passed " + std::to_string(times.size()) + " of " +
+                  std::to_string(outcomes.size()) + "\n";
+  s += "time to pass: " + (times.empty() ? std::string("none passed") : spread(times, clock_text)) + "\n";
+  if (!purchases.empty()) {
+    s += "purchases: " + spread(purchases, count_text) + "\n";
+    s += "thefts: " + spread(thefts, count_text) + "\n";
+  }
+  if (!failed.empty()) s += "not passed: seed" + std::string(failed.find(' ', 1) == std::string::npos ? "" : "s") + failed + "\n";
+  if (!broken.empty()) s += "could not run: seed" + std::string(broken.find(' ', 1) == std::string::npos ? "" : "s") + broken + "\n";
+  return s;
+}
+
+int sim_seeds_main(const SimOptions& options, uint64_t first, uint64_t last, int jobs, std::ostream& out,
+                   std::ostream& err) {
+  if (options.level != 1 && options.level != 2) {
+    err << "orebase sim: --level must be 1 or 2\n";
+    return 2;
+  }
+  std::vector<SeedOutcome> outcomes;
+  std::vector<Child> running;
+  uint64_t next = first;
+  bool done = false;
+  out << std::flush;
+  err << std::flush;
+  // Reads a finished child's line and reaps it.
+  auto collect = [&](const Child& c) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(c.fd, buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    close(c.fd);
+    int status = 0;
+    while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcomes.push_back(outcome_from(c.seed, text));
+  };
+  while (!done || !running.empty()) {
+    while (!done && static_cast<int>(running.size()) < jobs) {
+      int fds[2];
+      if (pipe(fds) != 0) {
+        err << "orebase sim: cannot start a run: " << std::strerror(errno) << "\n";
+        done = true;
+        break;
+      }
+      const uint64_t seed = next;
+      const pid_t pid = fork();
+      if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        err << "orebase sim: cannot start a run: " << std::strerror(errno) << "\n";
+        done = true;
+        break;
+      }
+      if (pid == 0) {
+        close(fds[0]);
+        SimOptions one = options;
+        one.seed = seed;
+        one.progress = false;
+        const std::string line = outcome_json(run_sim(one, nullptr)).dump() + "\n";
+        for (size_t at = 0; at < line.size();) {
+          const ssize_t n = write(fds[1], line.data() + at, line.size() - at);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) break;
+          at += static_cast<size_t>(n);
+        }
+        _exit(0);
+      }
+      close(fds[1]);
+      running.push_back({pid, fds[0], seed});
+      if (seed == last) done = true;
+      ++next;
+    }
+    if (running.empty()) break;
+    // Outcomes are kept in seed order whatever order the runs end in; the
+    // oldest run is waited for first, which costs nothing in the total.
+    collect(running.front());
+    running.erase(running.begin());
+  }
+  std::sort(outcomes.begin(), outcomes.end(), [](const SeedOutcome& a, const SeedOutcome& b) { return a.seed < b.seed; });
+  out << seeds_summary(options, outcomes);
+  for (const SeedOutcome& o : outcomes)
+    if (!o.ran) err << "orebase sim: seed " << o.seed << ": " << o.note << "\n";
+  bool all_ran = outcomes.size() == last - first + 1, all_passed = true;
+  for (const SeedOutcome& o : outcomes) {
+    all_ran = all_ran && o.ran;
+    all_passed = all_passed && o.passed;
+  }
+  if (!all_ran) return 2;
+  return all_passed ? 0 : 1;
 }
 
 }  // namespace ob

@@ -372,7 +372,9 @@ TEST_P(BroadPhase, SameEventsAsBruteForceOverAMovingScene) {
   size_t began = 0;
   size_t ended = 0;
   for (int frame = 0; frame < 200; ++frame) {
-    for (size_t n = 0; n < ids.size(); ++n) {
+    // Now and then a frame where nothing moves: every pair must stand as it was.
+    const bool still = frame % 7 == 3;
+    for (size_t n = 0; n < ids.size() && !still; ++n) {
       const ProxyId id = ids[n];
       RefProxy& rp = ref.proxies[id];
       const uint32_t roll = rng.below(100);
@@ -400,6 +402,8 @@ TEST_P(BroadPhase, SameEventsAsBruteForceOverAMovingScene) {
         ASSERT_NE(fresh, kNoProxy);
         ref.proxies[fresh] = {shape, trigger, true};
         ids[n] = fresh;
+      } else if (roll < 25) {
+        ASSERT_TRUE(world.update(id, rp.shape));  // pushed again unchanged, as a standing object's is
       }
     }
     const std::vector<PairEvent> expected = ref.step();
