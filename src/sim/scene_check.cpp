@@ -715,16 +715,20 @@ class Checker {
     // A pickup thief switches points within 0.3 (height included); after its last
     // point it comes back there and starts again, and a killed one comes back at
     // its teleport point and walks on to the point it was heading for.
-    for (const Component* t : all("Thief")) {
+    // A round of points from the walker's start, each to the next and the last back
+    // to the first.
+    auto walk_round = [&](const Component& c, float arrival) {
       std::vector<GameObject*> points;
-      for (GameObject* p : refs(*t, "Point_S"))
+      for (GameObject* p : refs(c, "Point_S"))
         if (p) points.push_back(p);
-      if (points.empty()) continue;
-      add(*t, start, t->object().world_position(), points.front(), 0.3f, true);
-      for (size_t i = 0; i + 1 < points.size(); ++i) add_from(*t, points[i], points[i + 1], 0.3f, true);
-      add_from(*t, points.back(), points.front(), 0.3f, true);
-      for (GameObject* p : points) add_from(*t, ref(*t, "toTeleport"), p, 0.3f, true);
-    }
+      if (points.empty()) return points;
+      add(c, start, c.object().world_position(), points.front(), arrival, true);
+      for (size_t i = 0; i + 1 < points.size(); ++i) add_from(c, points[i], points[i + 1], arrival, true);
+      add_from(c, points.back(), points.front(), arrival, true);
+      return points;
+    };
+    for (const Component* t : all("Thief"))
+      for (GameObject* p : walk_round(*t, 0.3f)) add_from(*t, ref(*t, "toTeleport"), p, 0.3f, true);
     // The raider's steps come from the spheres around its goal and its way out.
     for (const Component* t : all("Thief_Arena")) {
       GameObject* base = ref(*t, "toBase");
@@ -740,15 +744,7 @@ class Checker {
       add_from(*m, base, rock, 0.5f);
     }
     // The loader switches waypoints within 0.3, height included.
-    for (const Component* l : all("Loader")) {
-      std::vector<GameObject*> points;
-      for (GameObject* p : refs(*l, "Point_S"))
-        if (p) points.push_back(p);
-      if (points.empty()) continue;
-      add(*l, start, l->object().world_position(), points.front(), 0.3f, true);
-      for (size_t i = 0; i + 1 < points.size(); ++i) add_from(*l, points[i], points[i + 1], 0.3f, true);
-      add_from(*l, points.back(), points.front(), 0.3f, true);
-    }
+    for (const Component* l : all("Loader")) walk_round(*l, 0.3f);
     return out;
   }
 

@@ -26,15 +26,7 @@ class SpacemanPathTest : public test::EngineFixture {
            "Click_Audio":"#click/AudioSource","destination_Point":"#marker"}}]}]})");
     frames(1);
   }
-  void tap(glm::vec3 p) {
-    const glm::vec3 s = main_camera(world())->world_to_screen(p);
-    InputState& in = engine().input();
-    in.pointer = {s.x, s.y};
-    in.fire1_held = true;
-    frames(1);
-    in.fire1_held = false;
-    frames(1);
-  }
+  void tap(glm::vec3 p) { tap_world(p); }
   glm::vec3 walker() { return obj("walker").world_position(); }
   int clicks() { return comp<AudioSource>("click").play_count; }
 };

@@ -40,12 +40,7 @@ class FirstGateTest : public test::EngineFixture {
     auto hit = physics(world())->raycast_screen(world(), {s.x, s.y}, 100);
     ASSERT_TRUE(hit) << "nothing under the tap";
     ASSERT_EQ(hit->object->tag, "Clickable") << hit->object->id;
-    InputState& in = engine().input();
-    in.pointer = {s.x, s.y};
-    in.fire1_held = true;
-    frames(1);
-    in.fire1_held = false;
-    frames(1);
+    tap_world(p);
   }
   glm::vec2 flat(glm::vec3 p) { return {p.x, p.z}; }
 };

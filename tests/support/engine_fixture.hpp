@@ -1,7 +1,9 @@
 #pragma once
 // A headless engine on an in-memory store, with helpers to load scenes from
 // text and to step frames.
+#include "platform/camera.hpp"
 #include "platform/engine.hpp"
+#include "platform/input.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
 
@@ -41,6 +43,17 @@ class EngineFixture : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine_->frame(1.0f / 60.0f);
   }
   void seconds(double s) { frames(static_cast<int>(std::lround(s * 60.0))); }
+  // A tap as the player makes it: "Fire1" pressed and released over two frames
+  // with the pointer where the main camera shows the world point.
+  void tap_world(glm::vec3 p) {
+    const glm::vec3 s = main_camera(world())->world_to_screen(p);
+    InputState& in = engine_->input();
+    in.pointer = {s.x, s.y};
+    in.fire1_held = true;
+    frames(1);
+    in.fire1_held = false;
+    frames(1);
+  }
 
   GameObject& obj(const std::string& id) {
     GameObject* o = world().find_id(id);
