@@ -46,23 +46,43 @@ Json Screen::cmd(const Json& c) {
   return driver_.handle(c);
 }
 
+// The queries below run the driver's own lookups in-process: the same answers
+// as the commands, without building and parsing a command and an answer
+// each. An audit hook still sees each as the command it stands for.
 void Screen::frames(int n) {
-  const Json a = cmd({{"op", "step"}, {"frames", n}});
-  if (a.value("ok", false)) now_ = a.value("time", now_ + n * kFrame) - origin_;
+  if (on_command_) on_command_({{"op", "step"}, {"frames", n}});
+  if (n < 0 || !driver_.engine().world()) return;  // what the step command refuses
+  driver_.step(n);
+  now_ = driver_.engine().world()->time().time - origin_;
 }
 
-bool Screen::exists(const std::string& id) { return !id.empty() && ok({{"op", "get"}, {"object", id}}); }
+bool Screen::exists(const std::string& id) {
+  if (id.empty()) return false;
+  if (on_command_) on_command_({{"op", "get"}, {"object", id}});
+  std::string error;
+  return driver_.find_object(id, &error) != nullptr;
+}
 
 bool Screen::shown(const std::string& id) {
   if (id.empty()) return false;
-  const Json a = cmd({{"op", "get"}, {"object", id}});
-  return a.value("ok", false) && a["value"].value("active", false);
+  if (on_command_) on_command_({{"op", "get"}, {"object", id}});
+  std::string error;
+  const GameObject* o = driver_.find_object(id, &error);
+  return o && o->active_in_hierarchy();
+}
+
+Json Screen::field(const std::string& id, const char* type, const char* name) {
+  if (on_command_) on_command_({{"op", "get"}, {"object", id}, {"component", type}, {"field", name}});
+  std::string error;
+  const Component* c = driver_.find_component(id, type, &error);
+  const FieldInfo* f = c ? c->type().field(name) : nullptr;
+  return f ? f->write(*c) : Json();
 }
 
 std::string Screen::text(const std::string& label) {
   if (label.empty()) return {};
-  const Json a = cmd({{"op", "get"}, {"object", label}, {"component", "Label"}, {"field", "text"}});
-  return a.value("ok", false) && a["value"].is_string() ? a["value"].get<std::string>() : std::string();
+  const Json v = field(label, "Label", "text");
+  return v.is_string() ? v.get<std::string>() : std::string();
 }
 
 int Screen::number(const std::string& label) {
@@ -71,13 +91,15 @@ int Screen::number(const std::string& label) {
 }
 
 glm::vec3 Screen::position(const std::string& id) {
-  const Json a = cmd({{"op", "position"}, {"object", id}});
-  return a.value("ok", false) ? vec3_of(a["position"]) : glm::vec3(0);
+  if (on_command_) on_command_({{"op", "position"}, {"object", id}});
+  std::string error;
+  const GameObject* o = driver_.find_object(id, &error);
+  return o ? o->world_position() : glm::vec3(0);
 }
 
 bool Screen::interactable(const std::string& button) {
-  const Json a = cmd({{"op", "get"}, {"object", button}, {"component", "Button"}, {"field", "interactable"}});
-  return a.value("ok", false) && a["value"].is_boolean() && a["value"].get<bool>();
+  const Json v = field(button, "Button", "interactable");
+  return v.is_boolean() && v.get<bool>();
 }
 
 bool Screen::press(const std::string& button) {

@@ -37,6 +37,9 @@ class Screen {
   bool interactable(const std::string& button);
 
  private:
+  // A component's field as the get command reads it; null when there is none.
+  Json field(const std::string& id, const char* type, const char* name);
+
   Driver& driver_;
   std::function<void(const Json&)> on_command_;
   double now_ = 0;

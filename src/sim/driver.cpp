@@ -31,8 +31,7 @@ void Driver::step(int64_t frames) {
 }
 
 GameObject* Driver::resolve_object(const Json& c, std::string* error) {
-  World* w = engine_.world();
-  if (!w) {
+  if (!engine_.world()) {
     *error = "no scene is loaded";
     return nullptr;
   }
@@ -40,8 +39,16 @@ GameObject* Driver::resolve_object(const Json& c, std::string* error) {
     *error = "\"object\" must be a text (an id or a unique name)";
     return nullptr;
   }
-  std::string key = c["object"].get<std::string>();
-  if (!key.empty() && key[0] == '#') key = key.substr(1);
+  return find_object(c["object"].get_ref<const std::string&>(), error);
+}
+
+GameObject* Driver::find_object(std::string_view key, std::string* error) {
+  World* w = engine_.world();
+  if (!w) {
+    *error = "no scene is loaded";
+    return nullptr;
+  }
+  if (!key.empty() && key[0] == '#') key.remove_prefix(1);
   if (GameObject* o = w->find_id(key)) return o;
   GameObject* found = nullptr;
   int count = 0;
@@ -51,7 +58,8 @@ GameObject* Driver::resolve_object(const Json& c, std::string* error) {
       ++count;
     }
   if (count == 1) return found;
-  *error = count == 0 ? "no object \"" + key + "\"" : "the name \"" + key + "\" is not unique; use an id";
+  *error = count == 0 ? "no object \"" + std::string(key) + "\""
+                      : "the name \"" + std::string(key) + "\" is not unique; use an id";
   return nullptr;
 }
 
@@ -62,9 +70,17 @@ Component* Driver::resolve_component(const Json& c, std::string* error) {
     *error = "\"component\" must be a type name";
     return nullptr;
   }
-  const std::string type = c["component"].get<std::string>();
+  const std::string& type = c["component"].get_ref<const std::string&>();
   Component* comp = o->get(type);
   if (!comp) *error = "\"" + o->id + "\" has no " + type;
+  return comp;
+}
+
+Component* Driver::find_component(std::string_view key, std::string_view type, std::string* error) {
+  GameObject* o = find_object(key, error);
+  if (!o) return nullptr;
+  Component* comp = o->get(type);
+  if (!comp) *error = "\"" + o->id + "\" has no " + std::string(type);
   return comp;
 }
 

@@ -30,6 +30,10 @@ class Driver {
   // Finds an object by scene id, or by name where the name is unique.
   GameObject* resolve_object(const Json& command, std::string* error);
   Component* resolve_component(const Json& command, std::string* error);
+  // The same lookups with the key and type as they are, for in-process
+  // callers (the autopilot) that need no command object.
+  GameObject* find_object(std::string_view key, std::string* error);
+  Component* find_component(std::string_view key, std::string_view type, std::string* error);
   // Steps `frames` frames of 1/60 s.
   void step(int64_t frames);
 
