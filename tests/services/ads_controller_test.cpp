@@ -235,6 +235,7 @@ TEST_F(AdsTest, ShopElementRewardWithoutAnElementStillCountsAndCredits) {
 }
 
 TEST_F(AdsTest, ClosedBeforeTheRewardGrantsNothingAndLoadsAFreshAd) {
+  settle();  // the account's first read must not pass for a credit below
   watch(&AdsController::More_Barrel_S, /*earn=*/false);
   EXPECT_EQ(ledger().D_Barrel_S, 0);
   EXPECT_EQ(sounds(), 0);
