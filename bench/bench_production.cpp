@@ -7,13 +7,10 @@
 
 // The base is the one the production tests play for hours.
 #include "../tests/production/base_scene.hpp"
-#include "../tests/production/probes.hpp"
 
 #include <benchmark/benchmark.h>
 
 namespace ob {
-
-OB_REGISTER_COMPONENT(Spinner_Probe)
 
 namespace {
 

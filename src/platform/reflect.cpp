@@ -34,6 +34,36 @@ std::string_view json_kind(const Json& v) {
   }
 }
 
+std::optional<RefText> parse_ref(std::string_view text) {
+  if (text.size() < 2 || text[0] != '#') return std::nullopt;
+  RefText out;
+  const std::string_view head = text.substr(1);
+  const auto slash = head.find('/');
+  out.id = std::string(head.substr(0, slash));
+  if (slash != std::string_view::npos) out.type = std::string(head.substr(slash + 1));
+  return out;
+}
+
+std::optional<RefText> parse_call(std::string_view text, std::string* why) {
+  auto fail = [&](const char* reason) -> std::optional<RefText> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  if (text.size() < 2 || text[0] != '#') return fail("must start with #");
+  const auto dot = text.find('.');
+  if (dot == std::string_view::npos) return fail("names no operation");
+  std::optional<RefText> out = parse_ref(text.substr(0, dot));
+  if (!out) out = RefText{};  // "#.Op": no id; the caller finds no such object
+  std::string_view call = text.substr(dot + 1);
+  if (const auto paren = call.find('('); paren != std::string_view::npos) {
+    if (call.back() != ')') return fail("has an unclosed argument");
+    out->argument = std::string(call.substr(paren + 1, call.size() - paren - 2));
+    call = call.substr(0, paren);
+  }
+  out->operation = std::string(call);
+  return out;
+}
+
 FieldError read_float_number(const Json& v, float& out) {
   if (!v.is_number()) return std::string("expected a number, got ") + std::string(json_kind(v));
   const double wide = v.get<double>();
@@ -47,11 +77,10 @@ namespace {
 // "#id" or "#id/Type" -> (id, type).
 bool split_ref(const Json& v, std::string& id, std::string& type) {
   if (!v.is_string()) return false;
-  const std::string& s = v.get_ref<const std::string&>();
-  if (s.size() < 2 || s[0] != '#') return false;
-  const auto slash = s.find('/', 1);
-  id = s.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  type = slash == std::string::npos ? std::string() : s.substr(slash + 1);
+  const auto ref = parse_ref(v.get_ref<const std::string&>());
+  if (!ref) return false;
+  id = ref->id;
+  type = ref->type;
   return !id.empty();
 }
 }  // namespace

@@ -86,6 +86,21 @@ class TypeRegistry {
 template <class T>
 const TypeInfo& type_of();
 
+// ---- references as scene files write them -----------------------------------
+
+// "#id" or "#id/Type" (a reference), or a bound call "#id.Op(arg)" or
+// "#id/Type.Op(arg)", split as written. Every reader of the syntax uses this.
+struct RefText {
+  std::string id;
+  std::string type;                     // empty: the object itself
+  std::string operation;                // empty for a reference
+  std::optional<std::string> argument;  // between the parentheses, as written
+};
+// A reference; empty when the text does not start with '#'.
+std::optional<RefText> parse_ref(std::string_view text);
+// A bound call; empty with the reason in `why` when it is not one.
+std::optional<RefText> parse_call(std::string_view text, std::string* why = nullptr);
+
 // ---- value codecs -----------------------------------------------------------
 
 FieldError read_object_ref(const Json& v, const RefResolver& r, GameObject*& out);

@@ -34,23 +34,16 @@ FieldError FieldCodec<Binding>::read(Binding& out, const Json& v, const RefResol
   const std::string s = v.get<std::string>();
   Binding b;
   b.text = s;
-  if (s.size() < 2 || s[0] != '#') return "binding \"" + s + "\" must start with #";
-  const auto dot = s.find('.');
-  if (dot == std::string::npos) return "binding \"" + s + "\" names no operation";
-  std::string head = s.substr(1, dot - 1);
-  std::string tail = s.substr(dot + 1);
-  const auto slash = head.find('/');
-  const std::string id = head.substr(0, slash);
-  if (slash != std::string::npos) b.component = head.substr(slash + 1);
-  const auto paren = tail.find('(');
-  if (paren != std::string::npos) {
-    if (tail.back() != ')') return "binding \"" + s + "\" has an unclosed argument";
-    const std::string arg = tail.substr(paren + 1, tail.size() - paren - 2);
-    b.argument = Json::parse(arg, nullptr, false);
-    if (b.argument.is_discarded()) b.argument = arg;  // a bare word is a text
-    tail = tail.substr(0, paren);
+  std::string why;
+  const auto call = parse_call(s, &why);
+  if (!call) return "binding \"" + s + "\" " + why;
+  const std::string& id = call->id;
+  b.component = call->type;
+  if (call->argument) {
+    b.argument = Json::parse(*call->argument, nullptr, false);
+    if (b.argument.is_discarded()) b.argument = *call->argument;  // a bare word is a text
   }
-  b.operation = tail;
+  b.operation = call->operation;
   b.target = r.object(id);
   if (!b.target) return "binding \"" + s + "\": reference \"#" + id + "\" does not resolve";
   if (b.component.empty()) {

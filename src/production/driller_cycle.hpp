@@ -18,7 +18,7 @@ Routine driller_cycle(D& d, const int& amount, void (GameController::*deposit)(i
     if (!paid) {
       if (!d.GameController || d.GameController->D_Barrel_S < 1) {
         if (d.Animator) d.Animator->speed = 0;
-        d.Rotate.set_float("Z", 0);
+        if (d.Rotate) d.Rotate->Z = 0;
         co_await wait(3);
         continue;
       }
@@ -26,7 +26,7 @@ Routine driller_cycle(D& d, const int& amount, void (GameController::*deposit)(i
       paid = true;
     }
     if (d.Animator) d.Animator->speed = cycle_speed(d.Spawn_Time);
-    d.Rotate.set_float("Z", kSpin);
+    if (d.Rotate) d.Rotate->Z = kSpin;
     co_await wait(d.Spawn_Time);
     if (d.Spawn_Time_Text) d.Spawn_Time_Text->text = rate_text(std::to_string(amount) + " / ", d.Spawn_Time);
     paid = false;

@@ -1,10 +1,10 @@
 #pragma once
 // Driller: turns deposited oil into gold, one barrel per cycle.
 #include "core/game_controller.hpp"
+#include "decor/rotate.hpp"
 #include "platform/animation.hpp"
 #include "platform/scene.hpp"
 #include "platform/ui.hpp"
-#include "production/component_link.hpp"
 
 namespace ob {
 
@@ -16,7 +16,7 @@ class Driller_Gold final : public Component {
   Label* Spawn_Time_Text = nullptr;
   int Add_Gold = 0;  // gold per completed cycle, before the boost
   ob::GameController* GameController = nullptr;
-  ComponentLink Rotate;  // the drill's spinner; only its Z is written
+  ob::Rotate* Rotate = nullptr;  // the drill's spinner
 
   void start() override;
 

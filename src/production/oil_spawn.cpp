@@ -7,7 +7,7 @@ namespace ob {
 
 void OilSpawn::start() {
   start_restarting([this] { return Start_Processing(); });
-  Thief_Teleport.call("Enable_Thief");
+  if (Thief_Teleport) Thief_Teleport->Enable_Thief();
 }
 
 Routine OilSpawn::Start_Processing() {

@@ -4,7 +4,7 @@
 #include "platform/animation.hpp"
 #include "platform/scene.hpp"
 #include "platform/ui.hpp"
-#include "production/component_link.hpp"
+#include "raiders/thief_teleport.hpp"
 
 #include <vector>
 
@@ -17,7 +17,7 @@ class OilSpawn final : public Component {
   float Spawn_Time = 0;               // shortened by working training rigs
   AnimationRig* Animator = nullptr;
   Label* Spawn_Time_Text = nullptr;
-  ComponentLink Thief_Teleport;       // the thief spawner; only its Enable_Thief is used
+  ob::Thief_Teleport* Thief_Teleport = nullptr;  // the thief spawner it wakes
 
   void start() override;
 

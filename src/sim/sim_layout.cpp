@@ -1,40 +1,20 @@
 #include "sim/sim_layout.hpp"
 
+#include "platform/reflect.hpp"
+
 #include <fstream>
 
 namespace ob {
 
 std::string ref_id(std::string_view ref) {
-  if (ref.empty() || ref[0] != '#') return {};
-  ref.remove_prefix(1);
-  return std::string(ref.substr(0, ref.find('/')));
+  const auto r = parse_ref(ref);
+  return r ? r->id : std::string();
 }
 
 std::optional<LayoutBinding> LayoutBinding::parse(std::string_view t) {
-  if (t.size() < 2 || t[0] != '#') return std::nullopt;
-  LayoutBinding b;
-  std::string_view call;
-  if (auto slash = t.find('/'); slash != std::string_view::npos) {
-    b.target = std::string(t.substr(1, slash - 1));
-    const std::string_view rest = t.substr(slash + 1);
-    const auto dot = rest.find('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    b.component = std::string(rest.substr(0, dot));
-    call = rest.substr(dot + 1);
-  } else {
-    const auto dot = t.find('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    b.target = std::string(t.substr(1, dot - 1));
-    call = t.substr(dot + 1);
-  }
-  if (auto open = call.find('('); open != std::string_view::npos) {
-    const auto close = call.rfind(')');
-    if (close == std::string_view::npos || close < open) return std::nullopt;
-    b.argument = std::string(call.substr(open + 1, close - open - 1));
-    call = call.substr(0, open);
-  }
-  b.operation = std::string(call);
-  return b;
+  const auto call = parse_call(t);
+  if (!call) return std::nullopt;
+  return LayoutBinding{call->id, call->type, call->operation, call->argument.value_or("")};
 }
 
 const nlohmann::json* LayoutObject::component(std::string_view type) const {

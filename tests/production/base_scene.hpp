@@ -142,10 +142,10 @@ inline std::string base_scene(const BaseConfig& c) {
   for (const auto& d : drillers)
     for (int i = 0; i < c.drillers_per_kind; ++i) {
       const std::string id = d.id + std::to_string(i);
-      doc.add(id + "_spin", vec(0, 0, 0), "Spinner_Probe");
+      doc.add(id + "_spin", vec(0, 0, 0), "Rotate");
       machine(id, d.type,
               {{"Spawn_Time", 20 + i}, {"Animator", refer(id, "AnimationRig")}, {"Spawn_Time_Text", refer(id, "Label")},
-               {d.amount, 3 + i}, {"GameController", gc}, {"Rotate", refer(id + "_spin", "Spinner_Probe")}});
+               {d.amount, 3 + i}, {"GameController", gc}, {"Rotate", refer(id + "_spin", "Rotate")}});
     }
   for (int i = 0; i < c.pumps; ++i) {
     const std::string id = "pump" + std::to_string(i);

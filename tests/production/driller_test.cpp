@@ -33,19 +33,19 @@ class DrillerTest : public ptest::MachineFixture, public ::testing::WithParamInt
       const std::string id = "d" + std::to_string(i);
       doc.rig(id + "_anim");
       doc.label(id + "_rate");
-      doc.add(id + "_spin", vec(0, 0, 0), "Spinner_Probe");
+      doc.add(id + "_spin", vec(0, 0, 0), "Rotate");
       machine(doc, id, GetParam().type,
               {{"Spawn_Time", cycle},
                {"Animator", refer(id + "_anim", "AnimationRig")},
                {"Spawn_Time_Text", refer(id + "_rate", "Label")},
                {GetParam().amount_field, amount},
                {"GameController", refer("ledger", "GameController")},
-               {"Rotate", refer(id + "_spin", "Spinner_Probe")}});
+               {"Rotate", refer(id + "_spin", "Rotate")}});
     }
     load_doc(doc);
   }
   int mined() { return ledger().*GetParam().deposit; }
-  float spin(int i = 0) { return comp<Spinner_Probe>("d" + std::to_string(i) + "_spin").Z; }
+  float spin(int i = 0) { return comp<Rotate>("d" + std::to_string(i) + "_spin").Z; }
   float speed(int i = 0) { return comp<AnimationRig>("d" + std::to_string(i) + "_anim").speed; }
   std::string rate(int i = 0) { return comp<Label>("d" + std::to_string(i) + "_rate").text; }
 };

@@ -71,7 +71,7 @@ class LedgerBalanceTest : public test::EngineFixture {
                            "hm_gold0", "hm_asteroid0"})
       comp<Label>(id).text.clear();
     for (const char* id : {"drill_asteroid0_spin", "drill_crystal0_spin", "drill_gold0_spin"})
-      comp<Spinner_Probe>(id).Z = kUnseen;
+      comp<Rotate>(id).Z = kUnseen;
     comp<AnimationRig>("station0").speed = kUnseen;
     comp<AnimationRig>("rig0_bar").speed = kUnseen;
     for (const char* id : {"cdrone_crystal0", "cdrone_gold0", "rdrone_crystal0", "rdrone_gold0", "rdrone_asteroid0"})
@@ -93,7 +93,7 @@ class LedgerBalanceTest : public test::EngineFixture {
                     {"drill_gold0", Gold, comp<Driller_Gold>("drill_gold0").Add_Gold}};
     for (const auto& d : drillers) {
       if (wrote(d.id)) expected_[d.into] += d.amount * b, note("driller payout");
-      const float z = comp<Spinner_Probe>(std::string(d.id) + "_spin").Z;
+      const float z = comp<Rotate>(std::string(d.id) + "_spin").Z;
       if (z == -350) expected_[Barrels] -= 1, note("driller barrel");
       if (z == 0) note("driller idle");
     }

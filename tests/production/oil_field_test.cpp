@@ -33,7 +33,8 @@ class OilFieldTest : public test::EngineFixture {
     ptest::SceneDoc doc;
     doc.ground();
     doc.ledger();
-    doc.add("tt", vec(0, 0, 0), "Thief_Spawner_Probe");
+    doc.add("thief", vec(0, 0, 0))["active"] = false;
+    doc.add("tt", vec(0, 0, 0), "Thief_Teleport", {{"Thief", refer("thief")}});
     doc.rig("field_anim");
     doc.label("field_rate");
     ptest::Json pool = ptest::Json::array();
@@ -59,7 +60,7 @@ class OilFieldTest : public test::EngineFixture {
              {"Spawn_Time", s.period},
              {"Animator", refer("field_anim", "AnimationRig")},
              {"Spawn_Time_Text", refer("field_rate", "Label")},
-             {"Thief_Teleport", refer("tt", "Thief_Spawner_Probe")}});
+             {"Thief_Teleport", refer("tt", "Thief_Teleport")}});
     for (int r = 0; r < s.rigs; ++r) {
       const std::string id = "rig" + std::to_string(r);
       doc.rig(id + "_anim");
@@ -103,7 +104,8 @@ class OilFieldTest : public test::EngineFixture {
 
 TEST_F(OilFieldTest, FirstBarrelComesBackOneFullPeriodAfterTheFieldFirstRuns) {
   build({.period = 20, .pooled = 2});
-  EXPECT_EQ(comp<Thief_Spawner_Probe>("tt").enabled, 1);
+  EXPECT_TRUE(obj("thief").active_self());  // the field woke its thief
+  obj("thief").set_active(false);
   EXPECT_FLOAT_EQ(comp<AnimationRig>("field_anim").speed, 1.f / 20);
   frames(1199);
   EXPECT_EQ(barrels_in_play(), 0);
@@ -124,7 +126,7 @@ TEST_F(OilFieldTest, FirstBarrelComesBackOneFullPeriodAfterTheFieldFirstRuns) {
   obj("b0").set_active(false);
   seconds(20);
   EXPECT_EQ(barrels_in_play(), 2);
-  EXPECT_EQ(comp<Thief_Spawner_Probe>("tt").enabled, 1);  // woken once only
+  EXPECT_FALSE(obj("thief").active_self());  // woken once only
 }
 
 TEST_F(OilFieldTest, PeriodRunsOnGameTimeAtTheRaisedSpeed) {

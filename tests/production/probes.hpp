@@ -1,6 +1,5 @@
 #pragma once
-// Stand-ins for the components of other parts of the game that the machines
-// and pickups talk to: a thief's hands, a thief spawner, a drill's spinner.
+// A stand-in for the takers that pickups send their named messages to.
 #include "platform/reflect.hpp"
 #include "platform/scene.hpp"
 
@@ -22,28 +21,6 @@ class Taker_Probe final : public Component {
     r.op("Add_Barell", &Taker_Probe::Add_Barell).op("Add_Crystal", &Taker_Probe::Add_Crystal)
         .op("Add_Gold_S", &Taker_Probe::Add_Gold_S).op("Add_Asteroid_S", &Taker_Probe::Add_Asteroid_S);
   }
-};
-
-// A thief spawner as the oil field sees it: one operation, Enable_Thief.
-class Thief_Spawner_Probe final : public Component {
-  OB_COMPONENT(Thief_Spawner_Probe)
- public:
-  int enabled = 0;
-  double at = -1;
-  void Enable_Thief() {
-    ++enabled;
-    at = time().time;
-  }
-  static void reflect(Reflector<Thief_Spawner_Probe>& r) { r.op("Enable_Thief", &Thief_Spawner_Probe::Enable_Thief); }
-};
-
-// A spinner as the drillers see it: its spin rate Z, in degrees per second.
-class Spinner_Probe final : public Component {
-  OB_COMPONENT(Spinner_Probe)
- public:
-  float Z = 12345;
-  int X = 0;  // not a number field of the kind a driller writes
-  static void reflect(Reflector<Spinner_Probe>& r) { r.field("Z", &Spinner_Probe::Z).field("X", &Spinner_Probe::X); }
 };
 
 }  // namespace ob
