@@ -351,7 +351,12 @@ int App::run() {
     const bool shoot = options_.screenshot && i == frames - 1;
     if (!one_frame(i, dt, shoot)) return 1;
   }
-  if (options_.benchmark) std::cout << "benchmark: " << describe(whole_run_.summary()) << std::endl;
+  if (options_.benchmark) {
+    const RenderStats& r = renderer_->stats();
+    std::cout << "benchmark: " << describe(whole_run_.summary()) << "  draws " << r.draw_calls << " (shadow "
+              << r.shadow_draws << ")  triangles " << r.triangles << "  visible " << r.visible << "/" << r.items
+              << (r.shadow_cached ? "  still shadows cached" : "") << std::endl;
+  }
   return 0;
 }
 

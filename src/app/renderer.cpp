@@ -464,8 +464,12 @@ void Renderer::shadow_pass(const std::vector<const DrawItem*>& casters) {
   std::unordered_map<uint64_t, Still> next;
   next.reserve(casters.size());
   for (const DrawItem* it : casters) {
-    if (!it->object) {  // scenery never moves
+    if (!it->object && it->source) {  // scenery never moves
       still.push_back(it);
+      continue;
+    }
+    if (!it->object) {  // effects always do
+      moving.push_back(it);
       continue;
     }
     const uint64_t key = item_key(*it);

@@ -90,9 +90,9 @@ def thief_down():
 
 
 def planet():
-    """The menu's planet, 4 across, centred, with a ring."""
-    ball("globe", 2.0, (0, 0, 0), mat("rock", (0.55, 0.4, 0.32)), subdiv=3)
-    lathe("ring", [(2.6, 0.0), (3.4, 0.0), (3.4, 0.04), (2.6, 0.04)], material=mat("copper"), verts=24, rot=(20, 0, 0))
+    """The menu's planet, 4 across, centred, with a pale polar cap."""
+    ball("globe", 2.0, (0, 0, 0), mat("rock", (0.62, 0.42, 0.3)), subdiv=3)
+    ball("cap", 1.0, (0, 0, 1.75), mat("ice", (0.85, 0.82, 0.78)), subdiv=2, scale=(1, 1, 0.35))
 
 
 MODELS = {
