@@ -858,7 +858,8 @@ class Level(Scene):
         self.button(id + "_close", "Close", (750, 520, 170, 44), [show(id, False)], parent=id)
         f = {"Barrel_S_Text": ref(id + "_barrel_price", "Label"), "Crystal_S_Text": ref(id + "_crystal_price", "Label"),
              "Meteorite_S_Text": ref(id + "_meteorite_price", "Label"), "Gold_S_Text": ref(id + "_gold_price", "Label"),
-             "isShop": is_shop, "AdsController": ref("ads", "AdsController"), "BonuS_Controller": ref("bonus", "BonuS_Controller")}
+             "isShop": is_shop, "AdsController": ref("ads", "AdsController"), "BonuS_Controller": ref("bonus", "BonuS_Controller"),
+             "GameController": self.L}
         if is_shop:
             f["Produces_Text"] = ref(id + "_produces", "Label")
             f["Time_Spawn_Text"] = ref(id + "_cycle", "Label")
