@@ -4,6 +4,7 @@
 #include "platform/store.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/secret_env.hpp"
+#include "services/credit_queue.hpp"
 #include "sim/cli_checks.hpp"
 #include "sim/driver.hpp"
 #include "sim/scene_check.hpp"
@@ -204,6 +205,9 @@ int main(int argc, char** argv) {
       std::cout << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
     return problems.empty() ? 0 : 1;
   }
+
+  // Credits the last run could not send go out now, whichever scene comes first.
+  ob::CreditQueue::of(engine);
 
   if (drive->parsed()) {
     ob::Driver driver(engine);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 
 namespace ob {
 
@@ -24,6 +26,16 @@ class AdService;
 class CloudTree;
 class FormPoster;
 class Reachability;
+
+// A game-layer service that lives as long as the engine, across scenes (the credits still on
+// their way to the online tree). The engine steps it after every frame and tells it when the
+// process is about to end.
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+  virtual void update() {}
+  virtual void before_exit() {}
+};
 
 struct EngineConfig {
   std::filesystem::path scenes_dir;  // where "<name>.json" scene files live
@@ -70,7 +82,15 @@ class Engine {
   // Before the process ends: lets tree requests still on their way (a credit just earned) finish
   // and runs their completions, for at most `limit` of real time. What has not finished by then
   // is dropped.
+  // Then tells every engine service that the process ends.
   void settle_online(std::chrono::milliseconds limit);
+  // The engine's one T (an EngineService built from Engine&), created on first use.
+  template <class T>
+  T& service() {
+    std::unique_ptr<EngineService>& slot = services_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_unique<T>(*this);
+    return static_cast<T&>(*slot);
+  }
   Reachability& reachability();
   const std::string& check_url() const { return config_.check_url; }
   // Real seconds since the engine started (fixed 1/60 steps headless).
@@ -117,6 +137,8 @@ class Engine {
   std::unique_ptr<FormPoster> forms_;
   std::unique_ptr<Reachability> reachability_;
   std::unique_ptr<World> world_;
+  // After the tree, so that services go first and their completions die with them.
+  std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::string last_load_error_;
   double real_time_ = 0;
   uint64_t loads_ = 0;
