@@ -26,7 +26,7 @@
 
 namespace {
 
-std::filesystem::path default_scenes_dir(const char* argv0) {
+std::filesystem::path default_scenes_dir(const char* /*argv0*/) {
   // Installed next to the binary, else the source tree the binary was built from.
   std::error_code ec;
   const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
