@@ -41,14 +41,29 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 // Shrinks a legal frame count that would overrun the input's budget; anything the driver must
-// refuse (negative, beyond a day, not an integer) passes through untouched. Empty: leave the
-// line out (a stepping command nested too deeply to be written out again).
+// refuse (negative, beyond a day, not an integer) passes through untouched. A line nested too
+// deeply to be written out again goes as it is when its count fits the budget; empty: leave
+// such a line out.
 std::optional<std::string> within_budget(const std::string& line, int64_t remaining) {
   Json c = Json::parse(line, nullptr, false);
   if (c.is_discarded() || !c.is_object() || !c.contains("op") || !c["op"].is_string()) return line;
   const std::string op = c["op"].get<std::string>();
-  if (ob::fuzz::JsonMutator::depth_of(c) > ob::fuzz::JsonMutator::kMaxDepth)
-    return op == "step" || op == "advance" ? std::nullopt : std::optional<std::string>(line);
+  if (ob::fuzz::JsonMutator::depth_of(c) > ob::fuzz::JsonMutator::kMaxDepth) {
+    if (op == "step" && c.contains("frames") && c["frames"].is_number_integer() && !c["frames"].is_number_unsigned()) {
+      const int64_t frames = c["frames"].get<int64_t>();
+      if (frames > remaining && frames <= kDriverMaxFrames) return std::nullopt;
+    } else if (op == "advance" && c.contains("seconds") && c["seconds"].is_number()) {
+      const double s = c["seconds"].get<double>();
+      if (std::isfinite(s) && s >= 0 && s * 60 > static_cast<double>(remaining - 1) &&
+          s * 60 <= static_cast<double>(kDriverMaxFrames))
+        return std::nullopt;
+    } else if (op == "step" && c.contains("frames") && c["frames"].is_number_unsigned()) {
+      const uint64_t frames = c["frames"].get<uint64_t>();
+      if (frames > static_cast<uint64_t>(remaining) && frames <= static_cast<uint64_t>(kDriverMaxFrames))
+        return std::nullopt;
+    }
+    return line;
+  }
   if (op == "step" && c.contains("frames") && c["frames"].is_number_integer()) {
     const Json& f = c["frames"];
     if (f.is_number_unsigned() && f.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return line;
@@ -95,6 +110,13 @@ class CommandMaker {
       const std::string key = keys[pick(std::size(keys))];
       c[key] = value_for(key);
     }
+    // Stepping lines with deep nesting: in the count itself, or beside it.
+    if (pick(6) == 0 && (c["op"] == "step" || c["op"] == "advance")) {
+      const char* count = c["op"] == "step" ? "frames" : "seconds";
+      Json& target = pick(2) ? c[count] : c["extra"];
+      if (target.is_null()) target = value_for(count);
+      target = nest(target, 1 + pick(pick(2) ? 50 : ob::fuzz::JsonMutator::kMaxDepth - 2));
+    }
     return c.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 
@@ -138,6 +160,12 @@ class CommandMaker {
     if (key == "reachable") return pick(3) == 0 ? Json(nullptr) : Json(pick(2) == 0);
     if (key == "text") return pick(2) ? Json("Ann") : hostile();
     return hostile();
+  }
+
+  Json nest(Json inner, size_t depth) {
+    const bool arrays = pick(2) == 0;
+    for (size_t i = 0; i < depth; ++i) inner = arrays ? Json::array({std::move(inner)}) : Json::object({{"a", std::move(inner)}});
+    return inner;
   }
 
   Json hostile_number() {
@@ -185,6 +213,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       }
     }
   }
+  catalogue().ids.push_back("chain_top");
+  catalogue().ids.push_back("chain_end");
   for (const auto& name : ob::TypeRegistry::instance().names())
     if (std::find(catalogue().types.begin(), catalogue().types.end(), name) == catalogue().types.end())
       catalogue().types.push_back(name);
@@ -233,6 +263,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.network = false;
   ob::Engine engine(config, store);
   if (!engine.load_scene("demo")) ob::fuzz::fault("the demo scene does not load");
+  // Below one object of the scene hangs a chain of parents deeper than any scene file may nest
+  // (only code makes such chains); commands reach its ends by the ids "chain_top" and
+  // "chain_end".
+  {
+    ob::World& world = *engine.world();
+    const auto& objects = world.objects();
+    ob::GameObject* at = objects[size % objects.size()].get();
+    const size_t depth = size % 8 == 0 ? 20000 : 1 + size % 300;
+    for (size_t i = 0; i < depth; ++i) {
+      const bool last = i + 1 == depth;
+      at = world.create(i == 0 ? "chain_top" : last ? "chain_end" : "chain" + std::to_string(i), "chain", at);
+      at->transform.position = {0.5f, 0.f, 0.f};
+    }
+  }
   ob::Driver driver(engine);
   size_t fed = 0;
   for (const std::string& raw : split_lines(std::string(reinterpret_cast<const char*>(data), size))) {

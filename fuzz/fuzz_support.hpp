@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace ob::fuzz {
 
@@ -33,6 +34,7 @@ inline void check(bool ok, const std::string& what) {
 // this world.
 inline void check_structure(const World& w) {
   std::unordered_set<const GameObject*> live;
+  std::unordered_set<const GameObject*> reaches_root;
   for (const auto& o : w.objects()) live.insert(o.get());
   auto check_ref = [&](const Json& ref, const std::string& where) {
     if (ref.is_null()) return;
@@ -56,9 +58,14 @@ inline void check_structure(const World& w) {
       check(listed, o->id + ": not among its parent's children");
     }
     for (const GameObject* c : o->children()) check(c->parent() == o.get(), o->id + ": child with another parent");
+    // Up to the root or an object already known to reach it: linear even for very deep chains.
     size_t depth = 0;
-    for (const GameObject* a = o->parent(); a; a = a->parent())
+    std::vector<const GameObject*> path{o.get()};
+    for (const GameObject* a = o->parent(); a && !reaches_root.count(a); a = a->parent()) {
       check(++depth <= w.objects().size(), o->id + ": parent chain has a cycle");
+      path.push_back(a);
+    }
+    reaches_root.insert(path.begin(), path.end());
     for (const auto& c : o->components()) {
       check(&c->object() == o.get(), o->id + ": component " + c->type().name + " belongs elsewhere");
       if (c->removed()) continue;

@@ -1,8 +1,8 @@
 #pragma once
 // A structure-aware mutation step for JSON inputs: picks a node of the document and makes it
 // hostile in the ways a broken or malicious file would (a value of the wrong type, a missing
-// entry, a reference to nothing, a huge array, deep nesting, a duplicated id, an unknown
-// field). Inputs that are not JSON fall back to libFuzzer's byte mutations.
+// entry, a reference to nothing, a huge array, deep nesting, a long chain of parents, a
+// duplicated id, an unknown field). Inputs that are not JSON fall back to libFuzzer's byte mutations.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -30,7 +30,7 @@ class JsonMutator {
     Slot& s = slots[pick(slots.size())];
     ids_.clear();
     collect_ids(doc);
-    switch (pick(11)) {
+    switch (pick(12)) {
       case 0: *s.node = wrong_type(*s.node); return true;
       case 1: return remove(s);
       case 2: *s.node = reference(); return true;
@@ -41,6 +41,7 @@ class JsonMutator {
       case 7: *s.node = edge_number(); return true;
       case 8: *s.node = *slots[pick(slots.size())].node; return true;  // splice another subtree
       case 9: return retarget_parent(doc);
+      case 10: return chain_parents(doc);
       default: *s.node = long_text(); return true;
     }
   }
@@ -168,6 +169,28 @@ class JsonMutator {
     Json& o = doc["objects"][pick(doc["objects"].size())];
     if (!o.is_object()) return false;
     o["parent"] = (pick(2) ? "#" : "") + ids_[pick(ids_.size())];  // may be itself or a descendant
+    return true;
+  }
+
+  // A long chain of parents: new objects, each the child of the one before, hung below an
+  // existing object, listed parents first or children first (the loader bounds the depth).
+  bool chain_parents(Json& doc) {
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) return false;
+    Json& objects = doc["objects"];
+    const size_t length = 1 + pick(pick(2) ? 300 : 1400);
+    const std::string stem = "chain" + std::to_string(pick(1000)) + "_";
+    Json links = Json::array();
+    for (size_t i = 0; i < length; ++i) {
+      Json o = {{"id", stem + std::to_string(i)}};
+      if (i > 0) {
+        o["parent"] = stem + std::to_string(i - 1);
+      } else if (!ids_.empty()) {
+        o["parent"] = ids_[pick(ids_.size())];
+      }
+      links.push_back(std::move(o));
+    }
+    if (pick(2)) std::reverse(links.begin(), links.end());
+    for (Json& o : links) objects.push_back(std::move(o));
     return true;
   }
 

@@ -3,6 +3,7 @@
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
 #include "platform/scene_loader.hpp"
+#include "platform/secret_env.hpp"
 #include "sim/cli_checks.hpp"
 #include "sim/driver.hpp"
 #include "sim/scene_check.hpp"
@@ -25,6 +26,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How long a closing game waits for online writes still on their way (a credit just earned).
+constexpr std::chrono::milliseconds kSettleOnline{3000};
 
 std::filesystem::path default_scenes_dir(const char* /*argv0*/) {
   // Installed next to the binary, else the source tree the binary was built from.
@@ -183,7 +187,8 @@ int main(int argc, char** argv) {
   config.headless = !play->parsed() && drive->parsed();
   config.data_dir = data_dir;
   config.tree_url = tree_url;
-  if (const char* token = std::getenv("OREBASE_TREE_TOKEN")) config.tree_token = token;
+  config.tree_token = ob::take_secret_env("OREBASE_TREE_TOKEN");
+  if (const char* ca_file = std::getenv("OREBASE_CA_FILE")) config.ca_file = ca_file;
   config.check_url = check_url;
   config.allow_insecure_http = allow_http;
   if (!network.empty()) config.network = network == "online";
@@ -206,7 +211,9 @@ int main(int argc, char** argv) {
       std::cerr << "orebase: " << error << "\n";
       return 1;
     }
-    return driver.run(std::cin, std::cout);
+    const int code = driver.run(std::cin, std::cout);
+    engine.settle_online(kSettleOnline);
+    return code;
   }
 
 #ifdef OREBASE_HAS_APP
@@ -216,7 +223,9 @@ int main(int argc, char** argv) {
   options.frames = frames;
   if (!drive_script.empty()) options.drive_script = drive_script;
   options.benchmark = benchmark;
-  return ob::run_app(engine, options);
+  const int code = ob::run_app(engine, options);
+  engine.settle_online(kSettleOnline);
+  return code;
 #else
   // Without the desktop front end the game runs as the driver on its first scene.
   ob::Driver driver(engine);
@@ -225,6 +234,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cerr << "orebase: built without the desktop front end; reading driver commands on stdin\n";
-  return driver.run(std::cin, std::cout);
+  const int code = driver.run(std::cin, std::cout);
+  engine.settle_online(kSettleOnline);
+  return code;
 #endif
 }

@@ -16,7 +16,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache files beside the scripts
 sys.path.insert(0, os.path.dirname(__file__))
-from scenegen import Level, Scene, SceneError, TEXT_DIM, box, call, load_types, ref, vis, warn
+from scenegen import Level, Scene, SceneError, TEXT_DIM, box, call, load_types, ref, show, vis, warn
 
 # =========================================================================================
 # TUNING: every number a balance pass may change, per level.
@@ -91,13 +91,10 @@ TUNING = {
             # defence
             70: ("turret_1", (5, 15, 20, 0), 0),
             71: ("turret_2", (15, 45, 50, 20), 1),
-            # the launch tower brings the launch button; it costs more than a cargo
-            80: ("launch", (550, 400, 400, 400), 2),
         },
         "chains": [[40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 58],
                    [60, 61, 62, 63, 64, 65, 66, 67, 68, 69],
-                   [70, 71],
-                   [80]],
+                   [70, 71]],
         "gates": {"gate_1": {"need": 3, "timer": 2, "holders": [43, 62, 70]},
                   "gate_2": {"need": 3, "timer": 2, "holders": [48, 66, 71]}},
         "money": {"Money": 1, "Enable_Thief_in": 120},
@@ -169,13 +166,10 @@ TUNING = {
             140: ("turret_1", (5, 30, 35, 5), 0),
             141: ("turret_2", (15, 70, 80, 25), 1),
             142: ("turret_3", (30, 130, 135, 50), 2),
-            # the launch tower brings the launch button; it costs more than a cargo
-            180: ("launch", (1300, 1000, 1000, 1000), 3),
         },
         "chains": [[100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115],
                    [120, 121, 122, 123, 124, 125, 126, 127, 128],
-                   [140, 141, 142],
-                   [180]],
+                   [140, 141, 142]],
         "gates": {"gate_1": {"need": 3, "timer": 2, "holders": [103, 122, 140]},
                   "gate_2": {"need": 3, "timer": 2, "holders": [108, 124, 141]},
                   "gate_3": {"need": 3, "timer": 2, "holders": [111, 126, 142]}},
@@ -224,7 +218,7 @@ LAYOUT = {
         "spaceman": (0, -4), "station": (0, 2), "sign": (0, -9),
         "deposits": [("Crystal", 1, (-9, 8)), ("Meteorite", 1, (9, 8)), ("Gold", 1, (0, 12)),
                      ("Gold", 2, (-9, 45)), ("Crystal", 2, (9, 47)), ("Meteorite", 2, (-9, 88)), ("Gold", 3, (9, 85))],
-        "ship": (11, -11), "launch": (15, -13),
+        "ship": (11, -11),
         "camera": {"start": (0, 0), "bounds": (-14, 14, 76, -18),
                    "spots": [("Base", (0, 14, -13)), ("Field", (0, 14, 21)), ("Summit", (0, 14, 64))]},
         "oil_field": {"at": (-10, -13), "barrels": grid((-13, -11, -9, -7), (-7, -10))},
@@ -238,7 +232,7 @@ LAYOUT = {
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, 12)}, "drill_gold": {"at": (-14, 50)},
             "oil_pump": {"at": (-4, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (13, 89)},
-            "solar_1": {"at": (14, 0)}, "solar_2": {"at": (-13, 89)}, "training": {"at": (-15, -13)},
+            "solar_1": {"at": (10, -3)}, "solar_2": {"at": (-13, 89)}, "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (13, 27), "rocks": grid((5, 8, 11), (32, 35))},
             "heavy_crystal": {"at": (-13, 27), "rocks": grid((-11, -8, -5), (32, 35))},
             "heavy_gold": {"at": (-13, 67), "rocks": grid((-11, -8, -5), (72, 75))},
@@ -252,7 +246,7 @@ LAYOUT = {
             "route_crystal": {"at": (-3, 27), "route": [(-5, 32), (-11, 32), (-11, 35), (-5, 35), (-2, 10)]},
             "route_gold": {"at": (-3, 67), "route": [(-5, 72), (-11, 72), (-11, 75), (-5, 75), (-2, 52)]},
             "turret_1": {"at": (-10, -2)}, "turret_2": {"at": (6, 38)},
-            "turret_paid": {"at": (5, 14), "slot": 7}, "money": {"at": (-6, 27)},
+            "turret_paid": {"at": (5, 14), "slot": 2}, "money": {"at": (-6, 27)},
             "exchange": {"at": (7, -5), "slot": 1}, "beacon": {"at": (0, 90)},
         },
         "gates": {"gate_1": {"at": (0, 20), "width": 6, "yaw": 0, "view": (0, 14)},
@@ -266,12 +260,12 @@ LAYOUT = {
                    ("ground_b", (38, 0), (32, 32), "GroundIce"), ("bridge_2", (38, 19), (6, 6), "Bridge"),
                    ("ground_c", (38, 38), (32, 32), "GroundIce"), ("bridge_3", (19, 38), (6, 6), "Bridge"),
                    ("ground_d", (0, 38), (32, 32), "GroundIce")],
-        "spaceman": (0, -5), "station": (0, 0), "sign": (0, -10),
+        "spaceman": (0, -5), "station": (0, 0), "sign": (0, -14),
         "deposits": [("Crystal", 1, (-8, 9)), ("Gold", 1, (8, 9)), ("Meteorite", 1, (-10, -2)),
                      ("Meteorite", 2, (46, 8)), ("Crystal", 2, (46, -8)),
                      ("Crystal", 3, (46, 46)), ("Gold", 2, (30, 48)),
                      ("Gold", 3, (-8, 46)), ("Meteorite", 3, (8, 46))],
-        "ship": (10, -10), "launch": (14, -13),
+        "ship": (10, -10),
         "camera": {"start": (0, 0), "bounds": (-13, 51, 40, -26),
                    "spots": [("Base", (0, 14, -13)), ("East", (38, 14, -13)), ("Lake", (38, 14, 22)),
                              ("North", (0, 14, 22))]},
@@ -284,9 +278,9 @@ LAYOUT = {
         },
         "raider": {"pad": (50, 0), "base": (0, -3.5), "exit": (52, 12)},
         "machines": {
-            "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, -5)}, "drill_gold": {"at": (50, 14)},
+            "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, -8)}, "drill_gold": {"at": (50, 14)},
             "oil_pump": {"at": (-1, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (26, 26)},
-            "power_3": {"at": (13, 50)}, "solar_1": {"at": (14, 2)}, "solar_2": {"at": (13, 26)},
+            "power_3": {"at": (13, 50)}, "solar_1": {"at": (10, -3)}, "solar_2": {"at": (13, 26)},
             "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (30, -12), "rocks": grid((28, 31, 34), (-6, -3))},
             "heavy_crystal": {"at": (48, 27), "rocks": grid((38, 41, 44), (30, 33))},
@@ -301,7 +295,7 @@ LAYOUT = {
             "route_crystal": {"at": (36, 26), "route": [(38, 30), (44, 30), (44, 33), (38, 33), (38, 8)]},
             "route_gold": {"at": (-3, 26), "route": [(-5, 30), (-11, 30), (-11, 33), (-5, 33), (-3, 8)]},
             "turret_1": {"at": (-4, -9)}, "turret_2": {"at": (33, -10)}, "turret_3": {"at": (41, 37)},
-            "turret_paid": {"at": (12, 4), "slot": 7}, "money": {"at": (26, 10)},
+            "turret_paid": {"at": (12, 4), "slot": 2}, "money": {"at": (26, 10)},
             "exchange": {"at": (6, -6), "slot": 1},
         },
         "gates": {"gate_1": {"at": (19, 0), "width": 6, "yaw": 90, "view": (14, 0)},
@@ -367,7 +361,7 @@ def build_level(name):
         machines[key] = (spot["at"], key)
         if canvas:
             canvases[key] = canvas
-    shop(lv, t, machines, canvases, lay["ship"], lay["launch"])
+    shop(lv, t, machines, canvases, lay["ship"])
     lv.tutorial(t["chains"][0][0], PAGES, lay["arrows"] + [[machines[t["shop"][t["chains"][0][0]][0]][0]]])
     lv.help_offer()
     for gate, g in lay["gates"].items():
@@ -479,23 +473,19 @@ def produce_info(t, key):
     return 0, 0
 
 
-def shop(lv, t, machines, canvases, ship_at, launch_at):
+def shop(lv, t, machines, canvases, ship_at):
     """Shop elements for every machine of the table, their chains, and the ship."""
     lv.shop_panel("panel_defence", "Defence post", "Energy turret: shoots thieves of loose goods.",
                   call("panel_defence", "MultifunctionalBTN", "Buy"), is_shop=False, multifunctional=True)
     for index, (key, price, level) in sorted(t["shop"].items()):
-        if key == "launch":
-            continue
         pos, machine = machines[key]
         title, desc = TITLES[key]
         produces, cycle = produce_info(t, key)
         shared = "panel_defence" if key.startswith("turret_") and key != "turret_paid" else None
         lv.shop_element(index, machine, pos, title, desc, price, level=level, produces=produces, cycle=int(cycle),
                         panel=shared, canvas=canvases.get(key))
-    launch = [i for i, row in t["shop"].items() if row[0] == "launch"][0]
-    _, price, level = t["shop"][launch]
     s = t["ship"]
-    lv.ship(ship_at, s["Need_Total_Resurces"], s["Need_Energy"], launch, price, level, launch_at)
+    lv.ship(ship_at, s["Need_Total_Resurces"], s["Need_Energy"])
     for c in t["chains"]:
         lv.chain(c)
     lv.check_economy()
@@ -563,16 +553,16 @@ def main_menu():
         sc.button(f"btn_{n}", "Play", (x, 270, 280, 70), [call("menu", "Main_Menu", op)], parent=g)
         # The state under the button: "Passed" or "Not Available" when the menu says so.
         sc.label(f"text_{n}", "Open", (x, 345, 280, 34), parent=g, color=TEXT_DIM)
-    sc.button("delete_all", "Delete all progress", (340, 600, 280, 44), [call("menu", "Main_Menu", "Delete_All")],
-              parent="box")
-    sc.button("start_over", "Start over", (660, 600, 280, 44), [call("reset", "Reset_Game", "to_Reset_Game")],
-              parent="box")
+    # Both wipe the whole save, so each asks first.
+    sc.button("delete_all", "Delete all progress", (340, 600, 280, 44), [show("delete_confirm")], parent="box")
+    sc.button("start_over", "Start over", (660, 600, 280, 44), [show("start_over_confirm")], parent="box")
     sc.add("reset", name="Reset_Game", components=[{"type": "Reset_Game"}])
     sc.panel("reload_panel", (340, 220, 600, 140), parent="box", blocks=False)
     sc.label("reload_text", "Both bases are done. Start again from nothing?", (360, 235, 560, 34),
              parent="reload_panel")
-    sc.button("reload_button", "Start again", (540, 295, 200, 50), [call("menu", "Main_Menu", "Delete_All")],
-              parent="reload_panel")
+    sc.button("reload_button", "Start again", (540, 295, 200, 50), [show("delete_confirm")], parent="reload_panel")
+    sc.confirm("delete_confirm", [call("menu", "Main_Menu", "Delete_All")], parent="ui")
+    sc.confirm("start_over_confirm", [call("reset", "Reset_Game", "to_Reset_Game")], parent="ui")
     sc.panel("loading", (440, 300, 400, 100), parent="ui", blocks=False)
     sc.label("loading_text", "Loading...", (460, 330, 360, 40), parent="loading")
     sc.add("menu", name="Main_Menu", components=[{"type": "Main_Menu", "fields": {

@@ -177,7 +177,7 @@ class Scene:
         return bool(o) and any(c["type"] == type for c in o["components"])
 
     # ---- UI ------------------------------------------------------------------------------
-    def panel(self, id, rect, parent=None, active=False, color=(0.05, 0.07, 0.12, 0.92), blocks=True,
+    def panel(self, id, rect, parent=None, active=False, color=(0.05, 0.07, 0.12, 0.97), blocks=True,
               ledger=None):
         """A panel: a frame image that its children lie within. `blocks` adds the overlay
         counter so that world taps are ignored while it is shown."""
@@ -189,8 +189,10 @@ class Scene:
         return id
 
     def label(self, id, text, rect, parent=None, color=(1, 1, 1, 1), size=None, active=True, overlay=False,
-              extra=()):
+              extra=(), centered=False):
         f = {"text": text, "rect": list(rect)}
+        if centered:
+            f["centered"] = True
         if color != (1, 1, 1, 1):
             f["color"] = list(color)
         if size:
@@ -224,6 +226,21 @@ class Scene:
             f["fill_amount"] = fill
         self.add(id, parent=parent, active=active, components=[{"type": "Image", "fields": f}])
         return ref(id, "Image")
+
+    def confirm(self, id, on_confirm, parent, ledger=None, text="Delete all progress? This cannot be undone",
+                action="Delete", back=None):
+        """A confirmation panel: the destructive action runs only from its confirm button. Cancel
+        returns to the panel `back`, if given."""
+        self.panel(id, (390, 250, 500, 180), parent=parent, ledger=ledger, blocks=ledger is not None,
+                   color=(0.16, 0.05, 0.05, 0.97))
+        self.label(id + "_text", text, (410, 272, 460, 60), parent=id, size=22)
+        self.button(id + "_cancel", "Cancel", (410, 366, 200, 44), [show(id, False)] + ([show(back)] if back else []),
+                    parent=id)
+        self.button(id + "_delete", action, (670, 366, 200, 44), [show(id, False), *on_confirm], parent=id,
+                    color=DANGER)
+        return id
+
+    # ---- services ------------------------------------------------------------------------
 
     # ---- checks --------------------------------------------------------------------------
     def _parent_chain(self, id):
@@ -347,13 +364,21 @@ class Scene:
         if problems:
             raise SceneError(f"{self.name}:\n  " + "\n  ".join(problems))
 
+    def drawing_order(self):
+        """Objects in the order the window draws them: the menus and dialogs (everything under
+        an object named in `on_top`) after the rest, so that they cover the HUD and guidance."""
+        top = getattr(self, "on_top", ())
+        def raised(o):
+            return any(p in top for p in [o["id"], *self._parent_chain(o["id"])])
+        return [o for o in self.objects if not raised(o)] + [o for o in self.objects if raised(o)]
+
     def to_json(self):
         doc = {"scene": self.name}
         if self.comment:
             doc["comment"] = self.comment
         doc["materials"] = self.materials
         objs = []
-        for o in self.objects:
+        for o in self.drawing_order():
             o = dict(o)
             if not o["components"]:
                 del o["components"]
@@ -399,6 +424,12 @@ PALETTE = {
 KINDS = ("Barrel", "Crystal", "Meteorite", "Gold")
 CARRY_LIMITS = {"Barrel": 10, "Crystal": 15, "Meteorite": 20, "Gold": 15}
 TEXT_DIM = (0.75, 0.78, 0.85, 1)
+HUD_PANEL = (0.04, 0.05, 0.09, 0.72)
+DANGER = (0.85, 0.25, 0.2, 1)
+LAUNCH = (0.3, 0.85, 0.45, 1)
+ICONS = {"Barrel": "barrel_icon", "Crystal": "crystal_icon", "Meteorite": "meteorite_icon", "Gold": "gold_icon"}
+# Bottom bar slots: the base's own buttons left of the middle, the game's right.
+BAR_X = {0: 240, 1: 368, 2: 496, 3: 880, 4: 1008, 5: 1136}
 TEXT_WARN = (1.0, 0.45, 0.35, 1)
 TEXT_ON_BUTTON = (0.08, 0.08, 0.12, 1)
 CENTER_PANEL = (340, 160, 600, 420)
@@ -417,6 +448,7 @@ class Level(Scene):
         self.chains = []        # lists of Index, in chain order
         self.gate_levels = {}   # gate id -> local_Level after it opens
         self.sounds = {}
+        self.on_top = ("hud_shop", "hud_menus")
 
     # ---- shared pieces -------------------------------------------------------------------
     def sound(self, clip):
@@ -457,35 +489,32 @@ class Level(Scene):
     # ---- ledger and HUD ------------------------------------------------------------------
     def hud(self):
         self.add("hud", name="HUD")
-        self.add("hud_carried", parent="hud")
-        self.add("hud_deposits", parent="hud")
-        self.add("hud_ads", parent="hud")
-        self.add("hud_bar", parent="hud")
-        self.add("hud_nav", parent="hud")
+        for group in ("hud_carried", "hud_deposits", "hud_ads", "hud_bar", "hud_nav", "hud_menus"):
+            self.add(group, parent="hud")
 
     def ledger(self, visuals):
-        """The ledger with its labels, warning rigs, banners and sounds. `visuals` holds the
+        """The ledger with its counters, warning rigs, banners and sounds. `visuals` holds the
         carried-unit visuals per kind (from spaceman())."""
-        names = {"Barrel": "Oil", "Crystal": "Crystal", "Meteorite": "Meteorite", "Gold": "Gold"}
-        colors = {"Barrel": (0.8, 0.8, 0.8, 1), "Crystal": (0.5, 0.9, 1, 1), "Meteorite": (0.85, 0.6, 0.45, 1),
-                  "Gold": (1, 0.85, 0.3, 1)}
+        # What the astronaut carries, top left; the deposits, top right. Each counter has its icon.
+        self.panel("carried_panel", (10, 10, 180, 160), parent="hud_carried", active=True, blocks=False,
+                   color=HUD_PANEL)
+        self.label("carried_title", "Carrying", (20, 14, 160, 22), parent="carried_panel", color=TEXT_DIM, size=16)
         for i, k in enumerate(KINDS):
-            y = 10 + 34 * i
-            self.label(f"carried_{k.lower()}_caption", names[k], (10, y, 96, 30), parent="hud_carried",
-                       color=colors[k], size=20)
-            self.label(f"carried_{k.lower()}_text", f"0 / {CARRY_LIMITS[k]}", (110, y, 110, 30), parent="hud_carried",
-                       extra=[rig("Idle", state("Idle"), state("Image_Red_Spark", 0.5, loop=False))])
-            self.label(f"deposit_{k.lower()}_caption", names[k], (1040, y, 100, 30), parent="hud_deposits",
-                       color=colors[k], size=20)
-            self.label(f"deposit_{k.lower()}_text", "0", (1145, y, 125, 30), parent="hud_deposits")
-        self.label("energy_caption", "Energy", (1040, 146, 100, 30), parent="hud_deposits", color=(0.6, 0.8, 1, 1))
-        self.label("energy_text", "0", (1145, 146, 125, 30), parent="hud_deposits")
+            y = 40 + 32 * i
+            self.image(f"carried_{k.lower()}_icon", (20, y, 28, 28), parent="carried_panel", sprite=ICONS[k])
+            self.label(f"carried_{k.lower()}_text", f"0 / {CARRY_LIMITS[k]}", (56, y, 124, 28), parent="carried_panel",
+                       size=22, extra=[rig("Idle", state("Idle"), state("Image_Red_Spark", 0.5, loop=False))])
+        self.panel("deposits_panel", (1090, 10, 180, 256), parent="hud_deposits", active=True, blocks=False,
+                   color=HUD_PANEL)
+        self.label("deposits_title", "Deposits", (1100, 14, 160, 22), parent="deposits_panel", color=TEXT_DIM, size=16)
+        for i, k in enumerate(KINDS):
+            self.counter(f"deposit_{k.lower()}", ICONS[k], i)
+        self.counter("energy", "energy_icon", 4)
         # The error banner and, for the gates message, a gate sign beside it.
-        self.panel("banner", (390, 56, 500, 60), parent="hud", blocks=False, color=(0.35, 0.05, 0.05, 0.92))
+        self.panel("banner", (390, 56, 500, 60), parent="hud", blocks=False, color=(0.35, 0.05, 0.05, 0.95))
         self.label("banner_text", "", (400, 66, 380, 40), parent="banner", color=(1, 0.9, 0.85, 1))
         self.button("banner_close", "X", (840, 66, 40, 40), [show("banner", False)], parent="banner")
-        self.image("banner_gate", (790, 66, 40, 40), parent="hud", sprite="gate_closed", active=False,
-                   color=(1, 0.4, 0.3, 1))
+        self.image("banner_gate", (790, 66, 40, 40), parent="hud", sprite="gate_closed", active=False)
         f = {"Global_Level": self.global_level, "cursorNull": "cursor_null", "Energy_Text": ref("energy_text", "Label"),
              "Transfer_Audio": self.sound("transfer"), "Error_Audio": self.sound("error"),
              "Buying_Error_GUI": ref("banner"), "Buying_Error_Camera": ref("banner_gate"),
@@ -500,17 +529,39 @@ class Level(Scene):
             f[arrays[k]] = [ref(v) for v in visuals[k]]
         self.add(LEDGER, name="GameController", components=[{"type": "GameController", "fields": f}])
 
+    def counter(self, id, icon, row):
+        """One row of the deposits panel: an icon and the label `id`_text."""
+        y = 40 + 32 * row
+        self.image(id + "_icon", (1100, y, 28, 28), parent="deposits_panel", sprite=icon)
+        self.label(id + "_text", "0", (1136, y, 126, 28), parent="deposits_panel", size=22)
+        return ref(id + "_text", "Label")
+
     def bar_button(self, slot, id, text, on_click, active=True, extra=()):
-        """A button of the bottom bar (slot 0 to 7)."""
-        return self.button(id, text, (240 + 128 * slot, 672, 120, 40), on_click, parent="hud_bar", active=active,
+        """A button of the bottom bar: slots 0 to 2 are the base's own (ship, exchange, turret),
+        left; 3 to 5 the game's (rubies, settings, menu), right."""
+        return self.button(id, text, (BAR_X[slot], 672, 120, 40), on_click, parent="hud_bar", active=active,
                            extra=extra)
 
     def scene_buttons(self):
-        self.bar_button(4, "btn_main_menu", "Menu", [call(LEDGER, "GameController", "to_MainMenu")])
-        self.bar_button(5, "btn_restart", "Restart", [call(LEDGER, "GameController", "Restart")])
-        self.bar_button(6, "btn_reset", "Reset all", [call(LEDGER, "GameController", "to_Reset_Game")])
+        """The game menu: back to the main menu, the level again, or the whole save wiped
+        (after a confirmation)."""
+        self.bar_button(5, "btn_menu", "Menu", [show("game_menu")])
+        p = "game_menu"
+        self.panel(p, (440, 180, 400, 340), parent="hud_menus", ledger=LEDGER)
+        self.label(p + "_title", "Game menu", (460, 192, 360, 34), parent=p, size=28)
+        self.button("btn_main_menu", "Main menu", (500, 240, 280, 44), [call(LEDGER, "GameController", "to_MainMenu")],
+                    parent=p)
+        self.button("btn_restart", "Restart this level", (500, 296, 280, 44),
+                    [call(LEDGER, "GameController", "Restart")], parent=p)
+        # Well apart from the rest: it wipes every level.
+        self.button("btn_reset", "Reset all", (500, 384, 280, 44), [show(p, False), show("reset_confirm")], parent=p,
+                    color=DANGER)
+        self.button(p + "_close", "Close", (640, 460, 180, 44), [show(p, False)], parent=p)
+        self.confirm("reset_confirm", [call(LEDGER, "GameController", "to_Reset_Game")], parent="hud_menus",
+                     ledger=LEDGER, back=p)
 
     # ---- astronaut -----------------------------------------------------------------------
+
     def spaceman(self, position, dig_seconds, speed=3.5):
         """The astronaut with its dig rig, click and dig sounds, carried visuals and marker.
         Returns the carried visuals per kind. Approach points are wired by approach_points()."""
@@ -547,9 +598,10 @@ class Level(Scene):
             f[key + "_1"], f[key + "_2"] = ref(pair[0]), ref(pair[1])
         ops = [("Station", "Go_to_Deposit"), ("Crystal", "toCrystal"), ("Meteorite", "toMeteorite"),
                ("Gold", "toGold")]
+        self.label("walk_title", "Walk to", (1110, 276, 160, 22), parent="hud_nav", color=TEXT_DIM, size=16)
         for i, (text, op) in enumerate(ops):
-            self.button(f"btn_to_{text.lower()}", text, (1110, 260 + 40 * i, 160, 34), [call("Spaceman", "Spaceman", op)],
-                        parent="hud_nav")
+            self.button(f"btn_to_{text.lower()}", text, (1110, 300 + 38 * i, 160, 34),
+                        [call("Spaceman", "Spaceman", op)], parent="hud_nav")
 
     def point(self, id, position, y=0.0, parent=None):
         x, z = position
@@ -597,13 +649,19 @@ class Level(Scene):
                      "Spaceman": ref("Spaceman"), "Click_Sound": self.sound("click")}}])
         self.add("main_camera", name="Main Camera", tag="MainCamera", parent="camera_rig", rotation=(55, 0, 0),
                  components=[{"type": "Camera", "fields": {"field_of_view": 60, "background": [*PALETTE["Space"], 1]}}])
-        self.button("btn_cam_spaceman", "Me", (1110, 430, 160, 34),
-                    [call("camera_rig", "CameraController", "Go_to_Spaceman")], parent="hud_nav")
+        self.label("view_title", "View", (1110, 458, 160, 22), parent="hud_nav", color=TEXT_DIM, size=16)
+        views = [("btn_cam_spaceman", "Me", [call("camera_rig", "CameraController", "Go_to_Spaceman")], [])]
         for i, (caption, p) in enumerate(spots):
             id = f"btn_cam_{i + 1}"
-            self.button(id, caption, (1110, 470 + 40 * i, 160, 34), [call(id, "Cam_miniButton_S", "Move_Camera")],
-                        parent="hud_nav", extra=[{"type": "Cam_miniButton_S", "fields": {
-                            "Camera": ref("camera_rig"), "Click": self.sound("click"), "Space_Position_S": list(p)}}])
+            views.append((id, caption, [call(id, "Cam_miniButton_S", "Move_Camera")], [{"type": "Cam_miniButton_S", "fields": {
+                "Camera": ref("camera_rig"), "Click": self.sound("click"), "Space_Position_S": list(p)}}]))
+        if len(views) > 5:
+            raise SceneError(f"{self.name}: {len(views) - 1} camera spots; the view column holds four")
+        # Two columns when there are more than three spots, so the column ends above the bar.
+        for i, (id, caption, on_click, extra) in enumerate(views):
+            col, row = (i % 2, i // 2) if len(views) > 4 else (0, i)
+            w = 78 if len(views) > 4 else 160
+            self.button(id, caption, (1110 + 82 * col, 482 + 38 * row, w, 34), on_click, parent="hud_nav", extra=extra)
         self.add("joystick", name="Joystick", parent="hud", components=[
             {"type": "JoystickBTN", "fields": {"GameController": self.L}},
             {"type": "Joystick", "fields": {"rect": [30, 470, 180, 180],
@@ -611,27 +669,35 @@ class Level(Scene):
                                             "on_up": [call("joystick", "JoystickBTN", "OnPointerUp")]}}])
 
     def settings(self):
-        self.bar_button(3, "btn_settings", "Settings", [show("settings_panel")])
-        self.panel("settings_panel", (440, 200, 400, 340), parent="hud", ledger=LEDGER)
-        self.label("settings_title", "Settings", (460, 210, 360, 34), parent="settings_panel", size=28)
-        self.label("settings_speed_caption", "Camera speed", (460, 255, 150, 30), parent="settings_panel")
-        self.add("speed_slider", parent="settings_panel", components=[{"type": "Slider", "fields": {
-            "min_value": 0.1, "max_value": 1, "value": 0.3, "rect": [615, 255, 200, 30],
+        self.bar_button(4, "btn_settings", "Settings", [show("settings_panel")])
+        p = "settings_panel"
+        self.panel(p, (390, 130, 500, 440), parent="hud_menus", ledger=LEDGER)
+        self.label("settings_title", "Settings", (410, 142, 460, 34), parent=p, size=28)
+        self.label("settings_speed_caption", "Camera speed", (410, 192, 170, 30), parent=p)
+        self.add("speed_slider", parent=p, components=[{"type": "Slider", "fields": {
+            "min_value": 0.1, "max_value": 1, "value": 0.3, "rect": [590, 192, 280, 30],
             "on_value_changed": [call("menu", "Menu", "Set_Camera_Speed")]}}])
-        self.label("settings_sound_caption", "Sound", (460, 310, 150, 30), parent="settings_panel")
-        self.add("sound_button", parent="settings_panel", components=[
-            {"type": "Image", "fields": {"sprite": "sound_on", "rect": [615, 300, 50, 50]}},
-            {"type": "Button", "fields": {"rect": [615, 300, 50, 50], "on_click": [call("menu", "Menu", "Change_Audio")]}}])
+        self.label("settings_sound_caption", "Sound", (410, 244, 170, 30), parent=p)
+        self.add("sound_button", parent=p, components=[
+            {"type": "Button", "fields": {"rect": [590, 236, 46, 46], "color": [0.2, 0.24, 0.34, 1],
+                                          "on_click": [call("menu", "Menu", "Change_Audio")]}},
+            {"type": "Image", "fields": {"sprite": "sound_on", "rect": [596, 242, 34, 34]}}])
         self.overlays.add("sound_button")  # the icon is the button's own image
-        self.label("audio_text", "ON", (680, 310, 80, 30), parent="settings_panel")
+        self.label("audio_text", "ON", (650, 244, 80, 30), parent=p)
+        # The music and effects volumes.
         for row, (kind, op) in enumerate([("Music", "Set_Music_Volume"), ("Effects", "Set_Effects_Volume")]):
-            y = 365 + 45 * row
-            self.label(f"settings_{kind.lower()}_caption", kind, (460, y, 150, 30), parent="settings_panel")
-            self.add(f"{kind.lower()}_slider", parent="settings_panel", components=[{"type": "Slider", "fields": {
+            y = 300 + 46 * row
+            self.label(f"settings_{kind.lower()}_caption", kind, (410, y, 170, 30), parent=p)
+            self.add(f"{kind.lower()}_slider", parent=p, components=[{"type": "Slider", "fields": {
                 "min_value": 0, "max_value": 1, "value": 0.7 if kind == "Music" else 1.0,
-                "rect": [615, y, 200, 30], "on_value_changed": [call("menu", "Menu", op)]}}])
-        self.button("settings_close", "Close", (680, 480, 140, 44), [show("settings_panel", False)],
-                    parent="settings_panel")
+                "rect": [590, y, 280, 30], "on_value_changed": [call("menu", "Menu", op)]}}])
+        # The keys: the full list is the F1 panel.
+        self.label("settings_keys_title", "Keys", (410, 400, 460, 26), parent=p, color=TEXT_DIM, size=18)
+        self.label("settings_keys_1", "W A S D or the arrow keys move the view, like the joystick.",
+                   (410, 428, 460, 24), parent=p, size=16)
+        self.label("settings_keys_2", "F1 lists every control, F11 switches full screen.", (410, 454, 460, 24),
+                   parent=p, size=16)
+        self.button("settings_close", "Close", (730, 514, 140, 44), [show(p, False)], parent=p)
         # The menu keeps running while its panel is closed, so the sound setting applies at once.
         self.add("menu", name="Menu", parent="hud", components=[{"type": "Menu", "fields": {
             "Slider": ref("speed_slider", "Slider"), "Sound_Image": ref("sound_button", "Image"),
@@ -639,13 +705,11 @@ class Level(Scene):
             "CameraController": ref("camera_rig", "CameraController"),
             "Music_Slider": ref("music_slider", "Slider"), "Effects_Slider": ref("effects_slider", "Slider")}}])
 
-    # ---- services ------------------------------------------------------------------------
     def services(self, ads=True):
         """Connectivity watcher, rubies account and its label, interstitials, rewarded ads with
         every button of the reward table, the boost indicator and the exchange request panel."""
         self.add("internet", name="InternetController", components=[{"type": "InternetController"}])
-        self.label("rubies_caption", "Rubies", (1040, 214, 100, 30), parent="hud_deposits", color=(1, 0.35, 0.45, 1))
-        self.label("rubies_text", "0", (1145, 214, 125, 30), parent="hud_deposits")
+        self.counter("rubies", "ruby", 6)
         self.add("database", name="DATABASE", components=[{"type": "DATABASE", "fields": {
             "Point_S_Text": ref("rubies_text", "Label")}}])
         self.add("bonus", name="BonuS_Controller", components=[{"type": "BonuS_Controller", "fields": {
@@ -653,46 +717,52 @@ class Level(Scene):
         self.add("ads", name="AdsController", components=[{"type": "AdsController", "fields": {
             "Success_Audio": self.sound("success"), "GameController": self.L,
             "DATABASE": ref("database", "DATABASE")}}])
-        rows = [("Barrel", "+100 Oil", "More_Barrel_S"), ("Crystal", "+100 Crystal", "More_Crystal_S"),
-                ("Meteorite", "+100 Meteor", "More_Asteroid_S"), ("Gold", "+100 Gold", "More_Gold"),
-                ("Energy", "+10 Energy", "More_Energy")]
-        for i, (k, caption, op) in enumerate(rows):
-            y = 160 + 40 * i
-            bid = f"ad_{k.lower()}"
-            self.label(bid + "_caption", caption, (10, y, 118, 34), parent="hud_ads", color=TEXT_DIM, size=16)
-            self.button(bid, "", (132, y, 98, 34), [call("ads", "AdsController", op)], parent="hud_ads",
-                        extra=[{"type": "WatchAdsButton", "fields": {
-                            "local_Text": ref(bid + "_text", "Label"), "local_Button": ref(bid, "Button"),
-                            "AdsController": ref("ads", "AdsController")}}])
-            self.label(bid + "_text", "Watch ads", (138, y + 2, 88, 30), parent=bid, overlay=True, size=16,
-                       color=TEXT_ON_BUTTON)
-        y = 160 + 40 * 5
-        self.label("ad_x2_caption", "Boost x2", (10, y, 118, 34), parent="hud_ads", color=TEXT_DIM, size=16)
-        self.button("ad_x2", "", (132, y, 98, 34), [call("ads", "AdsController", "Play_x2")], parent="hud_ads",
-                    extra=[{"type": "x2Button", "fields": {"local_Text": ref("ad_x2_text", "Label"),
-                                                           "local_Button": ref("ad_x2", "Button"),
-                                                           "AdsController": ref("ads", "AdsController")}}])
-        self.label("ad_x2_text", "+3 Min", (138, y + 2, 88, 30), parent="ad_x2", overlay=True, size=16,
-                   color=TEXT_ON_BUTTON)
-        y += 40
-        self.image("ad_rubies_icon", (10, y + 2, 30, 30), parent="hud_ads", sprite="ruby", color=(1, 0.3, 0.4, 1))
-        self.label("ad_rubies_caption", "Rubies", (44, y, 84, 34), parent="hud_ads", color=TEXT_DIM, size=16)
-        self.button("ad_rubies", "", (132, y, 98, 34), [call("ads", "AdsController", "Free_Rubin_S")],
-                    parent="hud_ads", extra=[{"type": "Watch_Ads_BTN", "fields": {
-                        "local_Text": ref("ad_rubies_text", "Label"), "local_Button": ref("ad_rubies", "Button"),
-                        "AdsController": ref("ads", "AdsController"), "Image": ref("ad_rubies_icon")}}])
-        self.label("ad_rubies_text", "+2", (138, y + 2, 88, 30), parent="ad_rubies", overlay=True, size=16,
-                   color=TEXT_ON_BUTTON)
+        # Every reward of the table in one panel, opened from one button under the load.
+        self.button("btn_rewards", "", (10, 180, 180, 44), [show("rewards_panel")], parent="hud_ads",
+                    color=(1, 0.86, 0.35, 1))
+        self.image("btn_rewards_icon", (18, 186, 32, 32), parent="btn_rewards", sprite="ad_icon")
+        self.label("btn_rewards_text", "Free rewards", (56, 188, 130, 28), parent="btn_rewards", overlay=True, size=18,
+                   color=TEXT_ON_BUTTON, centered=True)
+        self.overlays.add("btn_rewards_icon")
+        p = "rewards_panel"
+        self.panel(p, (390, 110, 500, 470), parent="hud_menus", ledger=LEDGER)
+        self.label(p + "_title", "Free rewards", (410, 120, 460, 34), parent=p, size=28)
+        self.label(p + "_info", "Watch an advertisement to the end for each.", (410, 158, 460, 26), parent=p,
+                   color=TEXT_DIM, size=18)
+        rows = [("barrel", "barrel_icon", "100 oil", "More_Barrel_S", "WatchAdsButton", "Watch ads"),
+                ("crystal", "crystal_icon", "100 crystal", "More_Crystal_S", "WatchAdsButton", "Watch ads"),
+                ("meteorite", "meteorite_icon", "100 meteorite", "More_Asteroid_S", "WatchAdsButton", "Watch ads"),
+                ("gold", "gold_icon", "100 gold", "More_Gold", "WatchAdsButton", "Watch ads"),
+                ("energy", "energy_icon", "10 energy", "More_Energy", "WatchAdsButton", "Watch ads"),
+                ("x2", "boost_icon", "Double yield", "Play_x2", "x2Button", "+3 Min"),
+                ("rubies", "ruby", "2 rubies", "Free_Rubin_S", "Watch_Ads_BTN", "+2")]
+        for i, (k, icon, caption, op, kind, idle) in enumerate(rows):
+            y = 192 + 46 * i
+            bid = f"ad_{k}"
+            self.image(bid + "_icon", (410, y + 4, 32, 32), parent=p, sprite=icon)
+            self.label(bid + "_caption", caption, (452, y + 6, 220, 30), parent=p)
+            fields = {"local_Text": ref(bid + "_text", "Label"), "local_Button": ref(bid, "Button"),
+                      "AdsController": ref("ads", "AdsController")}
+            if kind == "Watch_Ads_BTN":
+                fields["Image"] = ref(bid + "_icon")
+            self.button(bid, "", (700, y, 170, 40), [call("ads", "AdsController", op)], parent=p,
+                        extra=[{"type": kind, "fields": fields}])
+            self.label(bid + "_text", idle, (704, y + 4, 162, 32), parent=bid, overlay=True, size=18,
+                       color=TEXT_ON_BUTTON, centered=True)
+        self.button(p + "_close", "Close", (730, 522, 140, 44), [show(p, False)], parent=p)
         # Boost indicator.
-        self.label("x2_caption", "Boost", (450, 10, 80, 30), parent="hud", color=TEXT_DIM)
-        self.label("x2_state", "Not Active", (535, 10, 130, 30), parent="hud")
-        self.label("x2_timer", "0 : 0", (670, 10, 90, 30), parent="hud")
+        # Boost indicator, in the left column under the game speed (the top middle is the base's).
+        self.panel("x2_panel", (10, 276, 180, 60), parent="hud", active=True, blocks=False, color=HUD_PANEL)
+        self.image("x2_icon", (18, 282, 24, 24), parent="x2_panel", sprite="boost_icon")
+        self.label("x2_caption", "Boost", (48, 282, 64, 24), parent="x2_panel", color=TEXT_DIM, size=18)
+        self.label("x2_timer", "0 : 0", (116, 282, 70, 24), parent="x2_panel", size=18)
+        self.label("x2_state", "Not Active", (48, 308, 138, 24), parent="x2_panel", size=18)
         self.add("x2", name="x2Controller", parent="hud", components=[{"type": "x2Controller", "fields": {
             "Actively_Text": ref("x2_state", "Label"), "Timer_Text": ref("x2_timer", "Label"),
             "GameController": self.L}}])
         # The exchange request (rubies into another platform's currency).
-        self.bar_button(2, "btn_rubies", "Rubies", [show("rubies_panel")])
-        self.rubies_panel(parent="hud", ledger=LEDGER)
+        self.bar_button(3, "btn_rubies", "Rubies", [show("rubies_panel")])
+        self.rubies_panel(parent="hud_menus", ledger=LEDGER)
 
     def rubies_panel(self, parent, ledger=None):
         blocks = ledger is not None
@@ -716,8 +786,7 @@ class Level(Scene):
 
     # ---- money and speed -----------------------------------------------------------------
     def money(self):
-        self.label("money_caption", "Money", (1040, 180, 100, 30), parent="hud_deposits", color=(0.5, 1, 0.6, 1))
-        self.label("money_text", "0", (1145, 180, 125, 30), parent="hud_deposits")
+        self.counter("money", "money_icon", 5)
         self.panel("attack_notice", (390, 120, 500, 36), parent="hud", blocks=False, color=(0.4, 0.1, 0.0, 0.92))
         self.label("attack_text", "Raiders are coming for the deposits!", (400, 122, 430, 32), parent="attack_notice",
                    color=(1, 0.85, 0.6, 1))
@@ -725,11 +794,11 @@ class Level(Scene):
         self.add("Money_Controller", name="Money_Controller", components=[{"type": "Money_Controller", "fields": {
             "Money_Text": ref("money_text", "Label"), "GameController": self.L,
             "Message_3_Attack": ref("attack_notice")}}])
-        self.button("speed_button", "", (790, 8, 140, 34), [call("speed_button", "SpeedController", "Double_the_Time")],
+        self.button("speed_button", "", (10, 232, 180, 36), [call("speed_button", "SpeedController", "Double_the_Time")],
                     parent="hud", extra=[{"type": "SpeedController", "fields": {
                         "Speed_Text": ref("speed_text", "Label")}}])
-        self.label("speed_text", "SPEED x1", (798, 10, 124, 30), parent="speed_button", overlay=True, size=20,
-                   color=TEXT_ON_BUTTON)
+        self.label("speed_text", "SPEED x1", (14, 236, 172, 28), parent="speed_button", overlay=True, size=20,
+                   color=TEXT_ON_BUTTON, centered=True)
 
     # ---- shop ----------------------------------------------------------------------------
     def shop_panel(self, id, title, description, buy, is_shop=True, multifunctional=False):
@@ -1085,13 +1154,15 @@ class Level(Scene):
         self.add(id + "_flash", parent=id, position=(0, 2.2, 1.0), active=False, visual=vis("sphere", (0.6, 0.6, 0.6), "Flash"))
         self.spot_sound(id + "_flash", "turret_fire", loop=True, on_show=True)
         bid = id + "_button"
-        x = 240 + 128 * button_slot
+        x = BAR_X[button_slot]
         self.add(bid, parent="hud_bar", active=False)
-        self.button(bid + "_buy", "", (x, 672, 120, 40), [call(id, "Turret_2", "Buy_this_Turet")], parent=bid)
-        self.label(bid + "_time", "0", (x + 78, 676, 40, 32), parent=bid + "_buy", overlay=True, color=TEXT_ON_BUTTON)
-        self.label(bid + "_caption", f"Turret ${price}", (x + 4, 678, 74, 28), parent=bid + "_buy", overlay=True,
+        # Wider than the other bar buttons: the price and the seconds left stand side by side.
+        self.button(bid + "_buy", "", (x, 672, 150, 40), [call(id, "Turret_2", "Buy_this_Turet")], parent=bid)
+        self.label(bid + "_time", "0", (x + 110, 678, 36, 28), parent=bid + "_buy", overlay=True, size=18,
+                   color=TEXT_ON_BUTTON)
+        self.label(bid + "_caption", f"Turret ${price}", (x + 8, 680, 98, 26), parent=bid + "_buy", overlay=True,
                    size=16, color=TEXT_ON_BUTTON)
-        self.image(bid + "_fill", (x, 714, 120, 5), parent=bid, color=(1, 0.3, 0.3, 1), fill=0)
+        self.image(bid + "_fill", (x, 714, 150, 5), parent=bid, color=(1, 0.3, 0.3, 1), fill=0)
         self.comp(id, "Turret_2", Flash=ref(id + "_flash"), _Time=0, Lifetime=lifetime,
                   _Time_Text=ref(bid + "_time", "Label"), Button=ref(bid + "_buy", "Button"),
                   Button_GUI=ref(bid + "_fill", "Image"), Turret_Price=price,
@@ -1114,7 +1185,7 @@ class Level(Scene):
         self._machine(id, "Exchange terminal", position, "box", (1.6, 2.0, 1.0), "Exchange", [], [])
         self.bar_button(button_slot, id + "_button", "Exchange", [show("exchange_panel")], active=False)
         p = "exchange_panel"
-        self.panel(p, CENTER_PANEL, parent="hud", ledger=LEDGER)
+        self.panel(p, CENTER_PANEL, parent="hud_menus", ledger=LEDGER)
         self.label(p + "_title", "Exchange: 100 for 10", (360, 170, 560, 34), parent=p, size=28)
         kinds = [("Barrel", "Oil", "Barrel_S"), ("Crystal", "Crystal", "Crystal_S"),
                  ("Meteorite", "Meteor", "Meteorit_S"), ("Gold", "Gold", "Gold_S")]
@@ -1201,9 +1272,9 @@ class Level(Scene):
         return id
 
     # ---- ship ----------------------------------------------------------------------------
-    def ship(self, position, need_total, need_energy, launch_index, launch_price, launch_level, launch_position):
-        """The parked ship, its cargo view (ship_cargo + cargo_panel + ship_camera) and the
-        launch pad whose purchase brings the launch button that ends the level."""
+    def ship(self, position, need_total, need_energy):
+        """The parked ship, its cargo view (ship_cargo + cargo_panel + ship_camera), the
+        completion panel shown when the last line fills, and the launch that ends the level."""
         x, z = position
         self.add("ship", name="Spaceship", position=(x, 1.2, z), visual=vis("capsule", (2.4, 2.4, 5.0), "Ship"),
                  collider=box((2.4, 2.4, 5.0)))
@@ -1218,7 +1289,7 @@ class Level(Scene):
         self.spot_sound("ship_launch", "ship_launch", on_show=True, spatial=False)
         self.bar_button(0, "btn_ship", "Ship", [call("ship_cargo", "Transfer_Resources", "Enable_Transfer")])
         p = "cargo_panel"
-        self.panel(p, CENTER_PANEL, parent="hud", ledger=LEDGER)
+        self.panel(p, CENTER_PANEL, parent="hud_menus", ledger=LEDGER)
         self.label(p + "_title", "Ship cargo", (360, 170, 560, 34), parent=p, size=28)
         lines = [("Barrel", "Oil", "Barrel_S", "Transfer_Barrel_S", need_total),
                  ("Crystal", "Crystal", "Crystal_S", "Transfer_Crystal_S", need_total),
@@ -1236,26 +1307,33 @@ class Level(Scene):
             text_field = ("Energy_inShip_Text" if k == "Energy" else f"{stem}_inShip_Text")
             f[text_field] = ref(f"{p}_{low}_text", "Label")
             f[("Energy_S_Button" if k == "Energy" else f"{stem}_Button")] = ref(f"{p}_{low}_load", "AnimationRig")
-        self.button(p + "_launch", "Launch", (360, 520, 200, 44),
-                    [show("ship_launch"), call("ship_cargo", "Transfer_Resources", "Disable_Transfer"),
-                     call("ship_cargo", "Transfer_Resources", "toNext_Text")], parent=p, active=False)
+        # The launch: the HUD goes, the launch camera follows the ship up, the end scene follows.
+        launch = [show("completion_panel", False), call("ship_cargo", "Transfer_Resources", "Disable_Transfer"),
+                  show("hud", False), show("launch_camera"), show("ship_launch"),
+                  call("ship_cargo", "Transfer_Resources", "toNext_Text")]
+        self.button(p + "_launch", "Launch", (360, 520, 200, 44), launch, parent=p, active=False, color=LAUNCH)
         self.button(p + "_close", "Close", (740, 520, 180, 44),
                     [call("ship_cargo", "Transfer_Resources", "Disable_Transfer")], parent=p)
+        c = "completion_panel"
+        self.panel(c, (390, 200, 500, 250), parent="hud_menus", ledger=LEDGER, color=(0.04, 0.16, 0.1, 0.96))
+        self.image(c + "_icon", (410, 216, 64, 64), parent=c, sprite="ship_icon")
+        self.label(c + "_title", "Level passed!", (486, 226, 384, 44), parent=c, size=34)
+        self.label(c + "_text", "The ship is loaded. Launch it to finish this base.", (410, 296, 460, 30), parent=c,
+                   size=20)
+        self.button(c + "_launch", "Launch", (410, 386, 220, 48), launch, parent=c, color=LAUNCH)
+        self.button(c + "_later", "Later", (690, 386, 180, 48), [show(c, False)], parent=c)
         self.add("ship_cargo", name="Transfer_Resources", components=[{"type": "Transfer_Resources", "fields": {
             "Error": self.sound("error"), "GameController": self.L, "Transfer_Audio": self.sound("transfer"),
             "Camera": ref("ship_camera"), "Need_Total_Resurces": need_total, "Need_Energy": need_energy,
-            "Transfer_GUI": ref(p), **f}}])
-        # The launch pad: bought like a machine; its canvas is the launch button.
-        lx, lz = launch_position
-        self.add("launch_tower", name="Launch tower", active=False, position=(lx, 2.5, lz),
-                 visual=vis("box", (1.0, 5.0, 1.0), "Pad"))
-        self.shop_element(launch_index, "launch_tower", launch_position, "Launch tower",
-                          "Clears the ship for launch: ends the level.", launch_price, level=launch_level,
-                          canvas=p + "_launch")
+            "Transfer_GUI": ref(p), "Completion_GUI": ref(c), "Launch_Button": ref(p + "_launch"), **f}}])
 
     def ship_camera(self, ship_position):
-        """Must come before the camera rig: the first active camera is the one that shows."""
+        """The cargo view's camera and the launch camera that follows the ship up. Must come
+        before the camera rig: the first active camera is the one that shows."""
         x, z = ship_position
+        self.add("launch_camera", name="Launch camera", active=False, position=(x + 12, 3, z + 7),
+                 components=[{"type": "Camera", "fields": {"field_of_view": 55, "background": [*PALETTE["Space"], 1]}},
+                             {"type": "toCameraUpdate", "fields": {"Camera": ref("ship_launch")}}])
         self.add("ship_camera", name="Ship camera", active=False, position=(x - 7, 5, z - 7), rotation=(25, 45, 0),
                  components=[{"type": "Camera", "fields": {"field_of_view": 50, "background": [*PALETTE["Space"], 1]}}])
 

@@ -31,6 +31,13 @@ bool shown(const Component& c) { return !c.removed() && c.enabled() && c.object(
 // A world label fades over a few frames rather than blinking in and out.
 constexpr float kLabelFadeStep = 0.15f;
 
+// A picture on a button (its icon) is part of the button, not a cover over it.
+bool on_a_button(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (p->get<Button>()) return true;
+  return false;
+}
+
 template <class T>
 T* first_shown(World& w) {
   for (const auto& o : w.objects()) {
@@ -43,7 +50,10 @@ T* first_shown(World& w) {
 }  // namespace
 
 glm::vec4 world_label_rect(glm::vec2 anchor, glm::vec2 extent) {
-  return {anchor.x - extent.x * 0.5f, anchor.y - extent.y * 0.5f, extent.x, extent.y};
+  // A little room around the text, so that labels never touch what they keep clear of.
+  constexpr float kRoom = 3;
+  return {anchor.x - extent.x * 0.5f - kRoom, anchor.y - extent.y * 0.5f - kRoom, extent.x + 2 * kRoom,
+          extent.y + 2 * kRoom};
 }
 
 bool overlaps(glm::vec4 a, glm::vec4 b) {
@@ -108,7 +118,12 @@ void UiDraw::draw_label(const Label& l, const UiCanvas& canvas) {
   const float size = std::max(1.f, l.font_size * canvas.text_scale());
   ImFont* font = font_for(size);
   const glm::vec4 r = canvas.to_window(l.rect);
-  dl->AddText(font, size, ImVec2(r.x, r.y), rgba(l.color), l.text.c_str(), nullptr, r.z > 0 ? r.z : 0.f);
+  ImVec2 at(r.x, r.y);
+  if (l.centered) {
+    const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, r.z > 0 ? r.z : 0.f, l.text.c_str());
+    at = ImVec2(r.x + std::max(0.f, (r.z - e.x) * 0.5f), r.y + (r.w - e.y) * 0.5f);
+  }
+  dl->AddText(font, size, at, rgba(l.color), l.text.c_str(), nullptr, r.z > 0 ? r.z : 0.f);
 }
 
 void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clear, glm::vec2 pixel_scale) {
@@ -157,7 +172,7 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     if (a <= 0) continue;
     glm::vec4 c = p.label->color;
     c.w *= a;
-    dl->AddText(p.font, p.size, ImVec2(p.rect.x, p.rect.y), rgba(c), p.label->text.c_str(), nullptr, p.wrap);
+    dl->AddText(p.font, p.size, ImVec2(p.rect.x + 3, p.rect.y + 3), rgba(c), p.label->text.c_str(), nullptr, p.wrap);
   }
   label_alpha_ = std::move(alpha);
 }
@@ -221,6 +236,12 @@ void UiDraw::steer_joystick(World* world, const InputMap& input, glm::vec2 pixel
   }
 }
 
+bool UiDraw::covered(const Component& c, glm::vec4 r) const {
+  const ImVec2 m = ImGui::GetIO().MousePos;
+  const bool under = m.x >= r.x && m.x < r.x + r.z && m.y >= r.y && m.y < r.y + r.w;
+  return under && top_input_ && top_input_ != &c;
+}
+
 void UiDraw::draw_button(Button& b, const UiCanvas& canvas) {
   const glm::vec4 r = canvas.to_window(b.rect);
   glm::vec4 c = b.color;
@@ -237,11 +258,20 @@ void UiDraw::draw_button(Button& b, const UiCanvas& canvas) {
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, im(darker));
   ImGui::PushStyleColor(ImGuiCol_Text, luminance(c) > 0.55f ? ImVec4(0.08f, 0.08f, 0.1f, 1) : ImVec4(1, 1, 1, 1));
   ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+  // Covered by a later widget where the pointer is: drawn as it is but not
+  // made an ImGui item, so that the press goes to the cover (ImGui gives
+  // overlapping items to the first one, even a disabled one).
+  const bool cover = covered(b, r);
   ImGui::BeginDisabled(!b.interactable);
-  if (ImGui::Button("##button", ImVec2(r.z, r.w))) queued_.push_back({Action::Kind::Press, &b, 0, {}});
+  if (cover) {
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.z, r.y + r.w), rgba(c),
+                                              ImGui::GetStyle().FrameRounding);
+  } else if (ImGui::Button("##button", ImVec2(r.z, r.w))) {
+    queued_.push_back({Action::Kind::Press, &b, 0, {}});
+  }
   // The caption is drawn as it is written: ImGui would read "##" in it as an id.
   if (!b.text.empty()) {
-    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    const ImVec2 lo(r.x, r.y), hi(r.x + r.z, r.y + r.w);
     const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, b.text.c_str());
     const ImVec2 at(std::max(lo.x + 4, (lo.x + hi.x - extent.x) * 0.5f), (lo.y + hi.y - extent.y) * 0.5f);
     const ImVec4 clip(lo.x, lo.y, hi.x, hi.y);
@@ -262,8 +292,13 @@ void UiDraw::draw_slider(Slider& s, const UiCanvas& canvas) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, std::max(0.f, (r.w - ImGui::GetFontSize()) * 0.5f)));
   ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
   ImGui::SetNextItemWidth(r.z);
+  const bool cover = covered(s, r);
+  ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.f);
+  ImGui::BeginDisabled(cover);
   if (ImGui::SliderFloat("##slider", &v, s.min_value, s.max_value, "%.2f"))
     queued_.push_back({Action::Kind::Slide, &s, v, {}});
+  ImGui::EndDisabled();
+  ImGui::PopStyleVar();
   ImGui::PopStyleVar();
   ImGui::PopID();
 }
@@ -338,8 +373,14 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
   ImGui::BeginDisabled(ad_.has_value());
   std::unordered_map<const InputField*, std::string> seen;
   if (world) {
-    // Where this frame's widgets stand, for the world labels to keep clear of.
+    // Where this frame's widgets stand, for the world labels to keep clear of,
+    // and which of them is on top under the pointer.
     std::vector<glm::vec4> widgets;
+    top_input_ = nullptr;
+    const ImVec2 m = io.MousePos;
+    auto takes_pointer = [&](const Component& c, glm::vec4 r) {
+      if (m.x >= r.x && m.x < r.x + r.z && m.y >= r.y && m.y < r.y + r.w) top_input_ = &c;
+    };
     for (const auto& obj : world->objects()) {
       if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
       for (const auto& comp : obj->components()) {
@@ -349,14 +390,19 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
           const auto& l = static_cast<const Label&>(*comp);
           if (!l.world_space && !l.text.empty()) widgets.push_back(canvas.to_window(l.rect));
         } else if (&t == &type_of<Image>()) {
-          if (static_cast<const Image&>(*comp).color.w > 0.01f)
+          if (static_cast<const Image&>(*comp).color.w > 0.01f) {
             widgets.push_back(canvas.to_window(static_cast<const Image&>(*comp).rect));
+            if (!on_a_button(*obj)) takes_pointer(*comp, widgets.back());
+          }
         } else if (&t == &type_of<Button>()) {
           widgets.push_back(canvas.to_window(static_cast<const Button&>(*comp).rect));
+          takes_pointer(*comp, widgets.back());
         } else if (&t == &type_of<Slider>()) {
           widgets.push_back(canvas.to_window(static_cast<const Slider&>(*comp).rect));
+          takes_pointer(*comp, widgets.back());
         } else if (&t == &type_of<InputField>()) {
           widgets.push_back(canvas.to_window(static_cast<const InputField&>(*comp).rect));
+          takes_pointer(*comp, widgets.back());
         } else if (&t == &type_of<Joystick>()) {
           widgets.push_back(canvas.to_window(static_cast<const Joystick&>(*comp).rect));
         }

@@ -106,6 +106,10 @@ class UiDraw {
   std::vector<glm::vec4> hits_, next_hits_;  // drawable pixels: x0, y0, x1, y1
   std::unordered_map<const InputField*, std::string> buffers_;
   const InputField* editing_ = nullptr;
+  // The widget on top under the pointer this frame: only it takes a press,
+  // never one it covers.
+  const Component* top_input_ = nullptr;
+  bool covered(const Component& c, glm::vec4 window_rect) const;
   std::optional<ShownAd> ad_;
   double ad_now_ = 0;
   bool ad_close_pressed_ = false;

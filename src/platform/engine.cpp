@@ -1,5 +1,7 @@
 #include "platform/engine.hpp"
 
+#include <thread>
+
 #include "platform/ads.hpp"
 #include "platform/audio.hpp"
 #include "platform/device.hpp"
@@ -67,6 +69,7 @@ CloudTree& Engine::tree() {
       s.token = config_.tree_token;
       s.allow_insecure_http = config_.allow_insecure_http;
       s.timeout_ms = config_.online_timeout_ms;
+      s.ca_file = config_.ca_file;
       tree_ = std::make_unique<RestTree>(queue_, s);
     } else {
       const std::string file = config_.data_dir.empty() ? ":memory:" : (config_.data_dir / "tree.db").string();
@@ -76,11 +79,25 @@ CloudTree& Engine::tree() {
   return *tree_;
 }
 
+void Engine::settle_online(std::chrono::milliseconds limit) {
+  if (!tree_) return;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  // A completion may start another request (a credit read before its write), so drain until
+  // the tree is quiet and nothing is left to run.
+  while (std::chrono::steady_clock::now() < until) {
+    const bool quiet = !tree_->busy();
+    queue_.drain();
+    if (quiet && queue_.empty() && !tree_->busy()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 FormPoster& Engine::forms() {
   if (!forms_) {
     FormPosterSettings s;
     s.allow_insecure_http = config_.allow_insecure_http;
     s.timeout_ms = config_.online_timeout_ms;
+    s.ca_file = config_.ca_file;
     forms_ = std::make_unique<FormPoster>(queue_, s);
   }
   return *forms_;

@@ -2,6 +2,8 @@
 // The engine: process-wide state, the save store, the services and the scene
 // that is running. One Engine per process (tests make their own).
 #include "platform/main_thread.hpp"
+
+#include <chrono>
 #include "platform/scene.hpp"
 #include "platform/time.hpp"
 
@@ -33,6 +35,7 @@ struct EngineConfig {
   std::filesystem::path data_dir;
   std::string tree_url;
   std::string tree_token;  // from OREBASE_TREE_TOKEN; never logged or stored
+  std::string ca_file;     // from OREBASE_CA_FILE: authorities trusted by the tree and the exchange
   std::string check_url = OREBASE_CHECK_DATA_URL;
   bool allow_insecure_http = false;  // loopback tests only
   long online_timeout_ms = 10000;    // whole-request limit of tree and form requests
@@ -69,6 +72,10 @@ class Engine {
   AdService& ads();
   CloudTree& tree();
   FormPoster& forms();
+  // Before the process ends: lets tree requests still on their way (a credit just earned) finish
+  // and runs their completions, for at most `limit` of real time. What has not finished by then
+  // is dropped.
+  void settle_online(std::chrono::milliseconds limit);
   Reachability& reachability();
   const std::string& check_url() const { return config_.check_url; }
   // Real seconds since the engine started (fixed 1/60 steps headless).

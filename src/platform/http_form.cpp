@@ -31,6 +31,7 @@ void FormPoster::post(std::string url, FormFields fields, Done done) {
   limits.timeout_ms = settings_.timeout_ms;
   limits.max_body_bytes = settings_.max_body_bytes;
   limits.allow_insecure_http = settings_.allow_insecure_http;
+  limits.ca_file = settings_.ca_file;
 
   auto deliver = [this, alive = alive_](Done reply_to, Result<std::string> result) {
     queue_.post([alive, reply_to = std::move(reply_to), result = std::move(result)]() mutable {

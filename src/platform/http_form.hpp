@@ -23,6 +23,7 @@ struct FormPosterSettings {
   long timeout_ms = 10000;
   std::size_t max_body_bytes = 1 << 20;
   bool allow_insecure_http = false;  // loopback test servers only
+  std::string ca_file;               // authorities to trust instead of the system's (PEM)
 };
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;

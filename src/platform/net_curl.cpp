@@ -100,6 +100,16 @@ Result<void> check_url(const std::string& url, const HttpLimits& limits) {
   return Result<void>::failure("unsupported address; only https is accepted");
 }
 
+std::string log_target(const std::string& url) {
+  std::string rest = url;
+  if (const auto scheme = rest.find("://"); scheme != std::string::npos) rest.erase(0, scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  const auto slash = rest.find('/');
+  const auto at = rest.rfind('@', slash);
+  if (at != std::string::npos) rest.erase(0, at + 1);
+  return rest;
+}
+
 std::string status_error(long status) {
   if (status >= 300 && status < 400) return "HTTP " + std::to_string(status) + " (redirects are not followed)";
   return "HTTP " + std::to_string(status);
@@ -145,6 +155,7 @@ Result<HttpResponse> perform(const HttpRequest& request, const HttpLimits& limit
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max(1L, limits.timeout_ms));
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!limits.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, limits.ca_file.c_str());
   curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
   curl_easy_setopt(h, CURLOPT_USERAGENT, "orebase");
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body_bytes));

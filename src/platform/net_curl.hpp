@@ -16,6 +16,9 @@ struct HttpLimits {
   long timeout_ms = 10000;
   std::size_t max_body_bytes = 1 << 20;
   bool allow_insecure_http = false;
+  // A PEM bundle of the authorities to trust instead of the system's (a service with a private
+  // authority); empty for the system's.
+  std::string ca_file;
 };
 
 struct HttpRequest {
@@ -41,6 +44,10 @@ Result<void> check_url(const std::string& url, const HttpLimits& limits);
 Result<HttpResponse> perform(const HttpRequest& request, const HttpLimits& limits,
                              const std::atomic<bool>& stopping,
                              const std::vector<std::string>& secrets = {});
+
+// "host/path" of an address for log lines: no scheme, no user name or password, no query (the
+// tree's token travels there) and no fragment.
+std::string log_target(const std::string& url);
 
 // Error text for a status that is not a plain success (2xx).
 std::string status_error(long status);

@@ -236,6 +236,8 @@ EmbeddedTree::EmbeddedTree(MainThreadQueue& queue, std::string file_path)
   worker_ = std::make_unique<NetWorker>();
 }
 
+bool EmbeddedTree::busy() { return !worker_->idle(); }
+
 EmbeddedTree::~EmbeddedTree() {
   *alive_ = false;
   worker_.reset();  // joins before the connection closes

@@ -4,6 +4,8 @@
 #include <random>
 #include <thread>
 
+#include <spdlog/spdlog.h>
+
 #include "platform/net_curl.hpp"
 #include "platform/net_worker.hpp"
 #include "platform/online_tree.hpp"
@@ -21,6 +23,7 @@ net::HttpLimits limits_of(const RestTreeSettings& settings) {
   limits.timeout_ms = settings.timeout_ms;
   limits.max_body_bytes = settings.max_body_bytes;
   limits.allow_insecure_http = settings.allow_insecure_http;
+  limits.ca_file = settings.ca_file;
   return limits;
 }
 
@@ -28,7 +31,7 @@ net::HttpLimits limits_of(const RestTreeSettings& settings) {
 // collided do not collide again in lockstep.
 void back_off(int attempt, const std::atomic<bool>& stopping) {
   thread_local std::minstd_rand random(std::random_device{}());
-  const int cap_ms = std::min(100, 4 * attempt);
+  const int cap_ms = std::min(250, 4 * attempt);
   const int pause_ms = std::uniform_int_distribution<int>(0, cap_ms)(random);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause_ms);
   while (!stopping && std::chrono::steady_clock::now() < until)
@@ -56,6 +59,8 @@ RestTree::RestTree(MainThreadQueue& queue, RestTreeSettings settings)
   }
 }
 
+bool RestTree::busy() { return !worker_->idle(); }
+
 RestTree::~RestTree() {
   *alive_ = false;
   worker_.reset();
@@ -76,6 +81,13 @@ void RestTree::run(TreePath path, Done done, Work work) {
       if (!settings_.token.empty()) url += "?auth=" + tree::encode_segment(settings_.token);
       return work(url, stopping);
     }();
+    if (!result) {
+      // One line per failure, for whoever wonders why a count did not change. The address in it
+      // stops before the query, where the token is.
+      std::string where = net::log_target(settings_.base_url);
+      for (const std::string& segment : path) where += "/" + tree::encode_segment(segment);
+      spdlog::warn("Online tree {}: {}", where, result.error());
+    }
     queue_.post([alive, done = std::move(done), result = std::move(result)]() mutable {
       if (*alive && done) done(std::move(result));
     });
@@ -128,7 +140,8 @@ void RestTree::transaction(TreePath path, Update update, TransactionDone done) {
     if (!update) return fail("no update given");
     Result<Snapshot> snapshot = read();
     if (!snapshot) return fail(snapshot.error());
-    for (int attempt = 1; attempt <= settings_.max_transaction_attempts; ++attempt) {
+    const int limit = settings_.max_transaction_attempts;
+    for (int attempt = 1; limit <= 0 || attempt <= limit; ++attempt) {
       std::optional<json> next;
       try {
         next = update(snapshot.value().value);

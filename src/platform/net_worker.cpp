@@ -34,9 +34,18 @@ void NetWorker::run() {
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      running_ = true;
     }
     job(stopping_);
+    job = nullptr;  // what the job holds goes before it counts as done
+    std::lock_guard lock(mutex_);
+    running_ = false;
   }
+}
+
+bool NetWorker::idle() {
+  std::lock_guard lock(mutex_);
+  return jobs_.empty() && !running_;
 }
 
 }  // namespace ob

@@ -23,6 +23,8 @@ class NetWorker {
   NetWorker& operator=(const NetWorker&) = delete;
 
   void submit(Job job);
+  // No job waiting and none running.
+  bool idle();
 
  private:
   void run();
@@ -31,6 +33,7 @@ class NetWorker {
   std::condition_variable wake_;
   std::deque<Job> jobs_;
   std::atomic<bool> stopping_{false};
+  bool running_ = false;  // guarded by mutex_
   std::thread thread_;
 };
 

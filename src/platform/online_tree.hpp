@@ -41,6 +41,8 @@ class CloudTree {
   // Atomic read-modify-write: concurrent transactions on one node never lose
   // each other's changes. Reports the committed value.
   virtual void transaction(TreePath path, Update update, TransactionDone done) = 0;
+  // Whether requests are still on their way (their completions not yet queued).
+  virtual bool busy() { return false; }
 };
 
 namespace tree {
@@ -87,6 +89,7 @@ class EmbeddedTree final : public CloudTree {
   void get(TreePath path, GetDone done) override;
   void set(TreePath path, nlohmann::json value, SetDone done) override;
   void transaction(TreePath path, Update update, TransactionDone done) override;
+  bool busy() override;
 
  private:
   struct Database;
@@ -107,7 +110,10 @@ struct RestTreeSettings {
   long timeout_ms = 10000;
   std::size_t max_body_bytes = 1 << 20;
   bool allow_insecure_http = false;  // loopback test servers only
-  int max_transaction_attempts = 25;
+  std::string ca_file;               // authorities to trust instead of the system's (PEM)
+  // Conditional writes a transaction tries before it gives up; 0: until it lands (or the
+  // tree closes), so that a credit under heavy contention is never lost.
+  int max_transaction_attempts = 0;
 };
 
 // A hosted realtime tree over its REST interface: GET and PUT of JSON at
@@ -121,6 +127,7 @@ class RestTree final : public CloudTree {
   void get(TreePath path, GetDone done) override;
   void set(TreePath path, nlohmann::json value, SetDone done) override;
   void transaction(TreePath path, Update update, TransactionDone done) override;
+  bool busy() override;
 
  private:
   template <class T, class Done, class Work>

@@ -493,7 +493,7 @@ template <void (Component::*Hook)()>
 void World::run_pass(const std::vector<Component*>& pass) {
   // Components live apart on the heap: fetch a few ahead so that large scenes
   // do not wait on memory for each one.
-  constexpr size_t kAhead = 8;
+  constexpr size_t kAhead = 16;
   const size_t n = pass.size();
   Component* const* list = pass.data();
   for (size_t i = 0; i < n; ++i) {

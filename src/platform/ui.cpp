@@ -64,7 +64,8 @@ FieldError FieldCodec<Binding>::read(Binding& out, const Json& v, const RefResol
 
 void Label::reflect(Reflector<Label>& r) {
   r.field("text", &Label::text).field("color", &Label::color).field("rect", &Label::rect)
-      .field("font_size", &Label::font_size).field("world_space", &Label::world_space);
+      .field("font_size", &Label::font_size).field("world_space", &Label::world_space)
+      .field("centered", &Label::centered);
 }
 
 bool Button::press() {

@@ -40,6 +40,7 @@ class Label final : public Component {
   glm::vec4 rect{0, 0, 160, 30};
   float font_size = 24;
   bool world_space = false;  // drawn at the object's projected position
+  bool centered = false;     // centred in its rect (captions on buttons), else from its top left
   static void reflect(Reflector<Label>& r);
 };
 

@@ -56,6 +56,17 @@ void Transfer_Resources::Refresh_local_Data() {
     label(line);
   }
   loaded_ = true;
+  show_launch();
+}
+
+bool Transfer_Resources::cargo_full() const {
+  return Barrel_S_inShip >= Need_Total_Resurces && Crystal_S_inShip >= Need_Total_Resurces &&
+         Meteorit_S_inShip >= Need_Total_Resurces && Gold_S_inShip >= Need_Total_Resurces &&
+         Energy_inShip >= Need_Energy;
+}
+
+void Transfer_Resources::show_launch() {
+  if (Launch_Button) Launch_Button->set_active(cargo_full());
 }
 
 void Transfer_Resources::label(const Line& line) {
@@ -74,6 +85,7 @@ void Transfer_Resources::ship(const Line& line) {
   if (!GameController) return;
   // A press before the view was opened must not write over what the store holds.
   if (!loaded_) Refresh_local_Data();
+  const bool was_full = cargo_full();
   int& shipped = this->*line.shipped;
   // The deposit, the cargo line and the passed flag commit together.
   SaveBatch batch(world().store());
@@ -89,13 +101,13 @@ void Transfer_Resources::ship(const Line& line) {
     if (Error) Error->play();
   }
   Check_Data();
+  show_launch();
+  // The level end shows once, when the last line fills.
+  if (!was_full && cargo_full() && Completion_GUI) Completion_GUI->set_active(true);
 }
 
 void Transfer_Resources::Check_Data() {
-  if (Barrel_S_inShip >= Need_Total_Resurces && Crystal_S_inShip >= Need_Total_Resurces &&
-      Meteorit_S_inShip >= Need_Total_Resurces && Gold_S_inShip >= Need_Total_Resurces &&
-      Energy_inShip >= Need_Energy)
-    world().store().set_int(level_key(LevelKey::Global_Level_, level()), kDoneFlag);
+  if (cargo_full()) world().store().set_int(level_key(LevelKey::Global_Level_, level()), kDoneFlag);
 }
 
 // ---- level end --------------------------------------------------------------------------
@@ -121,7 +133,8 @@ void Transfer_Resources::reflect(Reflector<Transfer_Resources>& r) {
       .field("Crystal_S_inShip_Text", &T::Crystal_S_inShip_Text)
       .field("Meteorit_S_inShip_Text", &T::Meteorit_S_inShip_Text)
       .field("Gold_S_inShip_Text", &T::Gold_S_inShip_Text).field("Energy_inShip_Text", &T::Energy_inShip_Text)
-      .field("Transfer_GUI", &T::Transfer_GUI);
+      .field("Transfer_GUI", &T::Transfer_GUI).field("Completion_GUI", &T::Completion_GUI)
+      .field("Launch_Button", &T::Launch_Button);
   r.op("Enable_Transfer", &T::Enable_Transfer).op("Disable_Transfer", &T::Disable_Transfer)
       .op("Transfer_Barrel_S", &T::Transfer_Barrel_S).op("Transfer_Crystal_S", &T::Transfer_Crystal_S)
       .op("Transfer_Meteorit_S", &T::Transfer_Meteorit_S).op("Transfer_Gold_S", &T::Transfer_Gold_S)

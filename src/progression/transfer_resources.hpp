@@ -1,6 +1,8 @@
 #pragma once
 // The spaceship's cargo view: five lines (four resources and energy), each
-// press shipping 100 from the ledger; all five full passes the level.
+// press shipping 100 from the ledger; all five full passes the level. The
+// press that fills the last line shows the completion panel, and the launch
+// that ends the level is offered only while the cargo is full.
 #include "core/game_controller.hpp"
 #include "core/save_keys.hpp"
 #include "platform/animation.hpp"
@@ -35,6 +37,10 @@ class Transfer_Resources final : public Component {
   Label* Gold_S_inShip_Text = nullptr;
   Label* Energy_inShip_Text = nullptr;
   GameObject* Transfer_GUI = nullptr;
+  // May be empty. Shown by the press that fills the last line: the level is passed.
+  GameObject* Completion_GUI = nullptr;
+  // May be empty. Shown exactly while every line is full: the way to launch.
+  GameObject* Launch_Button = nullptr;
 
   void Enable_Transfer();
   void Disable_Transfer();
@@ -55,6 +61,8 @@ class Transfer_Resources final : public Component {
   void label(const Line& line);
   int level() const;
   void Check_Data();
+  bool cargo_full() const;
+  void show_launch();
   void Refresh_local_Data();
   Routine toNext_Text_Routine();
 

@@ -16,6 +16,7 @@ constexpr const char* kEnterNickname = "Enter Nickname";
 constexpr const char* kAccepted = "Successful, added for processing.Processing can take up to 12 hours!";
 constexpr const char* kRefused = "Please create a Game Pass with a price of 7 R$ and try again!";
 constexpr const char* kTooFew = "You don't have enough Rubies :( You need to have at least  100  Rubies!";
+constexpr const char* kUnavailable = "Exchanges are not available in this version of the game";
 constexpr int kRubiesNeeded = 100;
 
 void set_shown(GameObject* o, bool on) {
@@ -24,19 +25,30 @@ void set_shown(GameObject* o, bool on) {
 
 std::string typed(const InputField* field) { return field ? field->text : std::string(); }
 
+// A build without a check endpoint cannot send a request anywhere.
+bool exchange_available(const World& world) {
+  const Engine* engine = world.engine();
+  return engine && !engine->check_url().empty();
+}
+
 }  // namespace
 
 void Exchange_Rubies::on_enable() {
-  // Opening the panel always returns it to ready.
+  // Opening the panel always returns it to ready, or says at once that it cannot be used.
   set_shown(Loading, false);
   set_shown(Text, true);
-  if (UI_Text) UI_Text->text = kEnterNickname;
-  set_shown(BTN, true);
+  const bool available = exchange_available(world());
+  if (UI_Text) UI_Text->text = available ? kEnterNickname : kUnavailable;
+  set_shown(BTN, available);
 }
 
 void Exchange_Rubies::Check_IF() {
   // One request at a time; the hidden button normally sees to that.
   if (world().scheduler().alive(request_)) return;
+  if (!exchange_available(world())) {
+    answer(kUnavailable, false);
+    return;
+  }
   const std::optional<std::size_t> length = utf16_length(typed(IF));
   if (!length || *length < 2) {
     if (UI_Text) UI_Text->text = kEnterNickname;

@@ -703,6 +703,13 @@ bool Autopilot::return_to_menu() {
     for (const auto& bind : b->bindings())
       if ((bind.component == "GameController" && bind.operation == "to_MainMenu") ||
           (bind.component == "Reset_Game" && bind.operation == "to_Main_Menu")) {
+        // In a closed menu panel, the player opens the panel first.
+        if (!screen_.shown(b->id))
+          for (const auto* opener : layout_->buttons())
+            for (const auto& o : opener->bindings())
+              if (o.operation == "SetActive" && o.argument == "true" && layout_->inside(b->id, o.target) &&
+                  !layout_->inside(opener->id, o.target) && screen_.press(opener->id))
+                frames(1);
         if (!screen_.press(b->id)) continue;
         frames(2);
         return driver_.engine().active_scene() == "Main Menu";

@@ -1,10 +1,14 @@
 #include "sim/scene_check.hpp"
 
+#include "platform/camera.hpp"
 #include "platform/nav_scene.hpp"
 #include "platform/ui.hpp"
 #include "sound/designs.hpp"
 
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -44,6 +48,7 @@ class Checker {
     reachable_points();
     approach_points();
     pictures();
+    start_view_labels();
     walkable_routes();
     sounds();
     return std::move(problems_);
@@ -545,6 +550,92 @@ class Checker {
                           name + "\", which the game cannot draw");
         }
       }
+    }
+  }
+
+  // The labels the start view shows at objects' places keep clear of the HUD
+  // and of each other, as the window would otherwise fade them out. The
+  // window measures its font; here a width per character stands in for it.
+  static glm::vec2 text_extent(const std::string& text, float size, float wrap) {
+    float width = 0;
+    for (unsigned char ch : text) {
+      if ((ch & 0xC0) == 0x80) continue;  // inside a UTF-8 sequence
+      width += size * (ch == ' ' ? 0.32f : std::isupper(ch) ? 0.68f : 0.6f);
+    }
+    int lines = 1;
+    if (wrap > 0 && width > wrap) {
+      lines = static_cast<int>(std::ceil(width / wrap));
+      width = wrap;
+    }
+    return {width, size * 1.17f * static_cast<float>(lines)};
+  }
+
+  static bool overlap(glm::vec4 a, glm::vec4 b) {
+    return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+  }
+
+  // Shown only while something is open (a panel that holds off world taps).
+  static bool in_overlay(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+      if (p->get("GUICheckController")) return true;
+    return false;
+  }
+
+  void start_view_labels() {
+    const Camera* cam = main_camera(w_);
+    if (!cam) return;
+    const glm::vec2 to_canvas = glm::vec2(1280, 720) / glm::max(Camera::viewport(), glm::vec2(1));
+    struct Placed {
+      const GameObject* object;
+      std::string text;
+      glm::vec4 rect;
+      float depth;
+    };
+    std::vector<Placed> labels, widgets;
+    for (auto& o : w_.objects()) {
+      if (o->destroyed() || o->is_template() || !o->active_in_hierarchy()) continue;
+      for (auto& c : o->components()) {
+        if (c->removed() || !c->enabled()) continue;
+        const std::string& type = c->type().name;
+        if (type == "Label") {
+          const auto& l = static_cast<const Label&>(*c);
+          if (l.text.empty()) continue;
+          if (!l.world_space) {
+            if (!in_overlay(*o)) widgets.push_back({o.get(), l.text, l.rect, 0});
+            continue;
+          }
+          const glm::vec3 s = cam->world_to_screen(o->world_position());
+          if (s.z <= 0) continue;
+          const glm::vec2 at = glm::vec2(s) * to_canvas;
+          if (at.x < 0 || at.y < 0 || at.x > 1280 || at.y > 720) continue;
+          const glm::vec2 e = text_extent(l.text, l.font_size, l.rect.z) + glm::vec2(6);
+          labels.push_back({o.get(), l.text, {at.x - e.x / 2, at.y - e.y / 2, e.x, e.y}, s.z});
+        } else if (type == "Button" || type == "Slider" || type == "InputField" || type == "Joystick" ||
+                   (type == "Image" && static_cast<const Image&>(*c).color.w > 0.01f)) {
+          if (in_overlay(*o)) continue;
+          const Json r = value(*c, "rect");
+          if (r.is_array() && r.size() == 4)
+            widgets.push_back({o.get(), "", {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()}, 0});
+        }
+      }
+    }
+    // The nearer label keeps its place: the farther one is the one in the way.
+    std::stable_sort(labels.begin(), labels.end(), [](const Placed& a, const Placed& b) { return a.depth < b.depth; });
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const Placed& l = labels[i];
+      bool reported = false;
+      for (const Placed& w : widgets)
+        if (!reported && overlap(l.rect, w.rect)) {
+          problem(*l.object, "its label \"" + l.text + "\" overlaps the HUD widget \"" + w.object->id +
+                                 "\" at the start view");
+          reported = true;
+        }
+      for (size_t j = 0; j < i && !reported; ++j)
+        if (overlap(l.rect, labels[j].rect)) {
+          problem(*l.object, "its label \"" + l.text + "\" overlaps the label \"" + labels[j].text + "\" of \"" +
+                                 labels[j].object->id + "\" at the start view");
+          reported = true;
+        }
     }
   }
 

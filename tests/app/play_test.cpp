@@ -145,9 +145,11 @@ TEST_F(PlayTest, AnAdvertisementCoversTheGameWhileItPlays) {
   REQUIRE_DISPLAY();
   Layout level("Level_1");
   Png before, during;
-  play("Level_1", kAdLoaded + 30, {kShortAds}, &before);
+  play("Level_1", kAdLoaded + 30, {kShortAds, click(level.centre("btn_rewards"), 20)}, &before);
   const auto a = play("Level_1", kAdLoaded + 30,
-                      {kShortAds, click(level.centre("ad_barrel"), kAdLoaded), at(kAdLoaded + 28, kAdState)}, &during);
+                      {kShortAds, click(level.centre("btn_rewards"), 20), click(level.centre("ad_barrel"), kAdLoaded),
+                       at(kAdLoaded + 28, kAdState)},
+                      &during);
   ASSERT_GT(during.width, 0);
   EXPECT_EQ(a.back()["ad"]["format"], "rewarded") << a.back();
   // The whole picture changes, the middle of the screen most of all.
@@ -176,7 +178,8 @@ TEST_F(PlayTest, AWatchedAdvertisementRewardsAndOneClosedEarlyDoesNot) {
     SCOPED_TRACE(c.name);
     const int end = kAdLoaded + 95;
     const auto a = play("Level_1", end + 2,
-                        {kShortAds, click(level.centre("ad_barrel"), kAdLoaded), pointer({700, 400}, kAdLoaded + 4),
+                        {kShortAds, click(level.centre("btn_rewards"), 20), click(level.centre("ad_barrel"), kAdLoaded),
+                         pointer({700, 400}, kAdLoaded + 4),
                          click(close, c.close_at), at(end, kDepositLabel), at(end, kDepositKey), at(end, kAdState)});
     ASSERT_GE(a.size(), 3u);
     const Json& label = a[a.size() - 3];
@@ -246,6 +249,100 @@ TEST_F(PlayTest, CursorsAreDrawnAsImagesWithNoNameBesideThem) {
     EXPECT_GE(d.lo.y, c.at.y - 4);
     EXPECT_LE(d.hi.x, c.at.x + 30);
     EXPECT_LE(d.hi.y, c.at.y + 30);
+  }
+}
+
+std::string store_set(const std::string& key, int value) {
+  return R"({"op":"store_set","key":")" + key + R"(","value":)" + std::to_string(value) + "}";
+}
+std::string active(const std::string& id) { return R"({"op":"get","object":")" + id + R"("})"; }
+
+TEST_F(PlayTest, FillingTheCargoShowsTheLevelEndAndLaunchFliesTheShipInView) {
+  REQUIRE_DISPLAY();
+  Layout level("Level_1");
+  // Four lines full, energy one press short, and the energy for that press.
+  std::vector<std::string> script;
+  for (const char* k : {"Barrel_S_inShip0", "Crystal_S_inShip0", "Meteorit_S_inShip0", "Gold_S_inShip0"})
+    script.push_back(store_set(k, 400));
+  script.push_back(store_set("Energy_inShip0", 100));
+  script.push_back(store_set("Energy0", 100));
+  const std::string passed = R"({"op":"store_get","key":"Global_Level_0"})";
+  const std::string ship_view = R"({"op":"view","object":"ship_launch"})";
+  const std::string height = R"({"op":"position","object":"ship_launch"})";
+  for (const std::string& l :
+       {click(level.centre("btn_ship"), 20), at(34, active("cargo_panel_launch")), at(34, active("completion_panel")),
+        click(level.centre("cargo_panel_energy_load"), 36), at(44, active("completion_panel")),
+        at(44, active("cargo_panel_launch")), at(44, passed), click(level.centre("completion_panel_launch"), 50),
+        at(60, active("hud")), at(110, ship_view), at(290, ship_view), at(110, height), at(290, height)})
+    script.push_back(l);
+  Png end;
+  const auto a = play("Level_1", 292, script, &end);
+  // Answers come in frame order; the last four are the ship seen and its place, at two moments.
+  ASSERT_GE(a.size(), 10u);
+  const size_t n = a.size() - 2;
+  const Json early = a[n - 2], late = a[n];
+  const Json low = a[n - 1], high = a[n + 1];
+  // Before the last press there is no way to launch and no level end.
+  EXPECT_FALSE(a[n - 8]["value"]["active"].get<bool>()) << "launch offered with a short cargo: " << a[n - 8];
+  EXPECT_FALSE(a[n - 7]["value"]["active"].get<bool>()) << a[n - 7];
+  // The press that fills the last line: the level end shows, launch is offered, the level is passed.
+  EXPECT_TRUE(a[n - 6]["value"]["active"].get<bool>()) << a[n - 6];
+  EXPECT_TRUE(a[n - 5]["value"]["active"].get<bool>()) << a[n - 5];
+  EXPECT_EQ(a[n - 4]["value"], 777) << a[n - 4];
+  // Launched: the HUD makes way, and the ship climbs while the view keeps it on screen.
+  EXPECT_FALSE(a[n - 3]["value"]["active"].get<bool>()) << a[n - 3];
+  EXPECT_TRUE(early["on_screen"].get<bool>()) << early;
+  EXPECT_TRUE(late["on_screen"].get<bool>()) << late;
+  EXPECT_EQ(late["camera"], "launch_camera") << late;
+  EXPECT_GT(high["position"][1].get<double>(), low["position"][1].get<double>() + 2) << low << " -> " << high;
+  // The launch view follows it: the ship stays near the middle of the screen.
+  for (const Json& v : {early, late}) {
+    EXPECT_NEAR(v["screen"][0].get<double>(), 640, 200) << v;
+    EXPECT_NEAR(v["screen"][1].get<double>(), 360, 200) << v;
+  }
+}
+
+TEST_F(PlayTest, EveryWipeOfTheSaveAsksFirstAndCancelKeepsIt) {
+  REQUIRE_DISPLAY();
+  struct Case {
+    const char* name;
+    const char* scene;
+    std::vector<const char*> opens;  // buttons pressed before the confirmation shows
+    const char* panel;
+    const char* answer;
+    int kept;  // the stored value afterwards
+  };
+  const std::vector<Case> cases = {
+      {"level reset, cancelled", "Level_1", {"btn_menu", "btn_reset"}, "reset_confirm", "reset_confirm_cancel", 55},
+      {"level reset, confirmed", "Level_1", {"btn_menu", "btn_reset"}, "reset_confirm", "reset_confirm_delete", 0},
+      {"delete all progress, cancelled", "Main Menu", {"delete_all"}, "delete_confirm", "delete_confirm_cancel", 55},
+      {"delete all progress, confirmed", "Main Menu", {"delete_all"}, "delete_confirm", "delete_confirm_delete", 0},
+      {"start over, cancelled", "Main Menu", {"start_over"}, "start_over_confirm", "start_over_confirm_cancel", 55},
+      {"start over, confirmed", "Main Menu", {"start_over"}, "start_over_confirm", "start_over_confirm_delete", 0},
+  };
+  const std::string key = R"({"op":"store_get","key":"D_Gold_S0"})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout layout(c.scene);
+    std::vector<std::string> script = {store_set("D_Gold_S0", 55)};
+    int frame = 10;
+    for (const char* b : c.opens) {
+      script.push_back(click(layout.centre(b), frame));
+      frame += 8;
+    }
+    // Asked, and nothing wiped yet.
+    script.push_back(at(frame, active(c.panel)));
+    script.push_back(at(frame, key));
+    script.push_back(click(layout.centre(c.answer), frame + 2));
+    script.push_back(at(frame + 12, key));
+    script.push_back(at(frame + 12, active(c.panel)));
+    const auto a = play(c.scene, frame + 14, script);
+    ASSERT_GE(a.size(), 4u);
+    const size_t n = a.size();
+    EXPECT_TRUE(a[n - 4]["value"]["active"].get<bool>()) << "the confirmation shows: " << a[n - 4];
+    EXPECT_EQ(a[n - 3]["value"], 55) << a[n - 3];
+    EXPECT_EQ(a[n - 2]["value"], c.kept) << a[n - 2];
+    EXPECT_FALSE(a[n - 1]["value"]["active"].get<bool>()) << a[n - 1];
   }
 }
 

@@ -84,7 +84,11 @@ TEST(UiPiecesTest, RectanglesOverlapOnlyWhenTheyShareArea) {
   EXPECT_TRUE(overlaps(a, {110, 105, 5, 5}));      // inside
   EXPECT_FALSE(overlaps(a, {150, 100, 50, 20}));   // edge to edge
   EXPECT_FALSE(overlaps(a, {100, 120, 50, 20}));
-  EXPECT_EQ(world_label_rect({200, 100}, {60, 20}), glm::vec4(170, 90, 60, 20));
+  // A label's place is centred on its anchor, with a little room around the text.
+  const glm::vec4 r = world_label_rect({200, 100}, {60, 20});
+  EXPECT_EQ(glm::vec2(r.x + r.z / 2, r.y + r.w / 2), glm::vec2(200, 100));
+  EXPECT_GT(r.z, 60);
+  EXPECT_GT(r.w, 20);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/http_form.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "support/loopback_form_server.hpp"
 #include "support/loopback_tls_server.hpp"
@@ -93,6 +96,23 @@ TEST_F(FormPosterTest, UntrustedCertificateIsRefused) {
   test::LoopbackTlsServer tls;
   FormPoster poster(queue_);
   EXPECT_FALSE(post(poster, tls.url() + test::LoopbackFormServer::path, {{"ID", "x"}}));
+}
+
+// A service whose certificate comes from a private authority: trusted once that authority's
+// bundle is given, and only then.
+TEST_F(FormPosterTest, PrivateAuthorityIsTrustedThroughItsCaFile) {
+  test::LoopbackTlsServer tls;
+  const std::string bundle = (std::filesystem::temp_directory_path() / ("ob-ca-" + std::to_string(getpid()) + ".pem")).string();
+  tls.write_ca_file(bundle);
+  FormPosterSettings settings;
+  settings.ca_file = bundle;
+  FormPoster poster(queue_, settings);
+  auto reply = post(poster, tls.url() + test::LoopbackFormServer::path, {{"ID", "x"}});
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(reply.value(), "true");
+  test::LoopbackTlsServer other;  // another authority's certificate is still refused
+  EXPECT_FALSE(post(poster, other.url() + test::LoopbackFormServer::path, {{"ID", "x"}}));
+  std::filesystem::remove(bundle);
 }
 
 TEST_F(FormPosterTest, TransportFaultsAreErrors) {

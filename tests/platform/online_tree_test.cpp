@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <random>
 
+#include "support/log_capture.hpp"
 #include "support/loopback_tls_server.hpp"
 #include "support/loopback_tree_server.hpp"
 #include "support/loopback_wait.hpp"
@@ -329,6 +331,55 @@ TEST_F(RestTreeTest, UntrustedCertificateIsRefused) {
   RestTree tree(queue_, s);
   EXPECT_FALSE(get_now(queue_, tree, {"Users"}));
   EXPECT_FALSE(set_now(queue_, tree, {"Users"}, 1));
+}
+
+// Every failure says so in one log line: what failed, the host and the node, never the token.
+TEST_F(RestTreeTest, EachFailureIsOneLogLineNamingHostAndNodeButNotTheToken) {
+  test::LoopbackTlsServer tls;
+  struct Case {
+    const char* what;
+    std::string base_url;
+    test::Fault fault;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"untrusted certificate", tls.url(), test::Fault::none, "certificate"},
+      {"refused connection", "http://127.0.0.1:1", test::Fault::none, "onnect"},
+      {"server error", "", test::Fault::status_500, "500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.set_fault(c.fault);
+    RestTreeSettings s = settings(c.base_url);
+    s.allow_insecure_http = c.base_url.rfind("https", 0) != 0;
+    test::LogCapture log;
+    {
+      RestTree tree(queue_, s);
+      EXPECT_FALSE(get_now(queue_, tree, {"Users", "Pilot"}));
+    }
+    const auto lines = log.lines("warning");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string host = (c.base_url.empty() ? server_.url() : c.base_url).substr(c.base_url.rfind("https", 0) == 0 ? 8 : 7);
+    EXPECT_NE(lines[0].find(host + "/Users/Pilot"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.words), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(kToken), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(tree::encode_segment(kToken)), std::string::npos) << lines[0];
+  }
+  server_.set_fault(test::Fault::none);
+}
+
+// A service with a private authority is trusted once its bundle is given.
+TEST_F(RestTreeTest, PrivateAuthorityIsTrustedThroughItsCaFile) {
+  test::LoopbackTlsServer tls;
+  const std::string bundle = (std::filesystem::temp_directory_path() / ("ob-tree-ca-" + std::to_string(getpid()) + ".pem")).string();
+  tls.write_ca_file(bundle);
+  RestTreeSettings s = settings(tls.url());
+  s.allow_insecure_http = false;
+  s.ca_file = bundle;
+  RestTree tree(queue_, s);
+  auto read = get_now(queue_, tree, {"Users"});
+  EXPECT_TRUE(read) << read.error();
+  std::filesystem::remove(bundle);
 }
 
 TEST_F(RestTreeTest, TransactionRetriesWithTheFreshValueAfterAConflict) {

@@ -1,5 +1,6 @@
 #include "support/loopback_server.hpp"
 #include "support/online_engine.hpp"
+#include "support/log_capture.hpp"
 
 #include "platform/ui.hpp"
 #include "services/database.hpp"
@@ -211,5 +212,26 @@ TEST_F(ExchangeTest, ClosingThePanelWhileWaitingDropsTheAnswer) {
   EXPECT_EQ(game_.tree_value({"Leader_S", "Pilot"}), nullptr);
 }
 
+
+// A build without a check endpoint: the panel says so at once, offers no button, and a press
+// that still reaches the panel sends nothing and logs nothing.
+TEST(ExchangeWithoutEndpoint, PanelSaysItIsNotAvailableAndOffersNoButton) {
+  test::LogCapture log;
+  test::OnlineEngine game(exchange_config(""));
+  game.store().set_text("UserName", "Pilot");
+  game.load("exchange");
+  game.frames(1);
+  EXPECT_EQ(game.comp<Label>("message_text").text, "Exchanges are not available in this version of the game");
+  EXPECT_FALSE(game.obj("submit").active_self());
+  EXPECT_FALSE(game.obj("loading").active_self());
+  game.comp<DATABASE>("account").Point_S = 500;
+  game.comp<InputField>("exchange_id").type_text("Other");
+  game.comp<Exchange_Rubies>("panel").Check_IF();
+  game.frames(30);
+  EXPECT_EQ(game.comp<Label>("message_text").text, "Exchanges are not available in this version of the game");
+  EXPECT_FALSE(game.obj("loading").active_self());
+  EXPECT_FALSE(game.obj("submit").active_self());
+  EXPECT_TRUE(log.lines("error").empty());
+}
 }  // namespace
 }  // namespace ob

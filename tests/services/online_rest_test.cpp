@@ -110,41 +110,48 @@ TEST_P(RestAccount, FaultLeavesLabelAndCountAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RestAccount, testing::ValuesIn(kFaults), fault_test_name);
 
+// Heavy contention: five clients credit one record twenty times each, twenty runs over. A credit
+// keeps trying until it lands, so every run ends exact.
 TEST(RestAccounts, FiveClientsCreditingOneRecordLoseNothing) {
-  test::LoopbackTreeServer tree(kToken);
-  tree.put({"Users", "Pilot"}, 7);
-  std::vector<std::unique_ptr<test::OnlineEngine>> clients;
-  for (int i = 0; i < 5; ++i) {
-    EngineConfig config = rest_config(tree.url());
-    config.online_timeout_ms = 10000;
-    clients.push_back(std::make_unique<test::OnlineEngine>(config));
-    clients.back()->store().set_text("UserName", "Pilot");
-    clients.back()->load("account");
-    clients.back()->frames(1);
-  }
-  auto all_quiet = [&] {
-    for (auto& c : clients)
-      if (c->comp<DATABASE>("account").requests_in_flight() != 0) return false;
-    return true;
-  };
-  auto step_all = [&](const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < give_up) {
-      for (auto& c : clients) c->frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int conflicts = 0;
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    test::LoopbackTreeServer tree(kToken);
+    tree.put({"Users", "Pilot"}, 7);
+    std::vector<std::unique_ptr<test::OnlineEngine>> clients;
+    for (int i = 0; i < 5; ++i) {
+      EngineConfig config = rest_config(tree.url());
+      config.online_timeout_ms = 10000;
+      clients.push_back(std::make_unique<test::OnlineEngine>(config));
+      clients.back()->store().set_text("UserName", "Pilot");
+      clients.back()->load("account");
+      clients.back()->frames(1);
     }
-    return done();
-  };
-  ASSERT_TRUE(step_all(all_quiet));
+    auto all_quiet = [&] {
+      for (auto& c : clients)
+        if (c->comp<DATABASE>("account").requests_in_flight() != 0) return false;
+      return true;
+    };
+    auto step_all = [&](const std::function<bool()>& done) {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!done() && std::chrono::steady_clock::now() < give_up) {
+        for (auto& c : clients) c->frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return done();
+    };
+    ASSERT_TRUE(step_all(all_quiet));
 
-  for (int round = 0; round < 20; ++round)
-    for (auto& c : clients) c->comp<DATABASE>("account").FS();
-  ASSERT_TRUE(step_all(all_quiet));
-  EXPECT_EQ(tree.value({"Users", "Pilot"}), 107);
-  EXPECT_GT(tree.conflicts(), 0);  // the clients did get in each other's way
-  int highest = 0;
-  for (auto& c : clients) highest = std::max(highest, c->comp<DATABASE>("account").Point_S);
-  EXPECT_EQ(highest, 107);
+    for (int round = 0; round < 20; ++round)
+      for (auto& c : clients) c->comp<DATABASE>("account").FS();
+    ASSERT_TRUE(step_all(all_quiet));
+    EXPECT_EQ(tree.value({"Users", "Pilot"}), 107);
+    conflicts += tree.conflicts();
+    int highest = 0;
+    for (auto& c : clients) highest = std::max(highest, c->comp<DATABASE>("account").Point_S);
+    EXPECT_EQ(highest, 107);
+  }
+  EXPECT_GT(conflicts, 0);  // the clients did get in each other's way
 }
 
 // --- The exchange panel against the check endpoint -------------------------

@@ -112,6 +112,19 @@ class NewPlayer : public ::testing::Test {
     const Json a = send({{"op", "press"}, {"object", button}});
     EXPECT_TRUE(a.value("pressed", false)) << button;
   }
+  // A button inside a closed panel is reached as a player reaches it: by the
+  // button that opens the panel.
+  void open_to(const SceneLayout& l, const std::string& button) {
+    if (shown(button)) return;
+    for (const auto* b : l.buttons())
+      for (const auto& bind : b->bindings())
+        if (bind.operation == "SetActive" && bind.argument == "true" && l.inside(button, bind.target) &&
+            !l.inside(b->id, bind.target)) {
+          press(b->id);
+          send({{"op", "step"}, {"frames", 1}});
+          return;
+        }
+  }
   // Steps half seconds until done() or `seconds` have passed.
   bool advance_until(const std::function<bool()>& done, double seconds) {
     for (double t = 0; t < seconds; t += 0.5) {
@@ -286,6 +299,7 @@ TEST_F(NewPlayer, SignsInLearnsTheBaseBuysOpensAGateAndReturnsToTheMenu) {
   ASSERT_FALSE(holders.empty());
   for (const char* key : {"D_Barrel_S0", "D_Crystal_S0", "D_Meteorite_S0", "D_Gold_S0"})
     send({{"op", "store_set"}, {"key", key}, {"value", 5000}});
+  open_to(level, button_for(level, "GameController", "Restart"));
   press(button_for(level, "GameController", "Restart"));
   send({{"op", "step"}, {"frames", 3}});
   EXPECT_EQ(number(ledger_label("D_Crystal_S_Text")), 5000);
@@ -323,6 +337,7 @@ TEST_F(NewPlayer, SignsInLearnsTheBaseBuysOpensAGateAndReturnsToTheMenu) {
   EXPECT_EQ(send({{"op", "get"}, {"object", ledger->id}, {"component", "GameController"}, {"field", "local_Level"}})["value"], 1);
 
   // Back to the menu: the first level is not passed, the second not yet open.
+  open_to(level, button_for(level, "GameController", "to_MainMenu"));
   press(button_for(level, "GameController", "to_MainMenu"));
   send({{"op", "step"}, {"frames", 3}});
   ASSERT_EQ(send({{"op", "scene"}})["scene"], "Main Menu");

@@ -195,6 +195,11 @@ void remove_component(json& scene, const std::string& id, const std::string& typ
     }
 }
 
+json world_label(const std::string& id, const std::string& text, json position) {
+  return {{"id", id}, {"position", position}, {"components", {{{"type", "Label"}, {"fields", {
+           {"text", text}, {"world_space", true}, {"font_size", 18}, {"rect", {0, 0, 140, 24}}}}}}}};
+}
+
 std::string listing(const std::vector<SceneProblem>& problems) {
   std::string out;
   for (auto& p : problems) out += "\n  " + p.text();
@@ -275,6 +280,19 @@ TEST_F(SceneCheckTest, EachBrokenRuleIsReportedOnTheObjectThatBreaksIt) {
        }},
       {"cursor image the game cannot draw", "deposit_gold_1", "cursorPickaxe names the cursor image \"cursor_drill\"",
        [](json& s) { fields(s, "deposit_gold_1", "GoldDeposits")["cursorPickaxe"] = "cursor_drill"; }},
+      {"world label under a HUD button at the start view", "sign_a",
+       "its label \"Crystal drill\" overlaps the HUD widget \"hud_button\"",
+       [](json& s) {
+         s["objects"].push_back(world_label("sign_a", "Crystal drill", {0, 0, 0}));
+         s["objects"].push_back({{"id", "hud_button"}, {"components", {{{"type", "Button"},
+                                 {"fields", {{"rect", {500, 280, 280, 160}}}}}}}});
+       }},
+      {"two world labels in one place", "sign_far", "overlaps the label \"Oil pump\" of \"sign_near\"",
+       [](json& s) {
+         // The camera looks from -z: the nearer label keeps its place.
+         s["objects"].push_back(world_label("sign_near", "Oil pump", {0, 0, -1}));
+         s["objects"].push_back(world_label("sign_far", "Power station", {0.3, 0, 0}));
+       }},
       {"scene without a connectivity watcher", "(scene)", "carries no InternetController",
        [](json& s) { remove_component(s, "watcher", "InternetController"); }},
       {"sound clip nobody designed", "beeper", "clip \"beep\" has no sound design",
@@ -368,6 +386,43 @@ TEST_F(SceneCheckTest, GatedRoutesPassAndATurretOffTheRaidersWayIsNamed) {
   // Near the raider's way in, it passes.
   object(scene, "turret_paid")["position"] = {6, 0, 0};
   EXPECT_TRUE(check(scene).empty()) << listing(check(scene));
+}
+
+TEST_F(SceneCheckTest, LabelsClearOfEachOtherOrUnderAnOpenPanelPassTheStartView) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> apply;
+  };
+  const std::vector<Case> cases = {
+      // Far apart on the ground: one left, one right of the view.
+      {"apart", [](json& s) {
+         s["objects"].push_back(world_label("sign_a", "Crystal drill", {-6, 0, 0}));
+         s["objects"].push_back(world_label("sign_b", "Oil pump", {6, 0, 0}));
+       }},
+      // A dialog that holds off world taps covers labels only while it is open.
+      {"under a panel", [](json& s) {
+         s["objects"].push_back(world_label("sign_a", "Crystal drill", {0, 0, 0}));
+         s["objects"].push_back({{"id", "dialog"}, {"components", {
+             {{"type", "GUICheckController"}, {"fields", {{"GameController", "#GameController/GameController"}}}},
+             {{"type", "Image"}, {"fields", {{"rect", {340, 160, 600, 400}}}}}}}});
+         s["objects"].push_back({{"id", "dialog_button"}, {"parent", "dialog"}, {"components", {{{"type", "Button"},
+                                 {"fields", {{"rect", {500, 280, 280, 160}}}}}}}});
+       }},
+      // Behind the camera or off the screen, a label is not in the start view at all.
+      {"out of view", [](json& s) {
+         s["objects"].push_back(world_label("sign_a", "Crystal drill", {0, 0, -40}));
+         s["objects"].push_back(world_label("sign_b", "Crystal drill", {0, 0, -40.2}));
+         s["objects"].push_back(world_label("sign_c", "Oil pump", {300, 0, 0}));
+         s["objects"].push_back(world_label("sign_d", "Oil pump", {300.2, 0, 0}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json scene = good_base();
+    c.apply(scene);
+    const auto problems = check(scene);
+    EXPECT_TRUE(problems.empty()) << listing(problems);
+  }
 }
 
 TEST_F(SceneCheckTest, TheEndScreenNeedsNoConnectivityWatcher) {

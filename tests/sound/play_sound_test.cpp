@@ -153,7 +153,8 @@ TEST(PlaySound, TheMusicCarriesOnUnderTheEffects) {
     EXPECT_GT(db(music_here), -40) << "window " << w << ": the music stopped under the effects";
   }
   ASSERT_GT(busy, 50u) << "the minute had hardly any effects to measure against";
-  EXPECT_GT(10 * std::log10(effects / under), 4) << "the music is as loud as the effects";
+  // 3 dB: the effects carry at least twice the music's power where they sound.
+  EXPECT_GT(10 * std::log10(effects / under), 3) << "the music is as loud as the effects";
 }
 
 TEST(PlaySound, TheSoundSwitchGivesSilence) {

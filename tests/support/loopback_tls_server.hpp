@@ -3,6 +3,7 @@
 // certificate for 127.0.0.1. No client trusts it, so a request that
 // succeeds against it means certificate checking is off.
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -57,6 +58,12 @@ class LoopbackTlsServer {
   LoopbackTlsServer& operator=(const LoopbackTlsServer&) = delete;
 
   std::string url() const { return server_->url(); }
+  // Writes the certificate as a PEM bundle: a client given it as its authorities trusts us.
+  void write_ca_file(const std::string& path) const {
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out || PEM_write_X509(out, cert_) != 1) throw std::runtime_error("could not write the test certificate");
+    std::fclose(out);
+  }
 
  private:
   EVP_PKEY* key_;
