@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # Whether the tree was configured with the tests and benchmarks.
 WITH_TESTS = $(shell grep -qs '^OREBASE_BUILD_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && echo yes)
 
-.PHONY: deps deps-test configure configure-test build play test bench fuzz clean
+.PHONY: deps deps-test configure configure-test build play test bench fuzz art clean
 
 deps:
 	@scripts/deps.sh play
@@ -48,6 +48,12 @@ fuzz:
 	@test -f build/fuzz/build.ninja || cmake --preset fuzz $(FUZZ_CONFIGURE)
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
+# Regenerates assets/models/*.glb from the Blender scripts in tools/art/ (needs
+# blender; building, testing and playing only read the committed files).
+ART_SCRIPTS := $(filter-out tools/art/artlib.py,$(wildcard tools/art/*.py))
+art:
+	@for s in $(ART_SCRIPTS); do echo "== $$s"; blender -b --factory-startup --python $$s 2>&1 | grep -E "^wrote|Error|Traceback" || exit 1; done
 
 clean:
 	rm -rf build

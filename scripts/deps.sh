@@ -8,7 +8,7 @@ play=(
   g++ cmake ninja-build pkg-config make
   libglm-dev librecast-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev
   libsdl2-dev libgl-dev libimgui-dev libstb-dev fonts-dejavu-core
-  libcli11-dev libspdlog-dev
+  libcli11-dev libspdlog-dev libtinygltf-dev
 )
 test=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth)
 fuzz=(clang-14 libfuzzer-14-dev)

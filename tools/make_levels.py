@@ -306,9 +306,20 @@ LAYOUT = {
 }
 
 
+# How each level's world looks: a rusty crater under a dusky planet, ice fields under a
+# pale one. The terrain is drawn under the walkable ground; the sky behind everything.
+ENVIRONMENTS = {
+    "Level_1": {"sky": "space", "terrain": "rust", "planet": [0.85, 0.5, 0.32, 1], "nebula": [0.45, 0.18, 0.5, 1],
+                "seed": 11},
+    "Level_2": {"sky": "space", "terrain": "ice", "planet": [0.55, 0.75, 0.95, 1], "nebula": [0.15, 0.4, 0.55, 1],
+                "seed": 23},
+}
+
+
 def build_level(name):
     t, lay = TUNING[name], LAYOUT[name]
     lv = Level(name, lay["global_level"], lay["comment"])
+    lv.environment = ENVIRONMENTS[name]
     lv.hud()
     for id, center, size, material in lay["ground"]:
         lv.ground(id, center, size, material=material)
@@ -413,8 +424,8 @@ def build_machine(lv, t, key, spot):
     elif key == "beacon":
         x, z = at
         lv.add("beacon", name="Star beacon", active=False, position=(x, 0, z),
-               visual=vis("cylinder", (1.4, 3.0, 1.4), "Beacon"), collider=box((1.4, 3.0, 1.4), (0, 1.5, 0)))
-        lv.add("beacon_dish", parent="beacon", position=(0, 3.4, 0), visual=vis("box", (2.4, 0.2, 0.8), "Beacon"),
+               visual=vis("cylinder", (1.4, 3.0, 1.4), "Beacon", "beacon"), collider=box((1.4, 3.0, 1.4), (0, 1.5, 0)))
+        lv.add("beacon_dish", parent="beacon", position=(0, 3.4, 0), visual=vis("box", (2.4, 0.2, 0.8), "Beacon", "beacon_dish"),
                components=[{"type": "Rotate", "fields": {"Y": 1.5}}])
         lv.world_label("beacon_text", "The second base is open in the menu", "beacon", (0, 4.4, 0),
                        color=(1, 1, 0.6, 1))
@@ -503,6 +514,7 @@ def gate_points(lv, t):
 # =========================================================================================
 def small_scene(name, comment):
     sc = Scene(name, comment)
+    sc.environment = {"sky": "space", "planet": [0.8, 0.55, 0.4, 1], "nebula": [0.35, 0.2, 0.55, 1], "seed": 5}
     sc.material("Space", (0.02, 0.02, 0.06))
     sc.material("Planet", (0.45, 0.35, 0.3))
     sc.material("Ship", (0.85, 0.88, 0.95))
@@ -532,7 +544,7 @@ def sign_in():
 def main_menu():
     sc = small_scene("Main Menu", "The level choice, the nickname, the rubies and the wipe of all progress.")
     sc.add("internet", name="InternetController", components=[{"type": "InternetController"}])
-    sc.add("planet", position=(0, 0, 0), visual=vis("sphere", (4, 4, 4), "Planet"))
+    sc.add("planet", position=(0, 0, 0), visual=vis("sphere", (4, 4, 4), "Planet", "planet"))
     sc.add("orbit_camera", name="Orbit camera", position=(0, 2, -8), components=[
         {"type": "AngarCamera", "fields": {"target": ref("planet"), "distanceMin": 5, "distanceMax": 15}}])
     sc.objects.remove(sc.by_id.pop("camera"))
@@ -586,7 +598,7 @@ def no_internet():
 def level_error():
     sc = small_scene("Level_Error", "The end screen after a launch: the ship leaves, back to the menu.")
     sc.objects.remove(sc.by_id.pop("camera"))
-    sc.add("ship", position=(0, 0, 0), visual=vis("capsule", (2.4, 2.4, 5.0), "Ship"))
+    sc.add("ship", position=(0, 0, 0), visual=vis("capsule", (2.4, 2.4, 5.0), "Ship", "ship"))
     sc.add("cam_1", name="Camera 1", position=(0, 3, -9), rotation=(15, 0, 0),
            components=[{"type": "Camera", "fields": {"background": [0.02, 0.02, 0.06, 1]}}])
     sc.add("cam_2", name="Camera 2", active=False, position=(8, 2, 0), rotation=(10, -90, 0),

@@ -41,9 +41,12 @@ def show(id, on=True):
     return f"#{id}.SetActive({'true' if on else 'false'})"
 
 
-def state(name, length=1.0, loop=True, when=None, events=None):
-    """An AnimationRig state. events: [(time, message), ...]."""
+def state(name, length=1.0, loop=True, when=None, events=None, parts=None):
+    """An AnimationRig state. events: [(time, message), ...]; parts: [(part, "spin" | "swing" |
+    "move", (x, y, z)), ...] moves named parts of the object's model."""
     s = {"name": name, "length": length, "loop": loop}
+    if parts:
+        s["parts"] = [{"part": p, kind: list(v)} for p, kind, v in parts]
     if when:
         s["when"] = when
     if events:
@@ -76,8 +79,30 @@ def sphere(radius, center=(0, 0, 0), trigger=False):
     return c
 
 
-def vis(shape, size, material):
-    return {"shape": shape, "size": list(size), "material": material}
+def vis(shape, size, material, model=None, stretch=False):
+    """A visual: a shape of `size`, or a model drawn at its own size (`size` is then its
+    footprint for the layout checks) or, with `stretch`, stretched to `size` (a 0 keeps the
+    model's own extent on that axis)."""
+    v = {"shape": shape, "size": list(size), "material": material}
+    if model:
+        v["model"] = model
+        if not stretch:
+            v["_native"] = True
+    return v
+
+
+def every(cycle, seconds):
+    """A machine's rig plays at one state length per production cycle (its speed is 1 /
+    cycle): the state length that repeats a motion about every `seconds`."""
+    return 1.0 / max(1, round(cycle / seconds)) if cycle > 0 else 1.0
+
+
+# The carried-unit model of each resource material.
+UNIT_MODELS = {"Crystal": "unit_crystal", "Meteorite": "unit_meteorite", "Gold": "unit_gold", "Oil": "unit_barrel"}
+
+
+def unit_vis(size, material):
+    return vis("box", size, material, UNIT_MODELS[material], stretch=True)
 
 
 class SceneError(Exception):
@@ -112,6 +137,7 @@ class Scene:
         self.panels = {}          # panel id -> its frame rect
         self.overlays = set()     # widget ids allowed to sit on another widget (captions on buttons)
         self.dropped = set()
+        self.environment = None   # sky and terrain: {"sky": ..., "terrain": ..., ...}
 
     # ---- objects -------------------------------------------------------------------------
     def material(self, name, rgb):
@@ -377,9 +403,13 @@ class Scene:
         if self.comment:
             doc["comment"] = self.comment
         doc["materials"] = self.materials
+        if self.environment:
+            doc["environment"] = self.environment
         objs = []
         for o in self.drawing_order():
             o = dict(o)
+            if o.get("visual", {}).get("_native"):
+                o["visual"] = {k: v for k, v in o["visual"].items() if k not in ("_native", "size")}
             if not o["components"]:
                 del o["components"]
             objs.append(o)
@@ -409,7 +439,7 @@ PALETTE = {
     "Ground": (0.42, 0.42, 0.44), "GroundIce": (0.52, 0.55, 0.60), "Bridge": (0.30, 0.30, 0.34), "Space": (0.02, 0.02, 0.06),
     "Crystal": (0.30, 0.85, 1.00), "Meteorite": (0.55, 0.36, 0.22), "Gold": (1.00, 0.82, 0.15),
     "Oil": (0.08, 0.08, 0.10), "OilField": (0.20, 0.17, 0.12), "Station": (0.65, 0.70, 0.85),
-    "Suit": (0.95, 0.95, 0.95), "Marker": (0.20, 1.00, 0.30), "Black": (0.12, 0.12, 0.14),
+    "Suit": (0.95, 0.95, 0.95), "Marker": (0.20, 1.00, 0.30), "Black": (0.25, 0.80, 0.95),  # a shop marker ready to buy
     "Red": (0.80, 0.15, 0.12), "Driller": (0.95, 0.55, 0.10), "Spinner": (0.75, 0.75, 0.75),
     "Pump": (0.10, 0.45, 0.45), "Power": (0.55, 0.25, 0.80), "Solar": (0.15, 0.25, 0.75),
     "Heavy": (0.60, 0.60, 0.20), "Miner": (0.90, 0.90, 0.60), "Loader": (0.70, 0.50, 0.90),
@@ -480,11 +510,18 @@ class Level(Scene):
         return ref(LEDGER, "GameController")
 
     def ground(self, id, center, size, material="Ground", height=1.0):
-        """Walkable ground: a box whose top is y = 0."""
+        """Walkable ground: a box whose top is y = 0. On a level with terrain, ground has no
+        visual (the terrain is its look); bridges draw as bridges."""
         x, z = center
         w, d = size
+        if material == "Bridge":
+            visual = vis("box", (w, height, d), material, "bridge", stretch=True)
+        elif self.environment and self.environment.get("terrain", "none") != "none":
+            visual = None
+        else:
+            visual = vis("box", (w, height, d), material)
         self.add(id, name=id, tag="Clickable", position=(x, -height / 2, z),
-                 collider=box((w, height, d)), visual=vis("box", (w, height, d), material), nav={"walkable": True})
+                 collider=box((w, height, d)), visual=visual, nav={"walkable": True})
 
     # ---- ledger and HUD ------------------------------------------------------------------
     def hud(self):
@@ -569,7 +606,7 @@ class Level(Scene):
         dig = state("Dig", dig_seconds, when={"Dig": True},
                     events=[(round(dig_seconds / 2, 3), "Play_Dig_Audio"), (dig_seconds, "Add_Deposit_S")])
         self.add("Spaceman", name="Spaceman", tag="Player", position=(x, 0, z),
-                 collider=box((0.8, 1.8, 0.8), (0, 0.9, 0)), visual=vis("capsule", (0.8, 1.8, 0.8), "Suit"),
+                 collider=box((0.8, 1.8, 0.8), (0, 0.9, 0)), visual=vis("capsule", (0.8, 1.8, 0.8), "Suit", "astronaut"),
                  components=[{"type": "NavAgent", "fields": {"speed": speed}},
                              rig("Idle", state("Idle"), dig, state("Run", 0.6, when={"Run": True})),
                              {"type": "Spaceman", "fields": {
@@ -577,7 +614,7 @@ class Level(Scene):
                                  "destination_Point": ref("destination_marker"), "GameController": self.L,
                                  "Dig_Audio": self.sound("dig"), "Click_Audio": self.sound("click")}}])
         self.add("destination_marker", name="destination_Point", active=False,
-                 visual=vis("cylinder", (0.6, 0.05, 0.6), "Marker"))
+                 visual=vis("cylinder", (1.0, 0.05, 1.0), "Marker", "walk_ring", stretch=True))
         visuals = {}
         mats = {"Barrel": "Oil", "Crystal": "Crystal", "Meteorite": "Meteorite", "Gold": "Gold"}
         for col, k in enumerate(KINDS):
@@ -585,8 +622,8 @@ class Level(Scene):
             for n in range(CARRY_LIMITS[k]):
                 vid = f"carry_{k.lower()}_{n}"
                 self.add(vid, parent="Spaceman", active=False,
-                         position=(-0.45 + 0.3 * col, 1.9 + 0.12 * n, -0.5),
-                         visual=vis("box", (0.25, 0.1, 0.25), mats[k]))
+                         position=(-0.45 + 0.3 * col, 1.85 + 0.12 * n, -0.5),
+                         visual=unit_vis((0.25, 0.1, 0.25), mats[k]))
                 visuals[k].append(vid)
         return visuals
 
@@ -617,7 +654,7 @@ class Level(Scene):
         h = 1.6
         self.add(id, name=f"{kind} deposit {n}", tag=kind, position=(x, 0, z),
                  colliders=[box((size, h, size), (0, h / 2, 0)), box((size + 4, 3, size + 4), (0, 1.5, 0), trigger=True)],
-                 visual=vis("box", (size, h, size), kind), nav={"obstacle": True},
+                 visual=vis("box", (size, h, size), kind, f"deposit_{kind.lower()}", stretch=True), nav={"obstacle": True},
                  components=[{"type": comp, "fields": {"cursorNull": "cursor_null", "cursorPickaxe": "cursor_pickaxe",
                                                        "destination_Point": ref(id + "_point")}}])
         off = size / 2 + 1.2
@@ -630,11 +667,11 @@ class Level(Scene):
         x, z = position
         self.add("SpaceStation", name="SpaceStation", position=(x, 0, z),
                  colliders=[box((3, 3, 3), (0, 1.5, 0)), box((8, 3, 8), (0, 1.5, 0), trigger=True)],
-                 visual=vis("cylinder", (3, 3, 3), "Station"), nav={"obstacle": True},
+                 visual=vis("cylinder", (3, 3, 3), "Station", "station"), nav={"obstacle": True},
                  components=[{"type": "SpaceStation", "fields": {"cursorNull": "cursor_null", "cursorHand": "cursor_hand",
                                                                  "GameController": self.L}}])
-        self.add("station_antenna", parent="SpaceStation", position=(0, 3.4, 0),
-                 visual=vis("box", (0.2, 0.8, 1.6), "Station"), components=[{"type": "Rotate", "fields": {"Y": 2}}])
+        self.add("station_antenna", parent="SpaceStation", position=(0, 2.85, 0),
+                 visual=vis("box", (0.2, 0.8, 1.6), "Station", "station_dish"), components=[{"type": "Rotate", "fields": {"Y": 2}}])
         self.point("station_side_1", (x - 3.2, z))
         self.point("station_side_2", (x + 3.2, z))
         return ("station_side_1", "station_side_2")
@@ -821,7 +858,8 @@ class Level(Scene):
         self.button(id + "_close", "Close", (750, 520, 170, 44), [show(id, False)], parent=id)
         f = {"Barrel_S_Text": ref(id + "_barrel_price", "Label"), "Crystal_S_Text": ref(id + "_crystal_price", "Label"),
              "Meteorite_S_Text": ref(id + "_meteorite_price", "Label"), "Gold_S_Text": ref(id + "_gold_price", "Label"),
-             "isShop": is_shop, "AdsController": ref("ads", "AdsController"), "BonuS_Controller": ref("bonus", "BonuS_Controller")}
+             "isShop": is_shop, "AdsController": ref("ads", "AdsController"), "BonuS_Controller": ref("bonus", "BonuS_Controller"),
+             "GameController": self.L}
         if is_shop:
             f["Produces_Text"] = ref(id + "_produces", "Label")
             f["Time_Spawn_Text"] = ref(id + "_cycle", "Label")
@@ -852,7 +890,7 @@ class Level(Scene):
                                     is_shop=produces > 0)
         w, h, d = size
         self.add(id, name=title, position=(x, 0, z), collider=box((w, h, d), (0, h / 2, 0)),
-                 visual=vis("box", size, "Black"),
+                 visual=vis("box", (w, 0.85, d), "Black", "shop_marker", stretch=True),
                  components=[rig("Idle", state("Idle"), speed=1),
                              {"type": "BuyedCheck", "fields": {
                                  "Index": index, "Shop_Element": ref(machine), "GUI_Element": ref(panel),
@@ -870,7 +908,7 @@ class Level(Scene):
 
     def chain(self, indices):
         """Links shop elements into a chain: each locks the next until it is bought."""
-        for a, b in zip(indices, indices[1:]):
+        for a, b in zip(indices, indices[1:]):  # the marker's ring and crate take the colour
             self.fields(self.shop[a], "BuyedCheck")["Next_Element"] = ref(self.shop[b])
             self.fields(self.shop[b], "BuyedCheck")["No_Purchase_Priority"] = True
             self.by_id[self.shop[b]]["visual"]["material"] = "Red"
@@ -882,17 +920,20 @@ class Level(Scene):
         opens, and the opening rig and sound. Gate points are added with gate_point()."""
         x, z = position
         self.add(id, name="Gates", position=(x, 0, z), rotation=(0, yaw, 0),
-                 components=[rig("Closed", state("Closed"), state("Open_Gates", 2.0, loop=False)),
-                             {"type": "Gates", "fields": {
-                                 "Animator": ref(id, "AnimationRig"), "Gates_Audio": self.sound("gates"),
+                 components=[{"type": "Gates", "fields": {
+                                 "Animator": ref(id + "_door", "AnimationRig"), "Gates_Audio": self.sound("gates"),
                                  "Need_Point_S": need, "Main_Camera": ref("camera_rig"),
                                  "Camera_Point": ref(camera_point), "GameController": self.L,
                                  "Nav_Obstacle": ref(id + "_door")}}])
         for side in (-1, 1):
-            self.add(f"{id}_post_{'l' if side < 0 else 'r'}", parent=id, position=(side * (width / 2 + 0.4), 2, 0),
-                     visual=vis("box", (0.8, 4, 0.8), "Gate"))
-        self.add(id + "_door", parent=id, position=(0, 1.5, 0), visual=vis("box", (width + 0.4, 3, 0.6), "GateDoor"),
-                 collider=box((width + 0.4, 3, 0.6)), nav={"obstacle": True})
+            self.add(f"{id}_post_{'l' if side < 0 else 'r'}", parent=id, position=(side * (width / 2 + 0.4), 0, 0),
+                     visual=vis("box", (0.8, 4, 0.8), "Gate", "gate_post"))
+        # The door slides into the ground while the gate opens; it goes when the way is free.
+        self.add(id + "_door", parent=id, position=(0, 1.5, 0),
+                 visual=vis("box", (width + 0.4, 3, 0.6), "GateDoor", "gate_door", stretch=True),
+                 collider=box((width + 0.4, 3, 0.6)), nav={"obstacle": True},
+                 components=[rig("Closed", state("Closed"),
+                                 state("Open_Gates", 2.0, loop=False, parts=[("door", "move", (0, -2.9, 0))]))])
         return id
 
     def gate_point(self, gate, holder, timer):
@@ -903,10 +944,11 @@ class Level(Scene):
         return pid
 
     # ---- machines ------------------------------------------------------------------------
-    def _machine(self, id, name, position, shape, size, material, comps=(), canvas_labels=()):
+    def _machine(self, id, name, position, shape, size, material, comps=(), canvas_labels=(), model=None):
         x, z = position
         self.add(id, name=name, active=False, position=(x, 0, z),
-                 collider=box(size, (0, size[1] / 2, 0)), visual=vis(shape, size, material), components=list(comps))
+                 collider=box(size, (0, size[1] / 2, 0)), visual=vis(shape, size, material, model),
+                 components=list(comps))
         for i, (lid, text, color) in enumerate(canvas_labels):
             self.world_label(lid, text, id, (0, size[1] + 0.6 + 0.5 * i, 0), color=color)
         return id
@@ -915,43 +957,43 @@ class Level(Scene):
         cls, field = {"Meteorite": ("Driller_Asteroid", "Add_Asteroid_S"), "Crystal": ("Driller_Crystal_S", "Add_Crystal_S"),
                       "Gold": ("Driller_Gold", "Add_Gold")}[kind]
         self._machine(id, f"{kind} drill", position, "cylinder", (1.6, 2.2, 1.6), "Driller",
-                      [rig("Work", state("Work")),
+                      [rig("Work", state("Work", parts=[("bit", "spin", (0, 360 * spawn_time, 0))])),
                        {"type": cls, "fields": {"Spawn_Time": spawn_time, "Animator": ref(id, "AnimationRig"),
                                                 "Spawn_Time_Text": ref(id + "_rate", "Label"), field: amount,
                                                 "GameController": self.L, "Rotate": ref(id + "_spinner", "Rotate")}}],
-                      [(id + "_rate", f"{amount} / {spawn_time:g}", (1, 0.8, 0.5, 1))])
-        self.add(id + "_spinner", parent=id, position=(0, 2.6, 0), visual=vis("box", (1.8, 0.2, 0.3), "Spinner"),
+                      [(id + "_rate", f"{amount} / {spawn_time:g}", (1, 0.8, 0.5, 1))], model="driller")
+        self.add(id + "_spinner", parent=id, position=(0, 2.45, 0), visual=vis("box", (1.8, 0.2, 0.3), "Spinner", "rotor_blade"),
                  components=[{"type": "Rotate", "fields": {"Z": 0}}])
         self.spot_sound(id, "machine_drill", loop=True, run_with=id)
         return id
 
     def oil_pump(self, id, position, spawn_time, amount):
         self._machine(id, "Oil pump", position, "box", (1.6, 1.8, 2.2), "Pump",
-                             [rig("Work", state("Work")),
+                             [rig("Work", state("Work", every(spawn_time, 2.0), parts=[("head", "swing", (18, 0, 0))])),
                               {"type": "Oil_Pump_Auto", "fields": {
                                   "Spawn_Time": spawn_time, "Animator": ref(id, "AnimationRig"),
                                   "Spawn_Time_Text": ref(id + "_rate", "Label"), "Add_Barrel_S": amount,
                                   "GameController": self.L}}],
-                             [(id + "_rate", f"{amount} / {spawn_time:g}", (0.6, 1, 1, 1))])
+                             [(id + "_rate", f"{amount} / {spawn_time:g}", (0.6, 1, 1, 1))], model="oil_pump")
         self.spot_sound(id, "machine_pump", loop=True, run_with=id)
         return id
 
     def power_station(self, id, position, spawn_time):
         self._machine(id, "Power station", position, "box", (2.0, 2.0, 2.0), "Power",
-                             [rig("Work", state("Work")),
+                             [rig("Work", state("Work", parts=[("core", "spin", (0, 120 * spawn_time, 0))])),
                               {"type": "Power_Station", "fields": {"Animator": ref(id, "AnimationRig"),
                                                                    "Spawn_Time": spawn_time, "GameController": self.L}}],
-                             [(id + "_rate", f"2 / {spawn_time:g}", (0.85, 0.7, 1, 1))])
+                             [(id + "_rate", f"2 / {spawn_time:g}", (0.85, 0.7, 1, 1))], model="power_station")
         self.spot_sound(id, "machine_hum", loop=True, run_with=id)
         return id
 
     def solar(self, id, position, spawn_time):
         self._machine(id, "Solar battery", position, "box", (2.4, 0.4, 1.6), "Solar",
-                             [rig("Work", state("Work")),
+                             [rig("Work", state("Work", every(spawn_time, 4.0), parts=[("panels", "swing", (12, 0, 0))])),
                               {"type": "SolarBattery", "fields": {
                                   "Animator": ref(id, "AnimationRig"), "Spawn_Time": spawn_time,
                                   "Spawn_Time_Text": ref(id + "_rate", "Label"), "GameController": self.L}}],
-                             [(id + "_rate", f"1 / {spawn_time:g}", (0.6, 0.7, 1, 1))])
+                             [(id + "_rate", f"1 / {spawn_time:g}", (0.6, 0.7, 1, 1))], model="solar")
         self.spot_sound(id, "machine_hum", loop=True, run_with=id)
         return id
 
@@ -959,8 +1001,8 @@ class Level(Scene):
         """The oil field and its barrels (pickup_barrel_<n>); the first `start_active` barrels
         lie in play, the others wait in the pool."""
         x, z = position
-        self.add(id, name="Oil field", position=(x, 0, z), visual=vis("cylinder", (1.2, 3.0, 1.2), "Oil"),
-                 components=[rig("Work", state("Work")),
+        self.add(id, name="Oil field", position=(x, 0, z), visual=vis("cylinder", (1.2, 3.0, 1.2), "Oil", "oil_well"),
+                 components=[rig("Work", state("Work", parts=[("valve", "spin", (0, 90 * spawn_time, 0))])),
                              {"type": "OilSpawn", "fields": {
                                  "Spawn_Time": spawn_time, "Animator": ref(id, "AnimationRig"),
                                  "Spawn_Time_Text": ref(id + "_rate", "Label"),
@@ -974,7 +1016,7 @@ class Level(Scene):
 
     def pickup(self, kind, n, position, spawner_type, spawner, active):
         comp, warn_field, mat, shape = {
-            "Barrel": ("Barell", "Barrel_S_Red_Anim", "Oil", "cylinder"),
+            "Barrel": ("Barell", "Barrel_S_Red_Anim", "Oil", "cylinder"),  # class, warning, material, shape
             "Crystal": ("Crystal", "Crystal_S_Red_Anim", "Crystal", "box"),
             "Gold": ("Gold", "Gold_S_Red_Anim", "Gold", "box"),
             "Asteroid": ("Asteroid", "Asteroid_S_Red_Anim", "Meteorite", "sphere")}[kind]
@@ -984,7 +1026,7 @@ class Level(Scene):
         # Tagged as ground: a tap on a pickup walks the astronaut to it.
         self.add(id, name=comp, tag="Clickable", active=active, position=(x, 0, z),
                  colliders=[box((0.6, 0.8, 0.6), (0, 0.4, 0)), sphere(0.9, (0, 0.4, 0), trigger=True)],
-                 visual=vis(shape, (0.6, 0.8, 0.6), mat),
+                 visual=vis(shape, (0.6, 0.8, 0.6), mat, f"pickup_{carried}"),
                  components=[{"type": comp, "fields": {
                      "cursorNull": "cursor_null", "cursorHand": "cursor_hand",
                      warn_field: ref(f"carried_{carried}_text", "AnimationRig"), "GameController": self.L,
@@ -998,7 +1040,8 @@ class Level(Scene):
                            "Crystal": ("HeavyMachineryCry", "Crystal", "1 / "),
                            "Gold": ("HeavyMachineryGold", "Gold", "1 / ")}[kind]
         self._machine(id, f"{kind} spawner", position, "box", (2.4, 1.6, 2.4), "Heavy",
-                      [rig("Work", state("Work"))], [])
+                      [rig("Work", state("Work", every(spawn_time, 0.8), parts=[("press", "move", (0, -0.45, 0))]))], [],
+                      model=f"heavy_{kind.lower()}")
         self.add(id + "_working", parent=id, position=(0, 2.2, 0), components=[])
         self.world_label(id + "_rate", f"{prefix}{spawn_time:g}", id + "_working", (0, 0, 0), color=(1, 1, 0.6, 1))
         self.spot_sound(id, "machine_press", loop=True, run_with=id)
@@ -1016,9 +1059,10 @@ class Level(Scene):
         return ids
 
     def training_rig(self, id, position, oil_field):
+        rollers = [(f"roller_{k}", "spin", (0, 360, 0)) for k in range(2)]
         self._machine(id, "Training rig", position, "box", (1.8, 1.4, 1.8), "Training",
-                      [rig("Idle", state("Idle"), state("Run", when={"Run": True}))], [])
-        self.add(id + "_bar", parent=id, position=(0, 1.6, 0), visual=vis("box", (1.6, 0.15, 0.15), "Marker"),
+                      [rig("Idle", state("Idle"), state("Run", when={"Run": True}, parts=rollers))], [], model="training")
+        self.add(id + "_bar", parent=id, position=(0, 1.55, 0), visual=vis("box", (1.6, 0.15, 0.15), "Marker", "progress_bar"),
                  components=[rig("Fill", state("Fill"))])
         self.add(id + "_working", parent=id, position=(0, 2.2, 0), active=False)
         self.world_label(id + "_working_text", "oil -1 s", id + "_working", (0, 0, 0), color=(0.6, 1, 0.6, 1))
@@ -1035,16 +1079,17 @@ class Level(Scene):
         flag = {"Crystal": "dig_Crystal_S", "Meteorite": "dig_Asteroid_S", "Gold": "dig_Gold"}[kind]
         x, z = position
         dig = state("Dig", dig_seconds, when={"Run": False},
-                    events=[(round(dig_seconds * 0.5, 3), "Play_Sound"), (round(dig_seconds * 0.9, 3), "Add_Resource_S")])
+                    events=[(round(dig_seconds * 0.5, 3), "Play_Sound"), (round(dig_seconds * 0.9, 3), "Add_Resource_S")],
+                    parts=[("drill", "spin", (0, 720, 0)), ("drill_arm", "swing", (15, 0, 0))])
         self.add(id, name=f"{kind} miner", tag="Miner", active=False, position=(x, 0, z),
-                 collider=box((0.9, 1.4, 0.9), (0, 0.7, 0)), visual=vis("capsule", (0.9, 1.4, 0.9), "Miner"),
+                 collider=box((0.9, 1.4, 0.9), (0, 0.7, 0)), visual=vis("capsule", (0.9, 1.4, 0.9), "Miner", "miner_robot"),
                  components=[{"type": "NavAgent", "fields": {"speed": speed}},
                              rig("Walk", state("Walk", 0.6, when={"Run": True}), dig)])
         pieces = []
         for i in range(max_rock + 1):
             pid = f"{id}_load_{i}"
-            self.add(pid, parent=id, active=False, position=(0, 1.5 + 0.15 * i, -0.45),
-                     visual=vis("box", (0.3, 0.12, 0.3), kind))
+            self.add(pid, parent=id, active=False, position=(0, 1.2 + 0.15 * i, 0.45),
+                     visual=unit_vis((0.3, 0.12, 0.3), kind))
             pieces.append(ref(pid))
         rx, rz = rock_point
         bx, bz = base_point
@@ -1053,7 +1098,7 @@ class Level(Scene):
         for end, active, other in (("rock", True, "base"), ("base", False, "rock")):
             px, pz = rock_point if end == "rock" else base_point
             self.add(f"{id}_trigger_{end}", active=active, position=(px, 0, pz),
-                     collider=sphere(1.0, (0, 0.5, 0), trigger=True), visual=vis("cylinder", (1.2, 0.04, 1.2), "Trigger"),
+                     collider=sphere(1.0, (0, 0.5, 0), trigger=True), visual=vis("cylinder", (1.2, 0, 1.2), "Trigger", "route_pad", stretch=True),
                      components=[{"type": "Miner_Trigger", "fields": {"Second_Trigger": ref(f"{id}_trigger_{other}")}}])
         self.comp(id, "Miner", Animator=ref(id, "AnimationRig"), Dig_Sound=self.sound("dig"),
                   Transfer_Sound=self.sound("transfer"), toRock=ref(id + "_to_rock"), toBase=ref(id + "_to_base"),
@@ -1063,13 +1108,13 @@ class Level(Scene):
     def loader(self, id, position, waypoints, speed):
         x, z = position
         self.add(id, name="Loader", tag="Loader", active=False, position=(x, 0, z),
-                 collider=box((1.2, 1.0, 1.6), (0, 0.5, 0)), visual=vis("box", (1.2, 1.0, 1.6), "Loader"),
+                 collider=box((1.2, 1.0, 1.6), (0, 0.5, 0)), visual=vis("box", (1.2, 1.0, 1.6), "Loader", "loader_robot"),
                  components=[{"type": "NavAgent", "fields": {"speed": speed}}])
         pieces = []
         for i in range(9):
             pid = f"{id}_barrel_{i}"
-            self.add(pid, parent=id, active=False, position=(-0.4 + 0.4 * (i % 3), 1.2, -0.5 + 0.5 * (i // 3)),
-                     visual=vis("cylinder", (0.3, 0.4, 0.3), "Oil"))
+            self.add(pid, parent=id, active=False, position=(-0.3 + 0.3 * (i % 3), 0.55, 0.0 + 0.3 * (i // 3)),
+                     visual=unit_vis((0.25, 0.35, 0.25), "Oil"))
             pieces.append(ref(pid))
         points = []
         for i, p in enumerate(waypoints):
@@ -1080,7 +1125,7 @@ class Level(Scene):
     def _drone_body(self, id, name, tag, position, height, collider):
         x, z = position
         self.add(id, name=name, tag=tag, active=False, position=(x, height, z), collider=collider,
-                 visual=vis("sphere", (0.9, 0.5, 0.9), "Drone"))
+                 visual=vis("sphere", (0.9, 0.5, 0.9), "Drone", "drone"))
         self.add(id + "_working", parent=id, position=(0, 0.9, 0))
         self.world_label(id + "_count", "0", id + "_working", (0, 0, 0), color=(1, 0.7, 0.9, 1))
         self.add(id + "_need_energy", parent=id, position=(0, 0.9, 0), active=False)
@@ -1097,7 +1142,7 @@ class Level(Scene):
         pieces = []
         for i in range(6):
             pid = f"{id}_load_{i}"
-            self.add(pid, parent=id, active=False, position=(-0.5 + 0.2 * i, -0.4, 0), visual=vis("box", (0.15, 0.15, 0.15), kind))
+            self.add(pid, parent=id, active=False, position=(-0.5 + 0.2 * i, -0.45, 0), visual=unit_vis((0.15, 0.15, 0.15), kind))
             pieces.append(ref(pid))
         self.add(id + "_spot", position=spot)
         self.add(id + "_unload", position=deposit)
@@ -1119,7 +1164,7 @@ class Level(Scene):
         for i in range(8):
             pid = f"{id}_load_{i}"
             self.add(pid, parent=id, active=False, position=(-0.6 + 0.17 * i, -0.35, 0),
-                     visual=vis("box", (0.14, 0.14, 0.14), kind))
+                     visual=unit_vis((0.14, 0.14, 0.14), kind))
             pieces.append(ref(pid))
         points = [ref(self.point(f"{id}_point_{i}", p, y=height)) for i, p in enumerate(route)]
         self.comp(id, cls, **{visuals: pieces, "Point_S": points, "GameController": self.L,
@@ -1131,11 +1176,12 @@ class Level(Scene):
     def turret(self, id, position, reach):
         x, z = position
         self._machine(id, "Turret", position, "cylinder", (1.2, 1.8, 1.2), "Turret",
-                      [rig("Aim", state("Aim"))], [])
+                      [rig("Aim", state("Aim"))], [], model="turret")
         self.by_id[id]["colliders"] = [box((1.2, 1.8, 1.2), (0, 0.9, 0)), sphere(reach, (0, 0.9, 0), trigger=True)]
         del self.by_id[id]["collider"]
-        self.add(id + "_barrel", parent=id, position=(0, 1.9, 0.6), visual=vis("box", (0.25, 0.25, 1.2), "Turret"))
-        self.add(id + "_flash", parent=id, position=(0, 1.9, 1.4), active=False, visual=vis("sphere", (0.5, 0.5, 0.5), "Flash"))
+        self.add(id + "_barrel", parent=id, position=(0, 1.6, 0.7), visual=vis("box", (0.25, 0.25, 1.2), "Turret", "turret_barrel"))
+        self.add(id + "_flash", parent=id, position=(0, 1.6, 1.4), active=False,
+                 visual=vis("sphere", (0.5, 0.5, 0.5), "Flash", "flash", stretch=True))
         self.spot_sound(id + "_flash", "turret_fire", loop=True, on_show=True)
         self.add(id + "_working", parent=id, position=(0, 2.6, 0))
         self.world_label(id + "_working_text", "armed", id + "_working", (0, 0, 0), color=(0.6, 1, 0.6, 1))
@@ -1148,10 +1194,11 @@ class Level(Scene):
     def paid_turret(self, id, position, reach, price, lifetime, button_slot):
         """The paid turret and its HUD button (the button is the element's canvas: it shows when
         the turret is bought)."""
-        self._machine(id, "Paid turret", position, "cylinder", (1.4, 2.0, 1.4), "Turret2", [], [])
+        self._machine(id, "Paid turret", position, "cylinder", (1.4, 2.0, 1.4), "Turret2", [], [], model="turret_paid")
         self.by_id[id]["colliders"] = [box((1.4, 2.0, 1.4), (0, 1.0, 0)), sphere(reach, (0, 1.0, 0), trigger=True)]
         del self.by_id[id]["collider"]
-        self.add(id + "_flash", parent=id, position=(0, 2.2, 1.0), active=False, visual=vis("sphere", (0.6, 0.6, 0.6), "Flash"))
+        self.add(id + "_flash", parent=id, position=(0, 1.7, 1.0), active=False,
+                 visual=vis("sphere", (0.6, 0.6, 0.6), "Flash", "flash", stretch=True))
         self.spot_sound(id + "_flash", "turret_fire", loop=True, on_show=True)
         bid = id + "_button"
         x = BAR_X[button_slot]
@@ -1175,14 +1222,14 @@ class Level(Scene):
                       [{"type": "AddMoney", "fields": {
                           "Money": money, "Money_Controller": ref("Money_Controller", "Money_Controller"),
                           "Enable_Thief_in": thief_in, "Thief_Teleport": ref(raider_spawner, "Thief_Teleport")}}],
-                      [(id + "_rate", f"+{money} / s", (0.6, 1, 0.7, 1))])
-        self.add(id + "_coin", parent=id, position=(0, 2.2, 0), visual=vis("cylinder", (0.8, 0.1, 0.8), "Gold"),
+                      [(id + "_rate", f"+{money} / s", (0.6, 1, 0.7, 1))], model="money_generator")
+        self.add(id + "_coin", parent=id, position=(0, 2.2, 0), visual=vis("cylinder", (0.8, 0.1, 0.8), "Gold", "coin"),
                  components=[{"type": "Rotate_2", "fields": {"X": 2}}])
         return id
 
     def exchange(self, id, position, button_slot):
         """The exchange terminal; its canvas is the HUD button that opens the exchange panel."""
-        self._machine(id, "Exchange terminal", position, "box", (1.6, 2.0, 1.0), "Exchange", [], [])
+        self._machine(id, "Exchange terminal", position, "box", (1.6, 2.0, 1.0), "Exchange", [], [], model="exchange")
         self.bar_button(button_slot, id + "_button", "Exchange", [show("exchange_panel")], active=False)
         p = "exchange_panel"
         self.panel(p, CENTER_PANEL, parent="hud_menus", ledger=LEDGER)
@@ -1215,14 +1262,14 @@ class Level(Scene):
     def dead_body(self):
         """The dead-thief template: copies remove themselves after a few seconds."""
         self.add("thief_dead", name="Thief body", template=True, active=False,
-                 visual=vis("box", (1.2, 0.3, 0.6), "Dead"),
+                 visual=vis("box", (1.2, 0.3, 0.6), "Dead", "thief_down"),
                  components=[{"type": "Destroy_sceneObject", "fields": {"Destroy_Time": 4}},
                              {"type": "AudioSource", "fields": {"clip": "thief_death", "play_on_awake": True,
                                                                 "spatial": True}}])
 
     def spawner(self, id, position, thief, min_out, max_out, at_start=False):
         x, z = position
-        self.add(id, name="Thief teleport", position=(x, 0.02, z), visual=vis("cylinder", (2.2, 0.04, 2.2), "ThiefPad"),
+        self.add(id, name="Thief teleport", position=(x, 0.02, z), visual=vis("cylinder", (2.2, 0, 2.2), "ThiefPad", "thief_pad", stretch=True),
                  components=[{"type": "Thief_Teleport", "fields": {
                      "Min_Time_Out": min_out, "Max_Time_Out": max_out, "Thief": ref(thief),
                      "Enable_in_Start": at_start}}])
@@ -1232,13 +1279,13 @@ class Level(Scene):
         """A pickup thief starting on its pad; `route` [(x, z)] ends back on the pad."""
         x, z = pad
         self.add(id, name="Thief", tag=tag, active=False, position=(x, 0, z),
-                 collider=box((0.8, 1.6, 0.8), (0, 0.8, 0)), visual=vis("capsule", (0.8, 1.6, 0.8), "Thief"),
+                 collider=box((0.8, 1.6, 0.8), (0, 0.8, 0)), visual=vis("capsule", (0.8, 1.6, 0.8), "Thief", "thief"),
                  components=[{"type": "NavAgent", "fields": {"speed": speed}}])
         models = []
         for i in range(5):
             mid = f"{id}_carry_{i}"
             self.add(mid, parent=id, active=False, position=(0, 1.0 + 0.2 * i, 0.5),
-                     visual=vis("box", (0.3, 0.18, 0.3), carried_material))
+                     visual=unit_vis((0.3, 0.18, 0.3), carried_material))
             models.append(ref(mid))
         points = [ref(self.point(f"{id}_point_{i}", p)) for i, p in enumerate(route)]
         self.point(id + "_home", pad)
@@ -1252,9 +1299,9 @@ class Level(Scene):
         A sphere at each place delivers Step_2 and Step_3."""
         x, z = pad
         self.add(id, name="Thief", tag="Raider", active=False, position=(x, 0, z),
-                 collider=box((1.0, 1.9, 1.0), (0, 0.95, 0)), visual=vis("capsule", (1.0, 1.9, 1.0), "Raider"),
+                 collider=box((1.0, 1.9, 1.0), (0, 0.95, 0)), visual=vis("capsule", (1.0, 1.9, 1.0), "Raider", "raider"),
                  components=[{"type": "NavAgent", "fields": {"speed": speed}}])
-        self.add(id + "_loot", parent=id, active=False, position=(0, 2.1, 0), visual=vis("box", (0.6, 0.4, 0.6), "Gold"))
+        self.add(id + "_loot", parent=id, active=False, position=(0, 2.1, 0), visual=unit_vis((0.6, 0.4, 0.6), "Gold"))
         self.spot_sound(id, "thief_alarm", on_show=True)
         self.point(id + "_home", pad)
         self.point(id + "_to_base", base)
@@ -1262,7 +1309,7 @@ class Level(Scene):
         for sid, p, msg in ((id + "_base_sphere", base, "Step_2"), (id + "_exit_sphere", exit, "Step_3")):
             px, pz = p
             self.add(sid, name="Modul_Sphere", position=(px, 0, pz), collider=sphere(1.2, (0, 0.8, 0), trigger=True),
-                     visual=vis("cylinder", (1.6, 0.03, 1.6), "Sphere"),
+                     visual=vis("cylinder", (1.6, 0, 1.6), "Sphere", "raid_beacon", stretch=True),
                      components=[{"type": "Modul_Sphere", "fields": {"Message": msg}}])
         self.comp(id, "Thief_Arena", Drop=ref(id + "_loot"), Thief_Teleport=ref(spawner, "Thief_Teleport"),
                   Thief_Dead_Template=ref("thief_dead"), toBase=ref(id + "_to_base"), toTeleport=ref(id + "_home"),
@@ -1276,14 +1323,14 @@ class Level(Scene):
         """The parked ship, its cargo view (ship_cargo + cargo_panel + ship_camera), the
         completion panel shown when the last line fills, and the launch that ends the level."""
         x, z = position
-        self.add("ship", name="Spaceship", position=(x, 1.2, z), visual=vis("capsule", (2.4, 2.4, 5.0), "Ship"),
+        self.add("ship", name="Spaceship", position=(x, 1.2, z), visual=vis("capsule", (2.4, 2.4, 5.0), "Ship", "ship"),
                  collider=box((2.4, 2.4, 5.0)))
-        self.add("ship_fin", parent="ship", position=(0, 1.5, -1.8), visual=vis("box", (0.2, 1.4, 1.2), "Ship"))
+        self.add("ship_fin", parent="ship", position=(0, 1.5, -1.8))  # the model has its fin
         # Flying copy for the launch: climbs and drifts away; the parked one goes.
         self.add("ship_launch", name="Launching ship", active=False, position=(x, 1.2, z),
-                 visual=vis("capsule", (2.4, 2.4, 5.0), "Ship"),
+                 visual=vis("capsule", (2.4, 2.4, 5.0), "Ship", "ship"),
                  components=[{"type": "SpaceShip"}, {"type": "Disable_inStart", "fields": {"Object_S": ref("ship")}}])
-        self.add("ship_flame", parent="ship_launch", position=(0, -1.6, 0), visual=vis("sphere", (1.2, 1.2, 1.2), "Flame"),
+        self.add("ship_flame", parent="ship_launch", position=(0, -1.6, 0), visual=vis("sphere", (1.2, 1.2, 1.2), "Flame", "flame"),
                  components=[{"type": "Shake", "fields": {"camTransform": ref("ship_flame"), "shakeDuration": 6,
                                                           "shakeAmount": 0.15}}])
         self.spot_sound("ship_launch", "ship_launch", on_show=True, spatial=False)
@@ -1355,7 +1402,7 @@ class Level(Scene):
             aid = f"tutorial_arrow_{q}"
             self.add(aid, active=False)
             for j, (x, z) in enumerate(points):
-                self.add(f"{aid}_{j}", parent=aid, position=(x, 4.0, z), visual=vis("box", (0.5, 1.2, 0.5), "Arrow"),
+                self.add(f"{aid}_{j}", parent=aid, position=(x, 4.0, z), visual=vis("box", (0.5, 1.2, 0.5), "Arrow", "arrow"),
                          components=[{"type": "Rotate", "fields": {"Y": 3}}])
         self.comp("tutorial", "Tutorial", Prim_Object_Index=prime_index, All_Page_S=page_ids, GameController=self.L,
                   Quest_1_Arrow_S=ref("tutorial_arrow_1"), Quest_2_Arrow_S=ref("tutorial_arrow_2"),

@@ -5,6 +5,7 @@
 
 #include "app/ad_overlay.hpp"
 #include "app/audio_device.hpp"
+#include "app/effect_labels.hpp"
 #include "app/frame_stats.hpp"
 #include "app/input_map.hpp"
 #include "app/renderer.hpp"
@@ -24,6 +25,7 @@
 #include <stb_image_write.h>
 
 #include <cfloat>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -129,6 +131,8 @@ bool App::open(std::string* error) {
     *error = "the renderer cannot start: " + *error;
     return false;
   }
+  // Pictures that compare only what the pointer draws turn the hover glow off.
+  if (const char* off = std::getenv("OREBASE_NO_HOVER_GLOW"); off && *off) renderer_->set_hover_highlight(false);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -284,7 +288,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
     return true;
   }
-  renderer_->draw(engine_.world(), drawable_.x, drawable_.y);
+  renderer_->draw(engine_.world(), drawable_.x, drawable_.y, dt);
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
@@ -298,6 +302,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   ImGui::NewFrame();
   input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
   ui_.show_ad(ads.current(), ads.now());
+  if (engine_.world()) draw_effect_labels(renderer_->effects(), *engine_.world(), pixel_scale_);
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
   if (overlay_) ui_.draw_overlay(recent_.summary());
   if (controls_) ui_.draw_controls();
@@ -346,7 +351,12 @@ int App::run() {
     const bool shoot = options_.screenshot && i == frames - 1;
     if (!one_frame(i, dt, shoot)) return 1;
   }
-  if (options_.benchmark) std::cout << "benchmark: " << describe(whole_run_.summary()) << std::endl;
+  if (options_.benchmark) {
+    const RenderStats& r = renderer_->stats();
+    std::cout << "benchmark: " << describe(whole_run_.summary()) << "  draws " << r.draw_calls << " (shadow "
+              << r.shadow_draws << ")  triangles " << r.triangles << "  visible " << r.visible << "/" << r.items
+              << (r.shadow_cached ? "  still shadows cached" : "") << std::endl;
+  }
   return 0;
 }
 

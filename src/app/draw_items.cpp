@@ -1,8 +1,11 @@
 #include "app/draw_items.hpp"
 
+#include "platform/animation.hpp"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ob {
 
@@ -15,7 +18,102 @@ glm::mat4 placed(glm::vec3 position, glm::quat rotation, glm::vec3 offset, glm::
          glm::translate(glm::mat4(1.f), offset) * glm::scale(glm::mat4(1.f), extent);
 }
 
+constexpr float kWalkSwing = 0.6f;    // radians of a limb at full stride
+constexpr float kStridePerMetre = 3.2f;  // walk phase per metre walked
+constexpr float kRotorSpin = 40.f;     // radians per second
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
 }  // namespace
+
+void MotionTracker::update(const World& w, float dt) {
+  if (world_ != w.serial()) {
+    gaits_.clear();
+    world_ = w.serial();
+  }
+  time_ += dt;
+  for (const auto& obj : w.objects()) {
+    const GameObject& o = *obj;
+    if (!o.visual || !o.visual->model_data) continue;
+    const glm::vec3 p = o.world_position();
+    auto [it, fresh] = gaits_.try_emplace(&o);
+    Gait& g = it->second;
+    if (fresh || dt <= 0) {
+      g.last = p;
+      continue;
+    }
+    glm::vec3 step = p - g.last;
+    g.last = p;
+    // A teleport (a respawn, a scene reset) is no stride.
+    if (glm::length(step) > 3.f) step = glm::vec3(0.f);
+    const glm::vec3 v = step / dt;
+    const float ground = glm::length(glm::vec2(v.x, v.z));
+    g.velocity = glm::mix(g.velocity, v, 0.25f);
+    g.speed = glm::mix(g.speed, ground, 0.25f);
+    g.stride = std::fmod(g.stride + glm::length(glm::vec2(step.x, step.z)) * kStridePerMetre, glm::two_pi<float>());
+    // Standing still, the limbs settle back.
+    if (g.speed < 0.2f) g.stride *= 0.85f;
+  }
+}
+
+const MotionTracker::Gait* MotionTracker::gait(const GameObject* o) const {
+  auto it = gaits_.find(o);
+  return it == gaits_.end() ? nullptr : &it->second;
+}
+
+std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const MotionTracker* motion) {
+  std::vector<glm::vec3> offset(m.parts.size(), glm::vec3(0.f));
+  std::vector<glm::quat> turn(m.parts.size(), glm::quat(1, 0, 0, 0));
+  if (const auto* rig = o.get<AnimationRig>())
+    for (const PartPose& p : rig->part_poses()) {
+      const int i = m.find_part(p.part);
+      if (i < 0) continue;
+      offset[static_cast<size_t>(i)] += p.offset;
+      turn[static_cast<size_t>(i)] = p.turn * turn[static_cast<size_t>(i)];
+    }
+  const MotionTracker::Gait* g = motion ? motion->gait(&o) : nullptr;
+  const float walk = g ? std::min(g->speed / 2.f, 1.f) : 0.f;
+  const float swing = kWalkSwing * walk * std::sin(g ? g->stride : 0.f);
+  for (size_t i = 0; i < m.parts.size(); ++i) {
+    const std::string& n = m.parts[i].name;
+    float angle = 0;
+    if (n == "leg_l" || n == "arm_r") angle = swing;
+    else if (n == "leg_r" || n == "arm_l") angle = -swing;
+    if (angle != 0) turn[i] = glm::angleAxis(angle, glm::vec3(1, 0, 0)) * turn[i];
+    if (motion && starts_with(n, "rotor")) turn[i] = glm::angleAxis(motion->time() * kRotorSpin, glm::vec3(0, 1, 0)) * turn[i];
+    // Markers call for attention: rings pulse, arrows and crates bob.
+    if (motion && starts_with(n, "bob")) offset[i].y += 0.12f * std::sin(motion->time() * 3.f);
+  }
+  std::vector<glm::mat4> locals(m.parts.size());
+  for (size_t i = 0; i < m.parts.size(); ++i) {
+    const ModelPart& p = m.parts[i];
+    glm::vec3 scale = p.scale;
+    if (motion && starts_with(p.name, "pulse")) scale *= glm::vec3(1.f + 0.18f * std::sin(motion->time() * 6.f), 1.f,
+                                                                  1.f + 0.18f * std::sin(motion->time() * 6.f));
+    locals[i] = glm::translate(glm::mat4(1.f), p.translation + offset[i]) * glm::mat4_cast(p.rotation * turn[i]) *
+                glm::scale(glm::mat4(1.f), scale);
+  }
+  auto out = m.globals(locals);
+  // A walker bobs twice a stride; a flyer leans into its way.
+  if (g && walk > 0) {
+    const float bob = 0.05f * walk * std::abs(std::sin(g->stride));
+    for (auto& x : out) x = glm::translate(glm::mat4(1.f), glm::vec3(0, bob, 0)) * x;
+  }
+  return out;
+}
+
+glm::mat4 model_to_world(const GameObject& o, const VisualDesc& v, const Model& m) {
+  glm::vec3 fit(1.f);
+  if (v.sized) {
+    const glm::vec3 extent = glm::max(m.hi - m.lo, glm::vec3(1e-4f));
+    fit = glm::abs(v.size) / extent;
+    // A flat size keeps the model's own height.
+    for (int a = 0; a < 3; ++a)
+      if (v.size[a] == 0) fit[a] = 1.f;
+  }
+  return glm::translate(glm::mat4(1.f), o.world_position()) * glm::mat4_cast(o.world_rotation()) *
+         glm::scale(glm::mat4(1.f), o.world_scale() * fit);
+}
 
 glm::vec4 visual_color(const World& w, const VisualDesc& v) {
   if (!v.material.empty())
@@ -24,17 +122,38 @@ glm::vec4 visual_color(const World& w, const VisualDesc& v) {
 }
 
 glm::vec3 visual_center(const GameObject& o) {
+  if (o.visual && o.visual->model_data) {
+    const Model& m = *o.visual->model_data;
+    return glm::vec3(model_to_world(o, *o.visual, m) * glm::vec4((m.lo + m.hi) * 0.5f, 1.f));
+  }
   if (!o.visual || !stands_on_origin(o.visual->shape)) return o.world_position();
   const float height = o.visual->size.y * o.world_scale().y;
   return o.world_position() + o.world_rotation() * glm::vec3(0, height * 0.5f, 0);
 }
 
-void collect_draw_items(const World& w, std::vector<DrawItem>& out) {
+void collect_draw_items(const World& w, std::vector<DrawItem>& out, const MotionTracker* motion) {
   out.clear();
   for (const auto& obj : w.objects()) {
     const GameObject& o = *obj;
     if (o.destroyed() || !o.active_in_hierarchy() || !o.visual) continue;
     const VisualDesc& v = *o.visual;
+    if (v.model_data) {
+      const Model& m = *v.model_data;
+      const glm::mat4 to_world = model_to_world(o, v, m);
+      const auto parts = posed_parts(o, m, motion);
+      const glm::vec4 color = visual_color(w, v);
+      for (size_t i = 0; i < m.parts.size(); ++i) {
+        if (m.parts[i].indices.empty()) continue;
+        DrawItem it;
+        it.model = to_world * parts[i];
+        it.color = color;
+        it.source = &m;
+        it.part = static_cast<int>(i);
+        it.object = &o;
+        out.push_back(it);
+      }
+      continue;
+    }
     const glm::vec3 e = glm::abs(v.size * o.world_scale());
     // Nothing to see in a shape with no extent; only a plane is flat by nature.
     if (e.x <= 0 || e.z <= 0 || (e.y <= 0 && v.shape != "plane")) continue;
@@ -42,22 +161,22 @@ void collect_draw_items(const World& w, std::vector<DrawItem>& out) {
     const glm::quat r = o.world_rotation();
     const glm::vec4 color = visual_color(w, v);
     if (v.shape == "sphere") {
-      out.push_back({UnitMesh::Sphere, placed(p, r, {0, 0, 0}, e), color});
+      out.push_back({UnitMesh::Sphere, placed(p, r, {0, 0, 0}, e), color, nullptr, -1, &o});
     } else if (v.shape == "cylinder") {
-      out.push_back({UnitMesh::Cylinder, placed(p, r, {0, e.y * 0.5f, 0}, e), color});
+      out.push_back({UnitMesh::Cylinder, placed(p, r, {0, e.y * 0.5f, 0}, e), color, nullptr, -1, &o});
     } else if (v.shape == "capsule") {
       // Two half-sphere caps and the cylinder between them; the caps keep
       // their roundness however tall the capsule is.
       const float cap = std::min(std::min(e.x, e.z) * 0.5f, e.y * 0.5f);
       const float body = e.y - 2 * cap;
       const glm::vec3 cap_size(e.x, 2 * cap, e.z);
-      out.push_back({UnitMesh::Sphere, placed(p, r, {0, cap, 0}, cap_size), color});
-      if (body > 1e-4f) out.push_back({UnitMesh::Cylinder, placed(p, r, {0, e.y * 0.5f, 0}, {e.x, body, e.z}), color});
-      out.push_back({UnitMesh::Sphere, placed(p, r, {0, e.y - cap, 0}, cap_size), color});
+      out.push_back({UnitMesh::Sphere, placed(p, r, {0, cap, 0}, cap_size), color, nullptr, -1, &o});
+      if (body > 1e-4f) out.push_back({UnitMesh::Cylinder, placed(p, r, {0, e.y * 0.5f, 0}, {e.x, body, e.z}), color, nullptr, -1, &o});
+      out.push_back({UnitMesh::Sphere, placed(p, r, {0, e.y - cap, 0}, cap_size), color, nullptr, -1, &o});
     } else if (v.shape == "plane") {
-      out.push_back({UnitMesh::Plane, placed(p, r, {0, 0, 0}, {e.x, 1, e.z}), color});
+      out.push_back({UnitMesh::Plane, placed(p, r, {0, 0, 0}, {e.x, 1, e.z}), color, nullptr, -1, &o});
     } else {
-      out.push_back({UnitMesh::Box, placed(p, r, {0, 0, 0}, e), color});
+      out.push_back({UnitMesh::Box, placed(p, r, {0, 0, 0}, e), color, nullptr, -1, &o});
     }
   }
 }
@@ -66,9 +185,18 @@ DrawBounds draw_bounds(const std::vector<DrawItem>& items) {
   if (items.empty()) return {};
   glm::vec3 lo(1e30f), hi(-1e30f);
   for (const auto& it : items) {
-    // Corners of the unit cube bound every unit mesh.
+    // Corners of the unit cube bound every unit mesh; a part's own box bounds it.
+    glm::vec3 plo(-0.5f), phi(0.5f);
+    if (it.source) {
+      plo = glm::vec3(1e30f);
+      phi = glm::vec3(-1e30f);
+      for (const auto& v : it.source->parts[static_cast<size_t>(it.part)].vertices) {
+        plo = glm::min(plo, v.position);
+        phi = glm::max(phi, v.position);
+      }
+    }
     for (int i = 0; i < 8; ++i) {
-      const glm::vec3 c((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+      const glm::vec3 c((i & 1) ? phi.x : plo.x, (i & 2) ? phi.y : plo.y, (i & 4) ? phi.z : plo.z);
       const glm::vec3 wp = glm::vec3(it.model * glm::vec4(c, 1.f));
       lo = glm::min(lo, wp);
       hi = glm::max(hi, wp);

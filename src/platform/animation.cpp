@@ -1,6 +1,48 @@
 #include "platform/animation.hpp"
 
+#include <glm/gtc/constants.hpp>
+
+#include <algorithm>
+#include <cmath>
+
 namespace ob {
+
+namespace {
+
+FieldError read_part_motion(const Json& m, std::vector<PartMotion>& out) {
+  if (!m.is_object() || !m.contains("part") || !m["part"].is_string() || m["part"].get<std::string>().empty())
+    return std::string("a part motion needs a text \"part\"");
+  PartMotion pm;
+  pm.part = m["part"].get<std::string>();
+  int kinds = 0;
+  for (auto& [k, v] : m.items()) {
+    if (k == "part") continue;
+    if (k == "spin") pm.kind = PartMotion::Kind::Spin;
+    else if (k == "swing") pm.kind = PartMotion::Kind::Swing;
+    else if (k == "move") pm.kind = PartMotion::Kind::Move;
+    else return "part \"" + pm.part + "\": unknown entry \"" + k + "\"";
+    ++kinds;
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+      return "part \"" + pm.part + "\": " + k + " must be three numbers";
+    pm.amount = glm::vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    if (!std::isfinite(pm.amount.x) || !std::isfinite(pm.amount.y) || !std::isfinite(pm.amount.z))
+      return "part \"" + pm.part + "\": " + k + " must be finite";
+  }
+  if (kinds != 1) return "part \"" + pm.part + "\" needs exactly one of spin, swing or move";
+  out.push_back(pm);
+  return std::nullopt;
+}
+
+const char* kind_name(PartMotion::Kind k) {
+  switch (k) {
+    case PartMotion::Kind::Spin: return "spin";
+    case PartMotion::Kind::Swing: return "swing";
+    case PartMotion::Kind::Move: return "move";
+  }
+  return "spin";
+}
+
+}  // namespace
 
 FieldError FieldCodec<AnimState>::read(AnimState& out, const Json& v, const RefResolver&) {
   if (!v.is_object()) return std::string("expected a state object, got ") + std::string(json_kind(v));
@@ -25,6 +67,10 @@ FieldError FieldCodec<AnimState>::read(AnimState& out, const Json& v, const RefR
         if (auto bad = read_float_number(e["time"], time)) return "event time: " + *bad;
         s.events.push_back({time, e["message"].get<std::string>()});
       }
+    } else if (key == "parts" && value.is_array()) {
+      for (auto& m : value) {
+        if (auto e = read_part_motion(m, s.parts)) return *e;
+      }
     } else {
       return "state entry \"" + key + "\" is unknown or has the wrong type";
     }
@@ -40,7 +86,13 @@ FieldError FieldCodec<AnimState>::read(AnimState& out, const Json& v, const RefR
 Json FieldCodec<AnimState>::write(const AnimState& s) {
   Json events = Json::array();
   for (auto& e : s.events) events.push_back({{"time", e.time}, {"message", e.message}});
-  return {{"name", s.name}, {"length", s.length}, {"loop", s.loop}, {"when", s.when}, {"events", events}};
+  Json out = {{"name", s.name}, {"length", s.length}, {"loop", s.loop}, {"when", s.when}, {"events", events}};
+  if (!s.parts.empty()) {
+    Json parts = Json::array();
+    for (auto& m : s.parts) parts.push_back({{"part", m.part}, {kind_name(m.kind), {m.amount.x, m.amount.y, m.amount.z}}});
+    out["parts"] = parts;
+  }
+  return out;
 }
 
 const AnimState* AnimationRig::find(const std::string& name) const {
@@ -56,6 +108,26 @@ void AnimationRig::awake() {
 void AnimationRig::enter(const std::string& name) {
   current_ = name;
   time_ = 0;
+  spun_ = 0;
+}
+
+std::vector<PartPose> AnimationRig::part_poses() const {
+  std::vector<PartPose> out;
+  const AnimState* s = find(current_);
+  if (!s) return out;
+  const float phase = glm::two_pi<float>() * time_ / s->length;
+  for (const auto& m : s->parts) {
+    PartPose p{m.part, glm::vec3(0.f), glm::quat(1, 0, 0, 0)};
+    switch (m.kind) {
+      case PartMotion::Kind::Spin: p.turn = euler_degrees(m.amount * std::fmod(spun_, 3600.f)); break;
+      case PartMotion::Kind::Swing: p.turn = euler_degrees(m.amount * std::sin(phase)); break;
+      case PartMotion::Kind::Move:
+        p.offset = m.amount * (s->loop ? 0.5f - 0.5f * std::cos(phase) : std::clamp(time_ / s->length, 0.f, 1.f));
+        break;
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
 }
 
 void AnimationRig::play(const std::string& state) {
@@ -101,6 +173,7 @@ void AnimationRig::move_step(float dt) {
   const AnimState* s = find(current_);
   if (!s || speed <= 0 || dt <= 0) return;
   const std::string state = current_;
+  spun_ += dt * speed;
   float t0 = time_;
   float remaining = dt * speed;
   // An event at time t fires when the state's time passes it (t0 < t <= t1);

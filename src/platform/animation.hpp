@@ -19,12 +19,30 @@ struct AnimEvent {
   std::string message;
 };
 
+// How a state moves one named part of the object's model: `spin` turns it
+// steadily (degrees per second about each axis), `swing` rocks it to and fro
+// (degrees at the peak, once per state length), `move` slides it (the offset
+// at the peak; a state that does not loop slides once and stays).
+struct PartMotion {
+  enum class Kind { Spin, Swing, Move };
+  std::string part;
+  Kind kind = Kind::Spin;
+  glm::vec3 amount{0.f};
+};
+
+struct PartPose {
+  std::string part;
+  glm::vec3 offset{0.f};
+  glm::quat turn{1, 0, 0, 0};
+};
+
 struct AnimState {
   std::string name;
   float length = 1;
   bool loop = true;
   std::map<std::string, bool> when;
   std::vector<AnimEvent> events;
+  std::vector<PartMotion> parts;
 };
 
 template <>
@@ -49,6 +67,9 @@ class AnimationRig final : public Component {
   bool get_bool(const std::string& name) const;
   const std::string& current_state() const { return current_; }
   float state_time() const { return time_; }
+  // Where the current state has moved each of its parts by now. A rig whose
+  // speed is 0 (a starved machine) holds its parts where they stopped.
+  std::vector<PartPose> part_poses() const;
 
   // What was played, for tests and the driver.
   std::vector<std::string> played;  // the last 64 states entered by play()
@@ -66,6 +87,7 @@ class AnimationRig final : public Component {
   std::map<std::string, int> play_counts_;
   std::string current_;
   float time_ = 0;
+  float spun_ = 0;  // state time since entering, unwrapped, for steady spins
   bool forced_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/http_form.hpp"
 #include "platform/online_tree.hpp"
 #include "platform/input.hpp"
+#include "platform/model.hpp"
 #include "platform/nav_scene.hpp"
 #include "platform/physics_scene.hpp"
 #include "platform/scene_loader.hpp"
@@ -25,6 +26,10 @@ Engine::Engine(EngineConfig config, SaveStore& store)
       ui_(std::make_unique<UiState>()),
       input_(std::make_unique<InputState>()),
       audio_(std::make_unique<AudioSink>()) {
+  // Models sit beside the scenes in the source tree and in an install.
+  if (config_.models_dir.empty() && !config_.scenes_dir.empty())
+    config_.models_dir = config_.scenes_dir.parent_path() / "assets" / "models";
+  if (!config_.models_dir.empty()) ModelLibrary::shared().set_dir(config_.models_dir);
   if (!config_.data_dir.empty()) {
     std::string warning;
     const PlayerSettings s = load_player_settings(config_.data_dir / "settings.json", &warning);

@@ -28,6 +28,7 @@ class Reachability;
 
 struct EngineConfig {
   std::filesystem::path scenes_dir;  // where "<name>.json" scene files live
+  std::filesystem::path models_dir;  // "<name>.glb" models; empty: ../assets/models beside the scenes
   uint64_t seed = 1;
   bool headless = true;
   // Online services. Empty tree_url: the embedded tree under data_dir (in

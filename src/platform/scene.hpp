@@ -48,11 +48,27 @@ struct ColliderDesc {
   bool trigger = false;
 };
 
+struct Model;
+
 struct VisualDesc {
   std::string shape = "box";  // box, sphere, cylinder, capsule, plane
   glm::vec3 size{1.f};
   std::string material;       // a named material of the scene, swappable at run time
   glm::vec4 color{1.f};       // used when the material has no entry
+  // A named model drawn instead of the shape, fitted into the box the shape
+  // would fill; `model_data` is its geometry, read when the scene loads.
+  std::string model;
+  std::shared_ptr<const Model> model_data;
+  bool sized = false;  // the file gave a size
+};
+
+// The scene's surroundings, drawn by the app only.
+struct Environment {
+  std::string sky = "none";      // none: the camera's background colour; space: stars, a planet, a nebula
+  std::string terrain = "none";  // none, rust or ice: an asteroid surface under the walkable ground
+  glm::vec4 planet{0.8f, 0.45f, 0.3f, 1.f};
+  glm::vec4 nebula{0.35f, 0.2f, 0.55f, 1.f};
+  uint32_t seed = 1;
 };
 
 struct NavDesc {
@@ -287,11 +303,14 @@ class World {
 
   // Named materials of the scene (mesh renderers swap them at run time).
   std::unordered_map<std::string, glm::vec4> materials;
+  Environment environment;
 
   // Changes whenever an object's activity, a component's presence or enabled
   // state changes; lets lookups such as the main camera cache their answer.
   uint64_t structure_epoch() const { return epoch_; }
   void touch_structure() { epoch_ = ++last_epoch_; }  // unique across worlds
+  // Tells one loaded world from the next, even at the same address.
+  uint64_t serial() const { return serial_; }
 
   // Step 2 hook: the input layer runs widget presses and pointer state here.
   std::function<void(World&)> input_step;
@@ -337,6 +356,7 @@ class World {
   uint64_t next_order_ = 0;
   static inline uint64_t last_epoch_ = 0;
   uint64_t epoch_ = ++last_epoch_;
+  const uint64_t serial_ = epoch_;
   uint64_t copies_ = 0;
   bool components_dirty_ = false;
   bool begun_ = false;

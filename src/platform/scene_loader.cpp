@@ -1,5 +1,7 @@
 #include "platform/scene_loader.hpp"
 
+#include "platform/model.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -81,14 +83,47 @@ FieldError read_visual(const Json& v, VisualDesc& vis, const World& w) {
       vis.shape = x.get<std::string>();
     } else if (k == "size") {
       if (auto e = read_vec3(x, vis.size)) return "visual size: " + *e;
+      vis.sized = true;
     } else if (k == "material") {
       if (!x.is_string()) return std::string("visual material must be a text");
       vis.material = x.get<std::string>();
       if (!w.materials.count(vis.material)) return "visual material \"" + vis.material + "\" is not in materials";
     } else if (k == "color") {
       if (auto e = read_color(x, vis.color)) return "visual color: " + *e;
+    } else if (k == "model") {
+      if (!x.is_string()) return std::string("visual model must be a text");
+      vis.model = x.get<std::string>();
+      std::string error;
+      vis.model_data = ModelLibrary::shared().get(vis.model, &error);
+      if (!vis.model_data) return "model \"" + vis.model + "\": " + error;
     } else {
       return "unknown visual entry \"" + k + "\"";
+    }
+  }
+  return std::nullopt;
+}
+
+// How the scene's world looks around its objects: sky and ground.
+FieldError read_environment(const Json& v, Environment& env) {
+  if (!v.is_object()) return std::string("must be an object");
+  for (auto& [k, x] : v.items()) {
+    if (k == "sky") {
+      static const std::unordered_set<std::string> skies{"none", "space"};
+      if (!x.is_string() || !skies.count(x.get<std::string>())) return std::string("sky must be none or space");
+      env.sky = x.get<std::string>();
+    } else if (k == "terrain") {
+      static const std::unordered_set<std::string> kinds{"none", "rust", "ice"};
+      if (!x.is_string() || !kinds.count(x.get<std::string>())) return std::string("terrain must be none, rust or ice");
+      env.terrain = x.get<std::string>();
+    } else if (k == "planet" || k == "nebula") {
+      glm::vec4 c;
+      if (auto e = read_color(x, c)) return k + ": " + *e;
+      (k == "planet" ? env.planet : env.nebula) = c;
+    } else if (k == "seed") {
+      if (!x.is_number_unsigned()) return std::string("seed must be a whole number");
+      env.seed = x.get<uint32_t>();
+    } else {
+      return "unknown entry \"" + k + "\"";
     }
   }
   return std::nullopt;
@@ -192,7 +227,7 @@ SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const s
   }
   if (!doc.is_object()) return fail(source + ": a scene file is a JSON object");
   for (auto& [k, v] : doc.items())
-    if (k != "scene" && k != "materials" && k != "objects" && k != "comment")
+    if (k != "scene" && k != "materials" && k != "objects" && k != "comment" && k != "environment")
       return fail(source + ": unknown top-level entry \"" + k + "\"");
   if (!doc.contains("objects") || !doc["objects"].is_array()) return fail(source + ": \"objects\" must be an array");
   const Json& objects = doc["objects"];
@@ -207,6 +242,9 @@ SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const s
       world->materials[name] = color;
     }
   }
+
+  if (doc.contains("environment"))
+    if (auto e = read_environment(doc["environment"], world->environment)) return fail(source + ": environment: " + *e);
 
   // Pass 1: objects, identity, transform, parts, components (empty).
   Resolver resolver;

@@ -1,9 +1,15 @@
 #include "progression/price_corection.hpp"
 
+#include "core/game_controller.hpp"
 #include "services/ads_controller.hpp"
 #include "services/bonus_controller.hpp"
 
 namespace ob {
+
+namespace {
+const glm::vec4 kShortColor{1.f, 0.42f, 0.35f, 1.f};
+const glm::vec4 kPaidColor{1.f, 1.f, 1.f, 1.f};
+}  // namespace
 
 // Every time the panel opens.
 void PriceCorection::on_enable() {
@@ -16,6 +22,15 @@ void PriceCorection::Corection() {
   if (Crystal_S_Text) Crystal_S_Text->text = std::to_string(Crystal_S_Price);
   if (Meteorite_S_Text) Meteorite_S_Text->text = std::to_string(Meteorite_S_Price);
   if (Gold_S_Text) Gold_S_Text->text = std::to_string(Gold_S_Price);
+  if (GameController && !GameController->removed()) {
+    const ob::GameController& g = *GameController;
+    const std::pair<Label*, bool> short_of[] = {{Barrel_S_Text, g.D_Barrel_S < Barrel_S_Price},
+                                                {Crystal_S_Text, g.D_Crystal_S < Crystal_S_Price},
+                                                {Meteorite_S_Text, g.D_Meteorite_S < Meteorite_S_Price},
+                                                {Gold_S_Text, g.D_Gold_S < Gold_S_Price}};
+    for (const auto& [label, short_by] : short_of)
+      if (label) label->color = short_by ? kShortColor : kPaidColor;
+  }
   if (!isShop) return;  // the produce lines keep whatever they showed
   if (Produces_Text) Produces_Text->text = std::to_string(Produces);
   if (Time_Spawn_Text) Time_Spawn_Text->text = "/ " + std::to_string(Time_Spawn) + " sec";
@@ -35,7 +50,7 @@ void PriceCorection::reflect(Reflector<PriceCorection>& r) {
       .field("Meteorite_S_Price", &P::Meteorite_S_Price).field("Gold_S_Price", &P::Gold_S_Price)
       .field("Produces", &P::Produces).field("Time_Spawn", &P::Time_Spawn).field("isShop", &P::isShop)
       .field("AdsController", &P::AdsController).field("BonuS_Controller", &P::BonuS_Controller)
-      .field("Show_Ads_in_Start", &P::Show_Ads_in_Start);
+      .field("Show_Ads_in_Start", &P::Show_Ads_in_Start).field("GameController", &P::GameController);
   r.op("Corection", &P::Corection).op("needFree", &P::needFree);
 }
 

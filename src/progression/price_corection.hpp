@@ -8,6 +8,7 @@ namespace ob {
 
 class AdsController;
 class BonuS_Controller;
+class GameController;
 
 class PriceCorection final : public Component {
   OB_COMPONENT(PriceCorection)
@@ -28,6 +29,8 @@ class PriceCorection final : public Component {
   ob::AdsController* AdsController = nullptr;
   ob::BonuS_Controller* BonuS_Controller = nullptr;
   bool Show_Ads_in_Start = false;
+  // May be empty. With the ledger set, a price the deposits cannot pay shows in red.
+  ob::GameController* GameController = nullptr;
 
   void on_enable() override;
   void Corection();

@@ -1,6 +1,8 @@
 #include "sim/scene_check.hpp"
 
+#include "platform/animation.hpp"
 #include "platform/camera.hpp"
+#include "platform/model.hpp"
 #include "platform/nav_scene.hpp"
 #include "platform/ui.hpp"
 #include "sound/designs.hpp"
@@ -51,6 +53,7 @@ class Checker {
     start_view_labels();
     walkable_routes();
     sounds();
+    models();
     return std::move(problems_);
   }
 
@@ -526,6 +529,34 @@ class Checker {
             problem(s->object(), "Spaceman." + field + " \"" + p->id + "\" lies in no " + pr.zone_type + " trigger volume");
         }
       }
+    }
+  }
+
+  // The parts a rig moves are parts of the object's model, and no shape
+  // stands in for a kind that is drawn with a model elsewhere in the scene
+  // (the kind being the scene material both are drawn with).
+  void models() {
+    std::map<std::string, std::string> modelled;  // material -> a model drawn with it
+    for (auto& o : w_.objects())
+      if (o->visual && o->visual->model_data && !o->visual->material.empty())
+        modelled.emplace(o->visual->material, o->visual->model);
+    for (auto& o : w_.objects()) {
+      if (o->destroyed()) continue;
+      const auto& v = o->visual;
+      if (v && !v->model_data && !v->material.empty())
+        if (auto it = modelled.find(v->material); it != modelled.end())
+          problem(*o, "draws a " + v->shape + " where model \"" + it->second + "\" draws its material \"" + v->material +
+                          "\"");
+      const auto* rig = o->get<AnimationRig>();
+      if (!rig) continue;
+      for (const auto& s : rig->states)
+        for (const auto& m : s.parts) {
+          if (!v || !v->model_data)
+            problem(*o, "rig state \"" + s.name + "\" moves part \"" + m.part + "\" but the object draws no model");
+          else if (v->model_data->find_part(m.part) < 0)
+            problem(*o, "rig state \"" + s.name + "\" moves part \"" + m.part + "\", which model \"" + v->model +
+                            "\" does not have");
+        }
     }
   }
 

@@ -234,6 +234,11 @@ TEST_F(PlayTest, CursorsAreDrawnAsImagesWithNoNameBesideThem) {
       {"deposit", level.screen({-9, 0.8f, 8})},
       {"station", level.screen({0, 1.5f, 2})},
   };
+  // The glow on the object under the pointer is not what is looked at here.
+  ::setenv("OREBASE_NO_HOVER_GLOW", "1", 1);
+  struct Restore {
+    ~Restore() { ::unsetenv("OREBASE_NO_HOVER_GLOW"); }
+  } restore;
   Png away;
   play("Level_1", 12, {}, &away);
   for (const Case& c : cases) {

@@ -295,6 +295,20 @@ TEST_F(SceneCheckTest, EachBrokenRuleIsReportedOnTheObjectThatBreaksIt) {
        }},
       {"scene without a connectivity watcher", "(scene)", "carries no InternetController",
        [](json& s) { remove_component(s, "watcher", "InternetController"); }},
+      {"rig moving a part its model lacks", "drill", "\"drum\", which model \"driller\" does not have",
+       [](json& s) { s["objects"].push_back(json::parse(R"({"id": "drill", "visual": {"model": "driller"},
+           "components": [{"type": "AnimationRig", "fields": {"default_state": "Work", "states": [
+             {"name": "Work", "parts": [{"part": "bit", "spin": [0, 90, 0]}, {"part": "drum", "spin": [0, 90, 0]}]}]}}]})")); }},
+      {"rig moving a part of no model", "pump", "the object draws no model",
+       [](json& s) { s["objects"].push_back(json::parse(R"({"id": "pump", "visual": {"shape": "box"},
+           "components": [{"type": "AnimationRig", "fields": {"default_state": "Work", "states": [
+             {"name": "Work", "parts": [{"part": "head", "swing": [20, 0, 0]}]}]}}]})")); }},
+      {"a shape standing in for a modelled kind", "plain_barrel", "where model \"pickup_barrel\" draws",
+       [](json& s) {
+         s["materials"]["Drum"] = {0.2, 0.4, 0.8};
+         s["objects"].push_back({{"id", "modelled_barrel"}, {"visual", {{"model", "pickup_barrel"}, {"material", "Drum"}}}});
+         s["objects"].push_back({{"id", "plain_barrel"}, {"visual", {{"shape", "cylinder"}, {"material", "Drum"}}}});
+       }},
       {"sound clip nobody designed", "beeper", "clip \"beep\" has no sound design",
        [](json& s) {
          s["objects"].push_back({{"id", "beeper"}, {"components", {{{"type", "AudioSource"}, {"fields", {{"clip", "beep"}}}}}}});

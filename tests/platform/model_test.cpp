@@ -1,0 +1,170 @@
+// Models: reading .glb files into parts, the load errors a scene gets for a
+// bad or missing model, and the rig's part motions that move named parts.
+#include "platform/animation.hpp"
+#include "platform/model.hpp"
+#include "support/engine_fixture.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+namespace ob {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ModelTest : public test::EngineFixture {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ob_models_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    ModelLibrary::shared().set_dir(fs::path(OREBASE_SOURCE_SCENES).parent_path() / "assets" / "models");
+    fs::remove_all(dir_);
+  }
+  fs::path write(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  std::string load_error(const std::string& text) {
+    auto r = load_scene_text(&engine(), text, "bad.json", "bad", 1);
+    EXPECT_FALSE(r.world);
+    return r.error;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ModelTest, AShippedModelHasItsPartsItsSizeAndOutwardFaces) {
+  std::string error;
+  auto m = ModelLibrary::shared().get("astronaut", &error);
+  ASSERT_TRUE(m) << error;
+  for (const char* part : {"body", "helmet", "visor", "backpack", "arm_l", "arm_r", "leg_l", "leg_r"})
+    EXPECT_GE(m->find_part(part), 0) << part;
+  EXPECT_EQ(m->find_part("tail"), -1);
+  // Feet on the origin, about 1.8 m tall, front towards +z (the visor leads).
+  EXPECT_NEAR(m->lo.y, 0.f, 0.02f);
+  EXPECT_NEAR(m->hi.y, 1.8f, 0.15f);
+  std::vector<glm::mat4> rest;
+  for (auto& p : m->parts) rest.push_back(p.local());
+  const auto g = m->globals(rest);
+  const int visor = m->find_part("visor"), pack = m->find_part("backpack");
+  const glm::vec3 visor_at = glm::vec3(g[static_cast<size_t>(visor)][3]);
+  const glm::vec3 pack_at = glm::vec3(g[static_cast<size_t>(pack)][3]);
+  EXPECT_GT(visor_at.z, pack_at.z);
+  // Every triangle's winding agrees with its normal (the scene's rule for unit meshes).
+  const ModelPart& body = m->parts[static_cast<size_t>(m->find_part("body"))];
+  ASSERT_FALSE(body.indices.empty());
+  for (size_t t = 0; t + 2 < body.indices.size(); t += 3) {
+    const auto& a = body.vertices[body.indices[t]];
+    const auto& b = body.vertices[body.indices[t + 1]];
+    const auto& c = body.vertices[body.indices[t + 2]];
+    EXPECT_GT(glm::dot(glm::cross(b.position - a.position, c.position - a.position), a.normal), 0.f) << t;
+  }
+  // The glowing visor keeps its emission; a shop marker's ring takes the scene's colour.
+  EXPECT_GT(m->parts[static_cast<size_t>(visor)].vertices.front().glow, 0.5f);
+  auto marker = ModelLibrary::shared().get("shop_marker", &error);
+  ASSERT_TRUE(marker) << error;
+  EXPECT_GE(marker->parts[static_cast<size_t>(marker->find_part("ring_0"))].vertices.front().glow, 2.f);
+}
+
+TEST_F(ModelTest, BadFilesAreErrorsThatNameTheFile) {
+  std::string shipped;
+  {
+    std::ifstream in(fs::path(OREBASE_SOURCE_SCENES).parent_path() / "assets/models/coin.glb", std::ios::binary);
+    shipped.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(shipped.size(), 100u);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"empty.glb", "", "not a glTF binary model"},
+      {"text.glb", "{\"asset\": {\"version\": \"2.0\"}}", "not a glTF binary model"},
+      {"cut.glb", shipped.substr(0, shipped.size() / 2), "not a glTF binary model"},
+      {"garbage.glb", std::string(4096, '\x7f'), "not a glTF binary model"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const fs::path p = write(c.name, c.bytes);
+    EXPECT_FALSE(load_model_file(p, &error)) << c.name;
+    EXPECT_NE(error.find(p.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(load_model_file(dir_ / "absent.glb", &error));
+  EXPECT_NE(error.find("no such model file"), std::string::npos) << error;
+}
+
+TEST_F(ModelTest, ASceneNamingABadModelFailsNamingFileObjectAndModel) {
+  write("broken.glb", "glTF but not really");
+  ModelLibrary::shared().set_dir(dir_);
+  const std::string broken = load_error(R"({"objects": [{"id": "rock", "visual": {"model": "broken"}}]})");
+  EXPECT_NE(broken.find("bad.json"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("\"rock\""), std::string::npos) << broken;
+  EXPECT_NE(broken.find("model \"broken\""), std::string::npos) << broken;
+  EXPECT_NE(broken.find((dir_ / "broken.glb").string()), std::string::npos) << broken;
+  const std::string missing = load_error(R"({"objects": [{"id": "ship", "visual": {"model": "nowhere"}}]})");
+  EXPECT_NE(missing.find("\"ship\""), std::string::npos) << missing;
+  EXPECT_NE(missing.find("no such model file"), std::string::npos) << missing;
+  // A name is never a path out of the models folder.
+  const std::string path = load_error(R"({"objects": [{"id": "x", "visual": {"model": "../scenes/Level_1"}}]})");
+  EXPECT_NE(path.find("is not a model name"), std::string::npos) << path;
+}
+
+TEST_F(ModelTest, PartMotionsAreCheckedWhenRead) {
+  const struct {
+    const char* parts;
+    const char* says;
+  } cases[] = {
+      {R"([{"spin": [0, 1, 0]}])", "needs a text \"part\""},
+      {R"([{"part": "bit"}])", "exactly one of spin, swing or move"},
+      {R"([{"part": "bit", "spin": [0, 1, 0], "move": [0, 1, 0]}])", "exactly one of spin, swing or move"},
+      {R"([{"part": "bit", "spin": [0, 1]}])", "three numbers"},
+      {R"([{"part": "bit", "wobble": [0, 1, 0]}])", "unknown entry \"wobble\""},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(R"({"objects": [{"id": "drill", "components": [{"type": "AnimationRig",
+      "fields": {"default_state": "Work", "states": [{"name": "Work", "parts": )") + c.parts + "}]}}]}]}";
+    const std::string error = load_error(text);
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.parts << " -> " << error;
+  }
+}
+
+TEST_F(ModelTest, RigsMovePartsWhileWorkingAndHoldThemWhenStopped) {
+  load_text(R"({"objects": [
+    {"id": "drill", "visual": {"model": "driller"}, "components": [{"type": "AnimationRig", "fields": {
+      "default_state": "Work", "states": [{"name": "Work", "length": 1, "parts": [
+        {"part": "bit", "spin": [0, 90, 0]}]}]}}]},
+    {"id": "gate", "components": [{"type": "AnimationRig", "fields": {
+      "default_state": "Closed", "states": [{"name": "Closed"}, {"name": "Open", "length": 2, "loop": false,
+        "parts": [{"part": "door", "move": [0, -3, 0]}]}]}}]}
+  ]})");
+  auto& rig = comp<AnimationRig>("drill");
+  auto angle = [&] {
+    const auto poses = rig.part_poses();
+    EXPECT_EQ(poses.size(), 1u);
+    return poses.empty() ? 0.f : glm::degrees(glm::angle(poses[0].turn));
+  };
+  frames(30);  // half a second: 45 degrees
+  EXPECT_NEAR(angle(), 45.f, 1.f);
+  frames(60);  // past a lap of the state, the spin goes on (it does not restart with the lap)
+  EXPECT_NEAR(angle(), 135.f, 1.f);
+  rig.speed = 0;  // starved: the bit stops where it is
+  frames(60);
+  EXPECT_NEAR(angle(), 135.f, 1.f);
+
+  auto& gate = comp<AnimationRig>("gate");
+  EXPECT_TRUE(gate.part_poses().empty());
+  gate.play("Open");
+  frames(60);
+  ASSERT_EQ(gate.part_poses().size(), 1u);
+  EXPECT_NEAR(gate.part_poses()[0].offset.y, -1.5f, 0.05f);
+  frames(30);  // a move that does not loop goes once, evenly
+  ASSERT_EQ(gate.current_state(), "Open");
+  EXPECT_NEAR(gate.part_poses()[0].offset.y, -2.25f, 0.05f);
+}
+
+}  // namespace
+}  // namespace ob
