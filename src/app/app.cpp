@@ -266,7 +266,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   const bool hidden = drawable_.x <= 0 || drawable_.y <= 0 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED);
   if (!hidden) {
     pixel_scale_ = glm::vec2(drawable_) / glm::max(glm::vec2(ww, wh), glm::vec2(1));
-    Camera::viewport() = glm::vec2(drawable_);
+    engine_.set_viewport(glm::vec2(drawable_));
     input_.set_window_scale(pixel_scale_);
     input_.set_drawable_size(glm::vec2(drawable_));
   }
@@ -337,7 +337,7 @@ int App::run() {
     return 1;
   }
   SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
-  Camera::viewport() = glm::vec2(drawable_);
+  engine_.set_viewport(glm::vec2(drawable_));
   if (!load_first_scene() || !feed_script()) return 1;
 
   const int frames = options_.screenshot ? std::max(options_.frames, 1) : options_.frames;

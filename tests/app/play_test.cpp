@@ -31,7 +31,7 @@ class Layout {
 
  public:
   explicit Layout(const std::string& scene) : engine_(config(), store_) {
-    Camera::viewport() = {1280, 720};
+    engine_.set_viewport({1280, 720});
     std::string error;
     EXPECT_TRUE(engine_.load_scene(scene, &error)) << error;
   }
