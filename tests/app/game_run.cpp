@@ -33,10 +33,10 @@ std::string slurp(const std::filesystem::path& p) {
 bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 GameRun run_game(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
-                 bool display) {
+                 bool display, glm::ivec2 screen) {
   std::string cmd = "env SDL_AUDIODRIVER=dummy";
   for (const auto& e : env) cmd += " " + quote(e);
-  if (display) cmd += " xvfb-run -a -s '-screen 0 1280x720x24'";
+  if (display) cmd += " xvfb-run -a -s '-screen 0 " + std::to_string(screen.x) + "x" + std::to_string(screen.y) + "x24'";
   cmd += " " + quote(OREBASE_BINARY) + " --data-dir " + quote((dir / "data").string());
   for (const auto& a : args) cmd += " " + quote(a);
   const auto out = dir / "run.out", err = dir / "run.err";

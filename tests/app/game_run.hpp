@@ -22,10 +22,10 @@ struct GameRun {
 bool have_xvfb();
 
 // `orebase --data-dir <dir>/data ARGS` with environment assignments
-// ("NAME=value"); under `xvfb-run -a` at 1280 x 720 when `display` is set.
-// Sound goes to SDL's silent driver unless `env` says otherwise.
+// ("NAME=value"); under `xvfb-run -a` on a `screen` (1280 x 720) display when
+// `display` is set. Sound goes to SDL's silent driver unless `env` says otherwise.
 GameRun run_game(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                 bool display = true);
+                 bool display = true, glm::ivec2 screen = {1280, 720});
 
 struct Png {
   int width = 0, height = 0;
