@@ -4,6 +4,7 @@
 #include "platform/store.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/secret_env.hpp"
+#include "services/credit_queue.hpp"
 #include "sim/cli_checks.hpp"
 #include "sim/driver.hpp"
 #include "sim/scene_check.hpp"
@@ -30,7 +31,7 @@ namespace {
 // How long a closing game waits for online writes still on their way (a credit just earned).
 constexpr std::chrono::milliseconds kSettleOnline{3000};
 
-std::filesystem::path default_scenes_dir(const char* argv0) {
+std::filesystem::path default_scenes_dir(const char* /*argv0*/) {
   // Installed next to the binary, else the source tree the binary was built from.
   std::error_code ec;
   const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
@@ -204,6 +205,9 @@ int main(int argc, char** argv) {
       std::cout << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
     return problems.empty() ? 0 : 1;
   }
+
+  // Credits the last run could not send go out now, whichever scene comes first.
+  ob::CreditQueue::of(engine);
 
   if (drive->parsed()) {
     ob::Driver driver(engine);

@@ -85,6 +85,12 @@ CloudTree& Engine::tree() {
 }
 
 void Engine::settle_online(std::chrono::milliseconds limit) {
+  struct TellServices {
+    Engine& engine;
+    ~TellServices() {
+      for (auto& [type, service] : engine.services_) service->before_exit();
+    }
+  } tell{*this};
   if (!tree_) return;
   const auto until = std::chrono::steady_clock::now() + limit;
   // A completion may start another request (a credit read before its write), so drain until
@@ -163,6 +169,7 @@ bool Engine::load_scene_file(const std::filesystem::path& file, std::string* err
 void Engine::frame(float unscaled_dt) {
   real_time_ += unscaled_dt;
   if (ads_) ads_->update();
+  for (auto& [type, service] : services_) service->update();
   if (!world_) {
     queue_.drain();
     return;

@@ -9,9 +9,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 
 namespace ob {
 
@@ -24,6 +27,16 @@ class AdService;
 class CloudTree;
 class FormPoster;
 class Reachability;
+
+// A game-layer service that lives as long as the engine, across scenes (the credits still on
+// their way to the online tree). The engine steps it after every frame and tells it when the
+// process is about to end.
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+  virtual void update() {}
+  virtual void before_exit() {}
+};
 
 struct EngineConfig {
   std::filesystem::path scenes_dir;  // where "<name>.json" scene files live
@@ -57,6 +70,10 @@ class Engine {
   const EngineConfig& config() const { return config_; }
   UiState& ui() { return *ui_; }
   InputState& input() { return *input_; }
+  // Screen size in pixels that cameras project to; the app keeps it in step
+  // with the window, headless runs keep the 1280 x 720 view.
+  glm::vec2 viewport() const { return viewport_; }
+  void set_viewport(glm::vec2 size) { viewport_ = size; }
   AudioSink& audio() { return *audio_; }
   // The app's sound device; null puts back the silent sink.
   void set_audio_sink(std::unique_ptr<AudioSink> sink);
@@ -71,7 +88,15 @@ class Engine {
   // Before the process ends: lets tree requests still on their way (a credit just earned) finish
   // and runs their completions, for at most `limit` of real time. What has not finished by then
   // is dropped.
+  // Then tells every engine service that the process ends.
   void settle_online(std::chrono::milliseconds limit);
+  // The engine's one T (an EngineService built from Engine&), created on first use.
+  template <class T>
+  T& service() {
+    std::unique_ptr<EngineService>& slot = services_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_unique<T>(*this);
+    return static_cast<T&>(*slot);
+  }
   Reachability& reachability();
   const std::string& check_url() const { return config_.check_url; }
   // Real seconds since the engine started (fixed 1/60 steps headless).
@@ -118,8 +143,11 @@ class Engine {
   std::unique_ptr<FormPoster> forms_;
   std::unique_ptr<Reachability> reachability_;
   std::unique_ptr<World> world_;
+  // After the tree, so that services go first and their completions die with them.
+  std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::string last_load_error_;
   double real_time_ = 0;
+  glm::vec2 viewport_{1280, 720};
   uint64_t loads_ = 0;
 };
 

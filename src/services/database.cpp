@@ -5,6 +5,7 @@
 #include "platform/online_tree.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
+#include "services/credit_queue.hpp"
 #include "services/ruby_count.hpp"
 
 namespace ob {
@@ -17,7 +18,14 @@ constexpr const char* kLeaders = "Leader_S";
 void DATABASE::start() {
   UserID = world().store().get_text(kUserNameKey);
   Key = world().store().get_text(kRecordPrefixKey);
-  if (Engine* engine = world().engine()) reference = &engine->tree();
+  if (Engine* engine = world().engine()) {
+    reference = &engine->tree();
+    credits_ = &CreditQueue::of(*engine);
+    // A credit that lands later (tried again, or left by the last run) shows here too.
+    credits_->on_landed(alive_.watch(), [this](const std::string& record, const nlohmann::json& committed) {
+      if (!removed() && record == record_key()) show(tree_value_text(committed));
+    });
+  }
   ReadDatabase();
 }
 
@@ -59,20 +67,11 @@ void DATABASE::FS_2() { credit(2); }
 
 void DATABASE::credit(int amount) {
   const std::string record = record_key();
-  if (record.empty() || !reference) return;  // nobody to credit
+  if (record.empty() || !credits_) return;  // nobody to credit
   // One atomic read-modify-write in the tree: credits that overlap, here or on
-  // another device, each count once. The label follows the committed value.
-  reference->transaction(
-      {kUsers, record},
-      [amount](const nlohmann::json& stored) -> std::optional<nlohmann::json> {
-        const std::optional<std::int32_t> next = credited_count(stored, amount);
-        if (!next) return std::nullopt;
-        return nlohmann::json(*next);
-      },
-      guarded([this](Result<nlohmann::json> committed) {
-        if (!committed) return;  // not credited; the tree keeps its count
-        show(tree_value_text(committed.value()));
-      }));
+  // another device, each count once. The queue keeps the credit until it
+  // lands; the label follows the committed value.
+  credits_->add(record, amount, guarded([](bool) {}));
 }
 
 void DATABASE::Add_Leader(std::string i) {

@@ -13,6 +13,7 @@
 namespace ob {
 
 class CloudTree;
+class CreditQueue;
 class Label;
 
 class DATABASE final : public Component {
@@ -46,6 +47,7 @@ class DATABASE final : public Component {
   auto guarded(Fn fn);
 
   CloudTree* reference = nullptr;  // the root of the tree, taken at start
+  CreditQueue* credits_ = nullptr;  // the engine's credits on their way
   AliveToken alive_;
   int in_flight_ = 0;
 };

@@ -1,10 +1,12 @@
 // The account and the exchange panel against loopback servers: a tree with
 // the hosted REST shape and the check endpoint.
+#include "support/log_capture.hpp"
 #include "support/loopback_form_server.hpp"
 #include "support/loopback_tree_server.hpp"
 #include "support/online_engine.hpp"
 
 #include "platform/ui.hpp"
+#include "services/credit_queue.hpp"
 #include "services/database.hpp"
 #include "services/exchange_rubies.hpp"
 
@@ -30,23 +32,7 @@ EngineConfig rest_config(const std::string& tree_url, const std::string& check_u
   return c;
 }
 
-// Captures what the game logs while it lives.
-class LogCapture {
- public:
-  LogCapture() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-    sink->set_pattern("%v");
-    auto logger = std::make_shared<spdlog::logger>("capture", sink);
-    logger->set_level(spdlog::level::info);
-    spdlog::set_default_logger(logger);
-  }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
-  std::string text() const { return out_.str(); }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::logger> previous_;
-};
+using test::LogCapture;
 
 const test::Fault kFaults[] = {test::Fault::status_500, test::Fault::status_503, test::Fault::slow_reply,
                                test::Fault::malformed_json, test::Fault::close_mid_reply, test::Fault::redirect,
@@ -114,13 +100,17 @@ TEST_P(RestAccount, FaultLeavesLabelAndCountAsTheyWere) {
   EXPECT_EQ(label(), "41");
   EXPECT_EQ(account().Point_S, 41);
 
-  // A slow reply may still be answered after the client gave up; it wrote nothing.
+  // A slow reply may still be answered after the client gave up; it wrote nothing. The two
+  // credits are kept and land, once each, when the tree answers again.
   tree_.set_fault(test::Fault::none);
   EXPECT_EQ(tree_.value({"Users", "Pilot"}), 41);
+  ASSERT_TRUE(game_.run_until([&] { return label() == "44"; }));
+  EXPECT_EQ(tree_.value({"Users", "Pilot"}), 44);
+  EXPECT_EQ(CreditQueue::of(game_.engine()).pending(), 0u);
   account().FS();
   settle();
-  EXPECT_EQ(tree_.value({"Users", "Pilot"}), 42);
-  EXPECT_EQ(label(), "42");
+  EXPECT_EQ(tree_.value({"Users", "Pilot"}), 45);
+  EXPECT_EQ(label(), "45");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RestAccount, testing::ValuesIn(kFaults), fault_test_name);
@@ -167,6 +157,112 @@ TEST(RestAccounts, FiveClientsCreditingOneRecordLoseNothing) {
     EXPECT_EQ(highest, 107);
   }
   EXPECT_GT(conflicts, 0);  // the clients did get in each other's way
+}
+
+// --- Credits kept until they land, across a kill or a closed game ----------
+
+// A credit of 1 and one of 2 are earned in a first run; what its save holds at the moment the
+// run ends (a kill keeps exactly that) is the save of a second run against a healthy tree. Each
+// credit is in the tree once: sent again by the second run when it had not been written, never
+// sent again when it was on its way and may have landed.
+TEST(PendingCredits, LandOnceAfterAKillOrAClose) {
+  enum class End { killed_while_waiting, killed_on_its_way, closed_while_waiting, closed_on_its_way };
+  struct Case {
+    const char* name;
+    test::Fault fault;  // of the tree during the first run
+    End end;
+    std::size_t kept;   // credits the second run finds in the save
+    bool notice;        // the second run tells the player a credit may not have landed
+  };
+  const Case cases[] = {
+      {"killed between tries", test::Fault::status_503, End::killed_while_waiting, 2, false},
+      {"killed while on its way", test::Fault::none, End::killed_on_its_way, 0, true},
+      {"closed between tries", test::Fault::status_503, End::closed_while_waiting, 2, false},
+      {"closed before its write", test::Fault::slow_reply, End::closed_on_its_way, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LoopbackTreeServer tree(kToken);
+    tree.server().slow_delay = std::chrono::milliseconds(1200);
+    tree.put({"Users", "Pilot"}, 41);
+    tree.set_fault(c.fault);
+    std::vector<SaveStore::Entry> save;
+    {
+      test::OnlineEngine first(rest_config(tree.url()));
+      first.store().set_text("UserName", "Pilot");
+      first.load("account");
+      first.frames(1);
+      DATABASE& account = first.comp<DATABASE>("account");
+      CreditQueue& credits = CreditQueue::of(first.engine());
+      ASSERT_TRUE(first.run_until([&] { return account.requests_in_flight() == 0; }));
+      account.FS();
+      account.FS_2();
+      switch (c.end) {
+        case End::killed_while_waiting:
+          ASSERT_TRUE(first.run_until([&] { return account.requests_in_flight() == 0; }));
+          EXPECT_EQ(credits.sending(), 0u);
+          save = first.store().entries();
+          break;
+        case End::killed_on_its_way:
+          save = first.store().entries();
+          // The attempts the kill cut off had landed.
+          ASSERT_TRUE(first.run_until([&] { return credits.pending() == 0; }));
+          EXPECT_EQ(tree.value({"Users", "Pilot"}), 44);
+          break;
+        case End::closed_while_waiting:
+          ASSERT_TRUE(first.run_until([&] { return account.requests_in_flight() == 0; }));
+          first.engine().settle_online(std::chrono::milliseconds(100));
+          save = first.store().entries();
+          break;
+        case End::closed_on_its_way:
+          first.frames(1);
+          EXPECT_EQ(credits.sending(), 2u);
+          first.engine().settle_online(std::chrono::milliseconds(50));
+          save = first.store().entries();
+          break;
+      }
+    }
+    tree.set_fault(test::Fault::none);
+    test::OnlineEngine second(rest_config(tree.url()));
+    for (const SaveStore::Entry& e : save)
+      e.is_text ? second.store().set_text(e.key, e.text_value) : second.store().set_int(e.key, e.int_value);
+    CreditQueue& credits = CreditQueue::of(second.engine());
+    EXPECT_EQ(credits.pending(), c.kept);
+    EXPECT_EQ(!credits.notice().empty(), c.notice);
+    ASSERT_TRUE(second.run_until([&] { return credits.pending() == 0; }));
+    second.seconds(3);  // time for any second sending to show
+    EXPECT_EQ(tree.value({"Users", "Pilot"}), 44);
+    EXPECT_EQ(second.store().get_text(CreditQueue::kSaveKey), "");
+    second.load("account");
+    ASSERT_TRUE(second.run_until([&] { return second.comp<Label>("rubies").text == "44"; }));
+  }
+}
+
+// What a damaged or foreign list in the save holds is left out, never sent.
+TEST(PendingCredits, UnreadableSavedListsSendNothing) {
+  const std::string lists[] = {
+      "not json",
+      "{\"record\": \"Pilot\", \"amount\": 1}",
+      "[{\"record\": \"\", \"amount\": 1}]",
+      "[{\"record\": \"Pilot\", \"amount\": 0}]",
+      "[{\"record\": \"Pilot\", \"amount\": 100000000}]",
+      "[{\"record\": \"Pilot\", \"amount\": \"1\"}]",
+      "[{\"record\": 7, \"amount\": 1}]",
+      "[{\"record\": \"Pilot\", \"amount\": 1.5}]",
+      "[17, null, []]",
+  };
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list);
+    test::LoopbackTreeServer tree(kToken);
+    tree.put({"Users", "Pilot"}, 41);
+    test::OnlineEngine game(rest_config(tree.url()));
+    game.store().set_text(CreditQueue::kSaveKey, list);
+    CreditQueue& credits = CreditQueue::of(game.engine());
+    EXPECT_EQ(credits.pending(), 0u);
+    game.seconds(1);
+    EXPECT_EQ(tree.value({"Users", "Pilot"}), 41);
+    EXPECT_EQ(game.store().get_text(CreditQueue::kSaveKey), "");
+  }
 }
 
 // --- The exchange panel against the check endpoint -------------------------
