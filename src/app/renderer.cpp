@@ -633,6 +633,12 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
 
   std::vector<Batch> solid_batches, clear_batches;
   build_batches(opaque, solid_batches);
+  // The ground goes last: where things stand on it, its pixels fail the depth
+  // test before the lit shader runs for them.
+  if (terrain_ && !scenery_.empty()) {
+    const int terrain_mesh = mesh_of(scenery_.front());
+    std::stable_partition(solid_batches.begin(), solid_batches.end(), [&](const Batch& batch) { return batch.mesh != terrain_mesh; });
+  }
   // See-through things far to near, so the nearer blend over the farther.
   const glm::vec3 eye_pos = camera->object().world_position();
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b2) {
