@@ -7,6 +7,7 @@
 
 #include "platform/online_tree.hpp"
 #include "platform/store.hpp"
+#include "services/player_notice.hpp"
 #include "services/ruby_count.hpp"
 
 namespace ob {
@@ -85,8 +86,6 @@ std::size_t CreditQueue::sending() const {
   return static_cast<std::size_t>(std::count_if(credits_.begin(), credits_.end(), [](const Credit& c) { return c.attempt != nullptr; }));
 }
 
-std::string CreditQueue::notice() const { return engine_.real_time() < notice_until_ ? notice_ : std::string(); }
-
 void CreditQueue::send(Credit& credit) {
   auto attempt = std::make_shared<Attempt>();
   credit.attempt = attempt;
@@ -144,8 +143,7 @@ void CreditQueue::finish(std::uint64_t id, Result<nlohmann::json> result) {
     it->next_try = engine_.real_time() + pause;
     save();
     if (it->failures == 1) {
-      notice_ = "Rubies not credited yet: the game will keep trying";
-      notice_until_ = engine_.real_time() + kNoticeSeconds;
+      PlayerNotice::of(engine_).show("Rubies not credited yet: the game keeps trying");
     }
   }
   if (first_try) first_try(false);
@@ -153,8 +151,7 @@ void CreditQueue::finish(std::uint64_t id, Result<nlohmann::json> result) {
 
 void CreditQueue::give_up(const Credit& credit, const std::string& why) {
   spdlog::warn("Credit of {} rubies to \"{}\" is not sent again: {}", credit.amount, credit.record, why);
-  notice_ = "A ruby credit may not have landed";
-  notice_until_ = engine_.real_time() + kNoticeSeconds;
+  PlayerNotice::of(engine_).show("A ruby credit may not have reached your account");
 }
 
 void CreditQueue::update() {
