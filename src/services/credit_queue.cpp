@@ -21,6 +21,7 @@ CreditQueue::CreditQueue(Engine& engine) : engine_(engine) { load(); }
 
 void CreditQueue::load() {
   const std::string text = engine_.store().get_text(kSaveKey);
+  saved_ = text;
   if (text.empty()) return;
   const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
   if (!stored.is_array()) {
@@ -60,7 +61,9 @@ void CreditQueue::save() {
   nlohmann::json list = nlohmann::json::array();
   for (const Credit& c : credits_)
     list.push_back({{"record", c.record}, {"amount", c.amount}, {"sending", c.attempt != nullptr}});
-  engine_.store().set_text(kSaveKey, credits_.empty() ? std::string() : tree::to_text(list));
+  std::string text = credits_.empty() ? std::string() : tree::to_text(list);
+  if (text == saved_) return;  // no write for a save that has not changed
+  if (engine_.store().set_text(kSaveKey, text)) saved_ = std::move(text);
 }
 
 void CreditQueue::add(const std::string& record, int amount, FirstTry first_try) {
@@ -185,7 +188,8 @@ void CreditQueue::before_exit() {
   }
   credits_ = std::move(kept);
   save();
-  if (!credits_.empty()) spdlog::info("{} ruby credits are kept for the next start", credits_.size());
+  if (!credits_.empty())
+    spdlog::info("{} ruby credit{} kept for the next start", credits_.size(), credits_.size() == 1 ? " is" : "s are");
 }
 
 }  // namespace ob

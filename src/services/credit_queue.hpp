@@ -89,6 +89,7 @@ class CreditQueue final : public EngineService {
   std::vector<std::pair<std::weak_ptr<const void>, Landed>> listeners_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::uint64_t next_id_ = 1;
+  std::string saved_;  // what the save holds under kSaveKey
   bool closed_ = false;
 };
 
