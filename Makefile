@@ -19,9 +19,12 @@ deps-test:
 configure: deps
 	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET) -DOREBASE_BUILD_TESTS=OFF -DOREBASE_BUILD_BENCH=OFF
 
+# CMAKE_ARGS: more cmake arguments (the CI build gives -DOREBASE_WERROR=ON); when given they
+# are applied to an existing tree too.
+CMAKE_ARGS ?=
 configure-test: deps-test
-	@test -f $(BUILD)/build.ninja -a "$(WITH_TESTS)" = yes || \
-	  cmake --preset $(PRESET) -DOREBASE_BUILD_TESTS=ON -DOREBASE_BUILD_BENCH=ON
+	@if [ -n "$(CMAKE_ARGS)" ] || ! [ -f $(BUILD)/build.ninja -a "$(WITH_TESTS)" = yes ]; then \
+	  cmake --preset $(PRESET) -DOREBASE_BUILD_TESTS=ON -DOREBASE_BUILD_BENCH=ON $(CMAKE_ARGS); fi
 
 build: configure-test
 	cmake --build $(BUILD) -j $(JOBS)

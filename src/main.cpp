@@ -31,7 +31,7 @@ namespace {
 // How long a closing game waits for online writes still on their way (a credit just earned).
 constexpr std::chrono::milliseconds kSettleOnline{3000};
 
-std::filesystem::path default_scenes_dir(const char* argv0) {
+std::filesystem::path default_scenes_dir(const char* /*argv0*/) {
   // Installed next to the binary, else the source tree the binary was built from.
   std::error_code ec;
   const auto exe = std::filesystem::canonical("/proc/self/exe", ec);

@@ -57,6 +57,7 @@ class App {
   void answer(const std::string& command, const std::string& answer);
   void run_due_commands(int frame);
   void handle_event(const SDL_Event& e);
+  void toggle_fullscreen();
   // False when the screenshot asked for could not be written.
   bool one_frame(int index, float dt, bool screenshot);
   bool write_screenshot();
@@ -65,6 +66,7 @@ class App {
   const AppOptions& options_;
   bool sdl_ = false;
   SDL_Window* window_ = nullptr;
+  SDL_Rect windowed_{};  // where the window stood before full screen
   SDL_GLContext gl_ = nullptr;
   bool imgui_ = false;
   std::unique_ptr<Renderer> renderer_;
@@ -228,14 +230,35 @@ void App::handle_event(const SDL_Event& e) {
   ImGui_ImplSDL2_ProcessEvent(&e);
   if (e.type == SDL_QUIT) quit_ = true;
   if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-    if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
-      const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
+    if (e.key.keysym.scancode == SDL_SCANCODE_F11) toggle_fullscreen();
     if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
     if (e.key.keysym.scancode == SDL_SCANCODE_F1) controls_ = !controls_;
   }
   input_.handle(e);
+}
+
+// Full screen is asked of the window manager. Where there is none (a bare X
+// server), SDL reports the display's size while the window keeps its own, and
+// the picture would fill only a corner: so the window is first moved and sized
+// over the whole display itself, and put back where it was afterwards.
+void App::toggle_fullscreen() {
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full) {
+    SDL_SetWindowFullscreen(window_, 0);
+    if (windowed_.w > 0 && windowed_.h > 0) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    return;
+  }
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen) == 0) {
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+  }
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 bool App::one_frame(int index, float dt, bool screenshot) {
@@ -266,7 +289,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   const bool hidden = drawable_.x <= 0 || drawable_.y <= 0 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED);
   if (!hidden) {
     pixel_scale_ = glm::vec2(drawable_) / glm::max(glm::vec2(ww, wh), glm::vec2(1));
-    Camera::viewport() = glm::vec2(drawable_);
+    engine_.set_viewport(glm::vec2(drawable_));
     input_.set_window_scale(pixel_scale_);
     input_.set_drawable_size(glm::vec2(drawable_));
   }
@@ -337,7 +360,7 @@ int App::run() {
     return 1;
   }
   SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
-  Camera::viewport() = glm::vec2(drawable_);
+  engine_.set_viewport(glm::vec2(drawable_));
   if (!load_first_scene() || !feed_script()) return 1;
 
   const int frames = options_.screenshot ? std::max(options_.frames, 1) : options_.frames;

@@ -1,6 +1,6 @@
 #include "avatar/pickup.hpp"
 
-#include "avatar/pickup_pool.hpp"
+#include "core/pickup_pool.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
 

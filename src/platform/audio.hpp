@@ -17,13 +17,13 @@ namespace ob {
 class AudioSink {
  public:
   virtual ~AudioSink() = default;
-  virtual void play(const std::string& clip, float volume, bool loop, uint64_t voice) {}
-  virtual void set_volume(uint64_t voice, float volume) {}
-  virtual void stop(uint64_t voice) {}
+  virtual void play(const std::string& /*clip*/, float /*volume*/, bool /*loop*/, uint64_t /*voice*/) {}
+  virtual void set_volume(uint64_t /*voice*/, float /*volume*/) {}
+  virtual void stop(uint64_t /*voice*/) {}
   // A new scene: the old scene's loops end, its music and ambience begin.
-  virtual void scene_changed(const std::string& scene) {}
+  virtual void scene_changed(const std::string& /*scene*/) {}
   // After every frame: the process volumes and the frame's real time.
-  virtual void end_frame(const ProcessState& process, float unscaled_dt) {}
+  virtual void end_frame(const ProcessState& /*process*/, float /*unscaled_dt*/) {}
 };
 
 // How loud a sound at `distance` from the listener is heard: full within

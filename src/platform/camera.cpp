@@ -1,14 +1,16 @@
 #include "platform/camera.hpp"
 
+#include "platform/engine.hpp"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace ob {
 
 Camera* find_main_camera(const World& w);
 
-glm::vec2& Camera::viewport() {
-  static glm::vec2 size{1280, 720};
-  return size;
+glm::vec2 Camera::viewport() const {
+  const Engine* engine = world().engine();
+  return engine ? engine->viewport() : glm::vec2(1280, 720);
 }
 
 // The scene looks down the camera's +z (left-handed, like its transforms).

@@ -19,8 +19,8 @@ class Camera final : public Component {
   bool main = true;
   glm::vec4 background{0.02f, 0.02f, 0.06f, 1};
 
-  // Screen size in pixels; the app keeps it in step with the window.
-  static glm::vec2& viewport();
+  // Screen size in pixels, as the engine holds it.
+  glm::vec2 viewport() const;
 
   glm::mat4 view_matrix() const;
   glm::mat4 projection_matrix() const;

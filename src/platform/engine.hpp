@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,10 @@ class Engine {
   const EngineConfig& config() const { return config_; }
   UiState& ui() { return *ui_; }
   InputState& input() { return *input_; }
+  // Screen size in pixels that cameras project to; the app keeps it in step
+  // with the window, headless runs keep the 1280 x 720 view.
+  glm::vec2 viewport() const { return viewport_; }
+  void set_viewport(glm::vec2 size) { viewport_ = size; }
   AudioSink& audio() { return *audio_; }
   // The app's sound device; null puts back the silent sink.
   void set_audio_sink(std::unique_ptr<AudioSink> sink);
@@ -142,6 +147,7 @@ class Engine {
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::string last_load_error_;
   double real_time_ = 0;
+  glm::vec2 viewport_{1280, 720};
   uint64_t loads_ = 0;
 };
 

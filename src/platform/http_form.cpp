@@ -33,9 +33,9 @@ void FormPoster::post(std::string url, FormFields fields, Done done) {
   limits.allow_insecure_http = settings_.allow_insecure_http;
   limits.ca_file = settings_.ca_file;
 
-  auto deliver = [this, alive = alive_](Done done, Result<std::string> result) {
-    queue_.post([alive, done = std::move(done), result = std::move(result)]() mutable {
-      if (*alive && done) done(std::move(result));
+  auto deliver = [this, alive = alive_](Done reply_to, Result<std::string> result) {
+    queue_.post([alive, reply_to = std::move(reply_to), result = std::move(result)]() mutable {
+      if (*alive && reply_to) reply_to(std::move(result));
     });
   };
 

@@ -29,7 +29,6 @@ struct InputState {
   void end_frame() { mouse_x = mouse_y = scroll = 0; }
 
   bool get_button_down(std::string_view name) const { return name == "Fire1" && fire1_down; }
-  bool get_button(std::string_view name) const { return name == "Fire1" && fire1_held; }
   bool get_button_up(std::string_view name) const { return name == "Fire1" && fire1_up; }
   float get_axis(std::string_view name) const {
     if (name == "Mouse X") return mouse_x;

@@ -147,7 +147,6 @@ PathStatus NavAgent::calculate_path(glm::vec3 target, NavPath& out) const {
   return out.status;
 }
 
-float NavAgent::remaining_distance() const { return nav_remaining_distance(state_); }
 
 void NavAgent::stop() {
   nav_stop(state_);

@@ -63,7 +63,6 @@ class NavAgent final : public Component {
   bool warp(glm::vec3 position);
   // Path from the agent to `target` without moving (the path test of taps).
   PathStatus calculate_path(glm::vec3 target, NavPath& out) const;
-  float remaining_distance() const;
   void stop();
   glm::vec3 velocity() const { return state_.velocity; }
 

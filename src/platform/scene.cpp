@@ -57,7 +57,6 @@ void Component::set_enabled(bool on) {
 
 RoutineId Component::start_routine(Routine r) { return world().scheduler().start(this, std::move(r)); }
 void Component::stop_routine(RoutineId id) { world().scheduler().stop(id); }
-void Component::stop_all_routines() { world().scheduler().stop_all(this); }
 
 void Component::restart_with(std::function<Routine()> again) { restart_ = std::move(again); }
 
@@ -337,12 +336,6 @@ std::vector<GameObject*> World::find_all_tag(std::string_view tag) const {
   for (auto& o : objects_)
     if (!o->destroyed_ && o->active_in_hierarchy_ && o->tag == tag) out.push_back(o.get());
   return out;
-}
-
-GameObject* World::find_tag(std::string_view tag) const {
-  for (auto& o : objects_)
-    if (!o->destroyed_ && o->active_in_hierarchy_ && o->tag == tag) return o.get();
-  return nullptr;
 }
 
 size_t World::live_object_count() const {

@@ -90,15 +90,15 @@ class Component {
   virtual void on_disable() {}
   virtual void on_destroy() {}
   // Physics and pointer callbacks.
-  virtual void on_trigger_enter(GameObject& other) {}
-  virtual void on_trigger_exit(GameObject& other) {}
+  virtual void on_trigger_enter(GameObject& /*other*/) {}
+  virtual void on_trigger_exit(GameObject& /*other*/) {}
   virtual void on_pointer_enter() {}
   virtual void on_pointer_exit() {}
   virtual void on_pointer_down() {}
   virtual void on_pointer_up() {}
   virtual void on_pointer_click() {}  // released over the collider where the press began
   // Engine movers (navigation agents, animation rigs) advance in step 7.
-  virtual void move_step(float dt) {}
+  virtual void move_step(float /*dt*/) {}
 
   GameObject& object() const { return *object_; }
   World& world() const;
@@ -112,7 +112,6 @@ class Component {
   // Routines and repeating invocations owned by this component.
   RoutineId start_routine(Routine r);
   void stop_routine(RoutineId id);
-  void stop_all_routines();
   // Routines end when their object is switched off. A component whose work is
   // a routine says here (in start()) what to start each time it is enabled
   // again after such a switch-off, so that it goes on working.
@@ -236,7 +235,7 @@ class WorldSystem {
  public:
   virtual ~WorldSystem() = default;
   virtual void physics_step(World&) {}     // step 3
-  virtual void object_activity(GameObject&, bool active) {}
+  virtual void object_activity(GameObject&, bool /*active*/) {}
   virtual void object_destroyed(GameObject&) {}
 };
 
@@ -257,7 +256,6 @@ class World {
   GameObject* find_id(std::string_view id) const;
   GameObject* find_name(std::string_view name) const;  // first active-or-not object with this name
   std::vector<GameObject*> find_all_tag(std::string_view tag) const;
-  GameObject* find_tag(std::string_view tag) const;  // first active object with the tag
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   size_t live_object_count() const;
   // Copies a template (or any object) and its children at a world position and

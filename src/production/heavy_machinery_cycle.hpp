@@ -2,8 +2,8 @@
 // The two routines the three rock spawners share. Start_Processing pays the
 // oil, works one cycle and brings one rock of the pool back into play;
 // Check_Space waits while every rock is in play. Each begins the other.
-#include "avatar/pickup_pool.hpp"
 #include "core/game_controller.hpp"
+#include "core/pickup_pool.hpp"
 #include "production/rate_text.hpp"
 
 namespace ob {

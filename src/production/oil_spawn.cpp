@@ -1,6 +1,6 @@
 #include "production/oil_spawn.hpp"
 
-#include "avatar/pickup_pool.hpp"
+#include "core/pickup_pool.hpp"
 #include "production/rate_text.hpp"
 
 namespace ob {

@@ -43,7 +43,7 @@ std::optional<glm::vec2> visible_point(World& w, GameObject& o, std::string* err
   }
   const glm::vec3 centre = glm::vec3(o.world_matrix() * glm::vec4(c->center, 1.f));
   const glm::vec3 s = cam->world_to_screen(centre);
-  const glm::vec2 v = Camera::viewport();
+  const glm::vec2 v = cam->viewport();
   if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x >= v.x || s.y >= v.y) {
     *error = "\"" + o.id + "\" is off screen";
     return std::nullopt;

@@ -615,7 +615,7 @@ class Checker {
   void start_view_labels() {
     const Camera* cam = main_camera(w_);
     if (!cam) return;
-    const glm::vec2 to_canvas = glm::vec2(1280, 720) / glm::max(Camera::viewport(), glm::vec2(1));
+    const glm::vec2 to_canvas = glm::vec2(1280, 720) / glm::max(cam->viewport(), glm::vec2(1));
     struct Placed {
       const GameObject* object;
       std::string text;

@@ -24,34 +24,34 @@ const nlohmann::json* LayoutObject::component(std::string_view type) const {
   return nullptr;
 }
 
-const nlohmann::json* LayoutObject::field(std::string_view type, std::string_view name) const {
+const nlohmann::json* LayoutObject::field(std::string_view type, std::string_view field_name) const {
   const nlohmann::json* c = component(type);
   if (!c || !c->contains("fields") || !(*c)["fields"].is_object()) return nullptr;
   const auto& f = (*c)["fields"];
-  auto it = f.find(std::string(name));
+  auto it = f.find(std::string(field_name));
   return it == f.end() ? nullptr : &*it;
 }
 
-std::string LayoutObject::ref(std::string_view type, std::string_view name) const {
-  const nlohmann::json* f = field(type, name);
+std::string LayoutObject::ref(std::string_view type, std::string_view field_name) const {
+  const nlohmann::json* f = field(type, field_name);
   return f && f->is_string() ? ref_id(f->get<std::string>()) : std::string();
 }
 
-std::vector<std::string> LayoutObject::refs(std::string_view type, std::string_view name) const {
+std::vector<std::string> LayoutObject::refs(std::string_view type, std::string_view field_name) const {
   std::vector<std::string> out;
-  if (const nlohmann::json* f = field(type, name); f && f->is_array())
+  if (const nlohmann::json* f = field(type, field_name); f && f->is_array())
     for (const auto& v : *f)
       if (v.is_string()) out.push_back(ref_id(v.get<std::string>()));
   return out;
 }
 
-int LayoutObject::int_field(std::string_view type, std::string_view name, int fallback) const {
-  const nlohmann::json* f = field(type, name);
+int LayoutObject::int_field(std::string_view type, std::string_view field_name, int fallback) const {
+  const nlohmann::json* f = field(type, field_name);
   return f && f->is_number() ? f->get<int>() : fallback;
 }
 
-std::string LayoutObject::text_field(std::string_view type, std::string_view name) const {
-  const nlohmann::json* f = field(type, name);
+std::string LayoutObject::text_field(std::string_view type, std::string_view field_name) const {
+  const nlohmann::json* f = field(type, field_name);
   return f && f->is_string() ? f->get<std::string>() : std::string();
 }
 

@@ -34,12 +34,12 @@ struct LayoutObject {
   bool has(std::string_view type) const { return component(type) != nullptr; }
   const nlohmann::json* component(std::string_view type) const;
   // A field of a component: its JSON value, or null.
-  const nlohmann::json* field(std::string_view type, std::string_view name) const;
+  const nlohmann::json* field(std::string_view type, std::string_view field_name) const;
   // A reference field ("#id" or "#id/Type") as the object id; "" when unset.
-  std::string ref(std::string_view type, std::string_view name) const;
-  std::vector<std::string> refs(std::string_view type, std::string_view name) const;
-  int int_field(std::string_view type, std::string_view name, int fallback = 0) const;
-  std::string text_field(std::string_view type, std::string_view name) const;
+  std::string ref(std::string_view type, std::string_view field_name) const;
+  std::vector<std::string> refs(std::string_view type, std::string_view field_name) const;
+  int int_field(std::string_view type, std::string_view field_name, int fallback = 0) const;
+  std::string text_field(std::string_view type, std::string_view field_name) const;
   std::vector<LayoutBinding> bindings() const;  // of its Button, if any
 };
 

@@ -29,7 +29,7 @@ Json hit_json(const std::optional<SceneRayHit>& hit) {
 // Screen point of a world point, with what the pointer would hit there.
 Json look(World& w, Camera& cam, glm::vec3 p) {
   const glm::vec3 s = cam.world_to_screen(p);
-  const glm::vec2 v = Camera::viewport();
+  const glm::vec2 v = cam.viewport();
   const bool on_screen = s.z > 0 && s.x >= 0 && s.y >= 0 && s.x < v.x && s.y < v.y;
   Json out = {{"on_screen", on_screen}, {"screen", {s.x, s.y}}, {"depth", s.z}, {"hit", nullptr}};
   if (on_screen)
@@ -46,7 +46,7 @@ Json view(Driver& d, const Json& c) {
   if (!w) return Driver::fail("no scene is loaded");
   Camera* cam = main_camera(*w);
   if (!cam) return Driver::fail("the scene has no main camera");
-  const glm::vec2 v = Camera::viewport();
+  const glm::vec2 v = cam->viewport();
   if (c.contains("screen")) {
     float s[2];
     if (!read_vec(c["screen"], 2, s)) return Driver::fail("\"screen\" must be [x, y]");

@@ -30,33 +30,13 @@ std::string slurp(const std::filesystem::path& p) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  static std::atomic<int> n{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("orebase_app_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::filesystem::path TempDir::write(const std::string& name, const std::string& text) const {
-  const auto p = path_ / name;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-  return p;
-}
-
 bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 GameRun run_game(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
-                 bool display) {
+                 bool display, glm::ivec2 screen) {
   std::string cmd = "env SDL_AUDIODRIVER=dummy";
   for (const auto& e : env) cmd += " " + quote(e);
-  if (display) cmd += " xvfb-run -a -s '-screen 0 1280x720x24'";
+  if (display) cmd += " xvfb-run -a -s '-screen 0 " + std::to_string(screen.x) + "x" + std::to_string(screen.y) + "x24'";
   cmd += " " + quote(OREBASE_BINARY) + " --data-dir " + quote((dir / "data").string());
   for (const auto& a : args) cmd += " " + quote(a);
   const auto out = dir / "run.out", err = dir / "run.err";

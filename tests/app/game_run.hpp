@@ -1,6 +1,8 @@
 #pragma once
 // Runs the orebase binary as a player would start it (under Xvfb for tests
 // that need a display) and reads the screenshots it writes.
+#include "support/temp_dir.hpp"
+
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -11,21 +13,6 @@
 
 namespace ob::test {
 
-// A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  // Writes a file in the folder and returns its path.
-  std::filesystem::path write(const std::string& name, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 struct GameRun {
   int exit_code = -1;
@@ -35,10 +22,10 @@ struct GameRun {
 bool have_xvfb();
 
 // `orebase --data-dir <dir>/data ARGS` with environment assignments
-// ("NAME=value"); under `xvfb-run -a` at 1280 x 720 when `display` is set.
-// Sound goes to SDL's silent driver unless `env` says otherwise.
+// ("NAME=value"); under `xvfb-run -a` on a `screen` (1280 x 720) display when
+// `display` is set. Sound goes to SDL's silent driver unless `env` says otherwise.
 GameRun run_game(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                 bool display = true);
+                 bool display = true, glm::ivec2 screen = {1280, 720});
 
 struct Png {
   int width = 0, height = 0;

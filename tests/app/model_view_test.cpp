@@ -29,7 +29,7 @@ class Projection {
 
  public:
   explicit Projection(const std::string& scene) : engine_(config(), store_) {
-    Camera::viewport() = {1280, 720};
+    engine_.set_viewport({1280, 720});
     std::string error;
     EXPECT_TRUE(engine_.load_scene(scene, &error)) << error;
   }

@@ -31,7 +31,7 @@ class Layout {
 
  public:
   explicit Layout(const std::string& scene) : engine_(config(), store_) {
-    Camera::viewport() = {1280, 720};
+    engine_.set_viewport({1280, 720});
     std::string error;
     EXPECT_TRUE(engine_.load_scene(scene, &error)) << error;
   }
@@ -91,7 +91,7 @@ class PlayTest : public ::testing::Test {
   // Plays a shipped scene for `frames` frames with a script; the answers of
   // its driver lines are returned, the last frame is read into `shot`.
   std::vector<Json> play(const std::string& scene, int frames, std::vector<std::string> script,
-                         Png* shot = nullptr) {
+                         Png* shot = nullptr, glm::ivec2 screen = {1280, 720}) {
     // The pointer waits in a corner, out of the way of what is looked at.
     script.insert(script.begin(), pointer({1275, 715}, 1));
     std::string lines;
@@ -99,7 +99,8 @@ class PlayTest : public ::testing::Test {
     const auto file = dir_.write("script" + std::to_string(runs_) + ".jsonl", lines);
     const auto png = dir_ / ("shot" + std::to_string(runs_++) + ".png");
     const GameRun r = test::run_game(dir_, {"play", "--scene", scene, "--frames", std::to_string(frames),
-                                            "--screenshot", png.string(), "--drive", file.string()});
+                                            "--screenshot", png.string(), "--drive", file.string()},
+                                      {}, true, screen);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     if (shot) {
       auto pic = test::read_png(png);
@@ -348,6 +349,77 @@ TEST_F(PlayTest, EveryWipeOfTheSaveAsksFirstAndCancelKeepsIt) {
     EXPECT_EQ(a[n - 3]["value"], 55) << a[n - 3];
     EXPECT_EQ(a[n - 2]["value"], c.kept) << a[n - 2];
     EXPECT_FALSE(a[n - 1]["value"]["active"].get<bool>()) << a[n - 1];
+  }
+}
+
+std::string key(const char* name, int frame) {
+  return R"({"op":"window_key","key":")" + std::string(name) + R"(","frame":)" + std::to_string(frame) + "}";
+}
+
+// F11 on a display larger than the window (and no window manager to resize
+// it): the whole display shows the game, the same picture as the 1280 x 720
+// window only larger, and a press lands on the widget drawn under it.
+TEST_F(PlayTest, FullScreenFillsTheDisplayWithTheScaledGameAndPressesHitTheScaledWidgets) {
+  REQUIRE_DISPLAY();
+  Layout level("Level_1");
+  const glm::ivec2 display(1920, 1080);
+  const float k = 1.5f;  // 1080 / 720
+  const glm::vec2 corner(1915, 1075);
+  Png windowed, full, back;
+  play("Level_1", 30, {}, &windowed);
+  play("Level_1", 30, {key("F11", 2), pointer(corner, 4)}, &full, display);
+  play("Level_1", 30, {key("F11", 2), key("F11", 10)}, &back, display);
+  ASSERT_EQ(windowed.width, 1280);
+  ASSERT_EQ(full.width, display.x);
+  ASSERT_EQ(full.height, display.y);
+  EXPECT_EQ(back.width, 1280) << "F11 again gives the window back";
+  EXPECT_EQ(back.height, 720);
+
+  // Nothing undrawn: no black band along any edge of the display.
+  struct Band {
+    const char* name;
+    glm::ivec4 region;
+  };
+  for (const Band& b : std::vector<Band>{{"top", {0, 0, 1920, 40}},
+                                          {"right", {1880, 0, 1920, 1080}},
+                                          {"bottom", {0, 1040, 1920, 1080}},
+                                          {"left", {0, 0, 40, 1080}}}) {
+    int black = 0, all = 0;
+    for (int y = b.region.y; y < b.region.w; y += 4)
+      for (int x = b.region.x; x < b.region.z; x += 4, ++all)
+        if (glm::all(glm::lessThan(full.at(x, y), glm::vec3(8)))) ++black;
+    EXPECT_LT(black, all / 20) << b.name << " edge: " << black << " of " << all << " samples black";
+  }
+
+  // The full-screen picture is the window's scaled by 1.5: the 3D view and
+  // the HUD at its corners alike. Compared as 16 x 16 blocks of the window.
+  int blocks = 0, unlike = 0;
+  for (int by = 0; by < 720; by += 16)
+    for (int bx = 0; bx < 1280; bx += 16, ++blocks) {
+      const glm::vec2 c(bx + 8, by + 8);
+      const glm::vec3 d = glm::abs(windowed.mean(c, 6) - full.mean(c * k, 9));
+      if (std::max({d.x, d.y, d.z}) > 30) ++unlike;
+    }
+  EXPECT_LT(unlike, blocks / 20) << unlike << " of " << blocks << " blocks differ from the window's picture";
+  for (const char* id : {"btn_rewards", "btn_menu", "joystick"}) {
+    const glm::vec2 c = level.centre(id);
+    const glm::vec3 d = glm::abs(windowed.mean(c, 4) - full.mean(c * k, 6));
+    EXPECT_LT(std::max({d.x, d.y, d.z}), 30) << id << " stands at its scaled place";
+  }
+
+  // A press at the scaled Menu button opens the game menu; one where the
+  // button stood in the window does not.
+  struct Press {
+    const char* name;
+    glm::vec2 at;
+    bool opens;
+  };
+  const glm::vec2 menu = level.centre("btn_menu");
+  for (const Press& p : std::vector<Press>{{"scaled", menu * k, true}, {"unscaled", menu, false}}) {
+    SCOPED_TRACE(p.name);
+    const auto a = play("Level_1", 30, {key("F11", 2), click(p.at, 10), at(24, active("game_menu"))}, nullptr, display);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.back()["value"]["active"].get<bool>(), p.opens) << a.back();
   }
 }
 

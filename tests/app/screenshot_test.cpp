@@ -63,7 +63,7 @@ class Projection {
  public:
   explicit Projection(const std::filesystem::path& scenes, const std::string& scene)
       : engine_(config_for(scenes), store_) {
-    Camera::viewport() = {1280, 720};
+    engine_.set_viewport({1280, 720});
     std::string error;
     loaded_ = engine_.load_scene(scene, &error);
     EXPECT_TRUE(loaded_) << error;

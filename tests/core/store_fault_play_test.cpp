@@ -163,7 +163,7 @@ TEST_P(StoreFaultPlay, AFaultThatNeverEndsStillLosesNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, StoreFaultPlay, testing::Values(FaultyDisk::Mode::full, FaultyDisk::Mode::read_only),
-                         [](const auto& info) { return info.param == FaultyDisk::Mode::full ? "Full" : "ReadOnly"; });
+                         [](const auto& case_info) { return case_info.param == FaultyDisk::Mode::full ? "Full" : "ReadOnly"; });
 
 }  // namespace
 }  // namespace ob

@@ -12,6 +12,7 @@
 #include "support/loopback_tls_server.hpp"
 #include "support/loopback_tree_server.hpp"
 #include "support/loopback_wait.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ob {
 namespace {
@@ -22,22 +23,7 @@ namespace fs = std::filesystem;
 // Characters that must survive the query string and never leak into errors.
 const std::string kToken = "s3cr+t/&=tok?#";
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("orebase_tree_" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 Result<json> get_now(MainThreadQueue& queue, CloudTree& tree, TreePath path) {
   auto out = test::await_result<Result<json>>(queue, [&](auto done) { tree.get(path, done); });
@@ -224,7 +210,7 @@ TEST_P(CloudTreeContract, CompletionsWaitForTheNextDrain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, CloudTreeContract, testing::Values(Adapter::embedded, Adapter::rest),
-                         [](const auto& info) { return info.param == Adapter::rest ? "Rest" : "Embedded"; });
+                         [](const auto& case_info) { return case_info.param == Adapter::rest ? "Rest" : "Embedded"; });
 
 // --- RestTree ---------------------------------------------------------------
 
@@ -305,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{test::Fault::slow_reply, true}, FaultCase{test::Fault::malformed_json, false},
                     FaultCase{test::Fault::close_mid_reply, true}, FaultCase{test::Fault::redirect, true},
                     FaultCase{test::Fault::oversized_body, true}, FaultCase{test::Fault::oversized_chunked, true}),
-    [](const auto& info) { return std::string(test::fault_name(info.param.fault)); });
+    [](const auto& case_info) { return std::string(test::fault_name(case_info.param.fault)); });
 
 TEST_F(RestTreeTest, RefusedConnectionIsAnError) {
   test::ClosedPort nothing;

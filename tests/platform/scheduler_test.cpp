@@ -132,7 +132,7 @@ TEST_F(SchedulerTest, RepeatingInvocationFirstAtOnceThenPerPeriod) {
 TEST_F(SchedulerTest, OutsideCompletionResumesOnlyALiveRoutine) {
   std::function<void(int)> deliver;
   struct Holder {
-    static Routine Await(Runner& r, std::function<void(int)>& deliver, int& got) {
+    static Routine Await(Runner& /*r*/, std::function<void(int)>& deliver, int& got) {
       got = co_await Completion<int>([&](std::function<void(int)> done) { deliver = std::move(done); });
     }
   };

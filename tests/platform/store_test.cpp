@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "support/faulty_disk.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 #include <atomic>
 #include <cstring>
@@ -32,21 +34,7 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ob_store_XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 std::string read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -119,31 +107,7 @@ class RawDb {
   sqlite3* db_ = nullptr;
 };
 
-// Routes spdlog's default logger into a string for the life of the object.
-class LogCapture {
- public:
-  LogCapture() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-    sink->set_pattern("%l|%v");
-    auto logger = std::make_shared<spdlog::logger>("store_test_capture", sink);
-    logger->set_level(spdlog::level::info);
-    spdlog::set_default_logger(logger);
-  }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
-
-  std::vector<std::string> lines(const std::string& level) const {
-    std::vector<std::string> result;
-    std::istringstream in(stream_.str());
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind(level + "|", 0) == 0) result.push_back(line.substr(level.size() + 1));
-    }
-    return result;
-  }
-
- private:
-  std::shared_ptr<spdlog::logger> previous_;
-  std::ostringstream stream_;
-};
+using test::LogCapture;
 
 SqliteStore::Options quick_options() {
   SqliteStore::Options options;
@@ -576,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"OursWithNewerVersionInWal", make_store_with_newer_version_in_wal},
         DamagedFile{"JournalWithoutDatabase",
                     [](const fs::path& p) { write_file(fs::path(p.string() + "-wal"), random_bytes(4096, 2)); }}),
-    [](const testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DamagedFile>& case_info) { return std::string(case_info.param.name); });
 
 // Another program can write rows holding both kinds (the table's rule switched off) and mark the
 // file for newer writers only, which makes SQLite open it read-only and skip the rule in its
@@ -1111,7 +1075,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"WalIsADirectory",
                      [](const fs::path& data, const fs::path&) { fs::create_directory(data / "save.db-wal"); },
                      "not a plain file"}),
-    [](const testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<UnusableCase>& case_info) { return std::string(case_info.param.name); });
 
 // Once the fault is gone the same store opens with everything in it.
 TEST(SqliteStore, StoreRefusedOnAFullDiskOpensAgainWhenThereIsRoom) {

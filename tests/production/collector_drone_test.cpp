@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DroneKind{"Crystal_Drone", "i_Crystal_S", "local_Crystal_S", "Crystal_S", &GameController::D_Crystal_S},
         DroneKind{"GoldDrone", "i_Gold_S", "local_Gold_S", "Gold", &GameController::D_Gold_S}),
-    [](const auto& info) { return std::string(info.param.type); });
+    [](const auto& case_info) { return std::string(case_info.param.type); });
 
 }  // namespace
 }  // namespace ob

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Drillers, DrillerTest,
                              DrillerKind{"Driller_Asteroid", "Add_Asteroid_S", &GameController::D_Meteorite_S},
                              DrillerKind{"Driller_Crystal_S", "Add_Crystal_S", &GameController::D_Crystal_S},
                              DrillerKind{"Driller_Gold", "Add_Gold", &GameController::D_Gold_S}),
-                         [](const auto& info) { return std::string(info.param.type); });
+                         [](const auto& case_info) { return std::string(case_info.param.type); });
 
 // ---- the oil pump ------------------------------------------------------------------------
 

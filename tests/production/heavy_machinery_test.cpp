@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Spawners, HeavyMachineryTest,
                          ::testing::Values(SpawnerKind{"HeavyMachinery", "Asteroid", "2 / "},
                                            SpawnerKind{"HeavyMachineryCry", "Crystal", "1 / "},
                                            SpawnerKind{"HeavyMachineryGold", "Gold", "1 / "}),
-                         [](const auto& info) { return std::string(info.param.type); });
+                         [](const auto& case_info) { return std::string(case_info.param.type); });
 
 }  // namespace
 }  // namespace ob

@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Drones, RouteDroneTest,
                                                      &GameController::D_Crystal_S, 1, 4},
                                            RouteKind{"Gold_Drone_2", "local_Gold_S", "Add_Gold_S", "Gold_Drone",
                                                      "Gold", "HeavyMachineryGold", &GameController::D_Gold_S, 1, 5}),
-                         [](const auto& info) { return std::string(info.param.type); });
+                         [](const auto& case_info) { return std::string(case_info.param.type); });
 
 }  // namespace
 }  // namespace ob

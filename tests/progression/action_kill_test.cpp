@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.Enable_Transfer();
                      s.Transfer_Energy();
                    }}),
-    [](const testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ActionCase>& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace ob

@@ -124,9 +124,9 @@ TEST_P(RewardTable, EarnedRewardGrantsItsRowPlaysTheSoundAndCreditsRubies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RewardTable, testing::Combine(testing::ValuesIn(kRows), testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "_Boosted" : "");
+                         [](const auto& case_info) {
+                           return std::string(std::get<0>(case_info.param).name) +
+                                  (std::get<1>(case_info.param) ? "_Boosted" : "");
                          });
 
 TEST_F(AdsTest, BoostRewardAddsToWhatIsLeft) {

@@ -1,4 +1,5 @@
 #include "support/online_engine.hpp"
+#include "support/temp_dir.hpp"
 
 #include "platform/ui.hpp"
 #include "services/database.hpp"
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"Boolean", true, "0", 0, 1, 1}, ParseCase{"Object", json{{"a", 1}}, "0", 0, 2, 2},
                     // A credit that would leave the 32-bit range is refused rather than wrapped.
                     ParseCase{"AtTheLimit", 2147483647, "2147483647", 2147483647, 1, 2147483647}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(RubyCount, ParsesOnlyWhole32BitDecimalNumbers) {
   const std::pair<const char*, std::optional<int>> cases[] = {
@@ -168,22 +169,7 @@ TEST_F(AccountTest, CompletionsForALeftSceneAreDropped) {
   EXPECT_EQ(label(), "2");
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("orebase_account_" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 TEST(EmbeddedAccount, CountSurvivesARestart) {
   TempDir dir;

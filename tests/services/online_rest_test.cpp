@@ -1,5 +1,6 @@
 // The account and the exchange panel against loopback servers: a tree with
 // the hosted REST shape and the check endpoint.
+#include "support/log_capture.hpp"
 #include "support/loopback_form_server.hpp"
 #include "support/loopback_tree_server.hpp"
 #include "support/online_engine.hpp"
@@ -32,23 +33,7 @@ EngineConfig rest_config(const std::string& tree_url, const std::string& check_u
   return c;
 }
 
-// Captures what the game logs while it lives.
-class LogCapture {
- public:
-  LogCapture() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-    sink->set_pattern("%v");
-    auto logger = std::make_shared<spdlog::logger>("capture", sink);
-    logger->set_level(spdlog::level::info);
-    spdlog::set_default_logger(logger);
-  }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
-  std::string text() const { return out_.str(); }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::logger> previous_;
-};
+using test::LogCapture;
 
 const test::Fault kFaults[] = {test::Fault::status_500, test::Fault::status_503, test::Fault::slow_reply,
                                test::Fault::malformed_json, test::Fault::close_mid_reply, test::Fault::redirect,

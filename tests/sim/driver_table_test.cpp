@@ -1,9 +1,7 @@
 // The driver's one operation table against what README tells its users, and
 // against what the driver answers.
-#include <gtest/gtest.h>
+#include "support/engine_fixture.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/store.hpp"
 #include "sim/driver.hpp"
 #include "sim/driver_ops.hpp"
 
@@ -54,14 +52,11 @@ TEST(DriverTable, ReadmeListsExactlyTheOpsOfTheTable) {
   EXPECT_EQ(readme, table);
 }
 
-TEST(DriverTable, EveryOpIsReachedAndHelpListsThemAll) {
-  MemoryStore store;
-  EngineConfig config;
-  config.scenes_dir = OREBASE_SOURCE_SCENES;
-  config.network = false;
-  Engine engine(config, store);
-  ASSERT_TRUE(engine.load_scene("demo"));
-  Driver driver(engine);
+class DriverTableTest : public test::EngineFixture {};
+
+TEST_F(DriverTableTest, EveryOpIsReachedAndHelpListsThemAll) {
+  load("demo");
+  Driver driver(engine());
   for (const DriverOp& op : driver_ops()) {
     SCOPED_TRACE(std::string(op.name));
     const Json answer = driver.handle({{"op", std::string(op.name)}});

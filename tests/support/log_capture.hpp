@@ -32,6 +32,13 @@ class LogCapture {
       if (line.rfind(level + "|", 0) == 0) result.push_back(line.substr(level.size() + 1));
     return result;
   }
+  // Every line's message, without its level, each ending in a newline.
+  std::string text() const {
+    std::string result;
+    std::istringstream in(stream_.str());
+    for (std::string line; std::getline(in, line);) result += line.substr(line.find('|') + 1) + "\n";
+    return result;
+  }
 
  private:
   std::shared_ptr<spdlog::logger> previous_;

@@ -1,4 +1,4 @@
-#include "avatar/pickup_pool.hpp"
+#include "core/pickup_pool.hpp"
 
 #include <algorithm>
 
