@@ -390,6 +390,7 @@ void Renderer::prepare_scenery(const World& w) {
   scenery_models_.clear();
   static_valid_ = false;
   still_.clear();
+  movers_.clear();
   TerrainMesh t = build_terrain(w);
   terrain_ = t.model;
   if (!terrain_) return;
@@ -457,12 +458,16 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, bool shadow) {
 }
 
 void Renderer::shadow_pass(const std::vector<const DrawItem*>& casters) {
-  // Still things' shadows are drawn once into their own map and copied in
-  // each frame; only what moves is drawn again.
-  std::vector<const DrawItem*> still, moving;
-  uint64_t signature = hash_matrix(light_view_proj_);
+  // Still things' shadows are drawn into their own map and copied in each
+  // frame; only what moves is drawn again. A thing that settles is added to
+  // that map on its own; one that has ever moved stays out of it for good, so
+  // robots starting and stopping never force the whole map to be redrawn.
+  std::vector<const DrawItem*> still, added, moving;
+  const uint64_t light = hash_matrix(light_view_proj_);
+  bool rebuild = !static_valid_ || light != static_signature_;
   std::unordered_map<uint64_t, Still> next;
   next.reserve(casters.size());
+  size_t cached_seen = 0;
   for (const DrawItem* it : casters) {
     if (!it->object && it->source) {  // scenery never moves
       still.push_back(it);
@@ -473,38 +478,56 @@ void Renderer::shadow_pass(const std::vector<const DrawItem*>& casters) {
       continue;
     }
     const uint64_t key = item_key(*it);
+    if (movers_.count(key)) {
+      moving.push_back(it);
+      continue;
+    }
     Still s;
     s.model = it->model;
-    if (auto found = still_.find(key); found != still_.end() && found->second.model == it->model)
-      s.frames = found->second.frames + 1;
-    next[key] = s;
+    if (auto found = still_.find(key); found != still_.end()) {
+      if (found->second.model == it->model) {
+        s.frames = found->second.frames + 1;
+        s.cached = found->second.cached;
+      } else {
+        movers_.insert(key);
+        if (found->second.cached) rebuild = true;  // its old shadow is in the map
+        moving.push_back(it);
+        continue;
+      }
+    }
+    if (s.cached) ++cached_seen;
     if (s.frames >= kStillFrames) {
       still.push_back(it);
-      signature = mix_hash(mix_hash(signature, key), hash_matrix(it->model));
+      if (!s.cached) added.push_back(it);
+      s.cached = true;
     } else {
       moving.push_back(it);
     }
+    next[key] = s;
   }
+  // A cached thing that is gone (destroyed, hidden, moved) leaves its shadow behind.
+  size_t cached_before = 0;
+  for (const auto& [key, s] : still_) cached_before += s.cached ? 1 : 0;
+  if (cached_seen != cached_before) rebuild = true;
   still_ = std::move(next);
-  signature = mix_hash(signature, still.size());
 
   glUseProgram(shadow_program_);
   glUniformMatrix4fv(u_shadow_vp_, 1, GL_FALSE, glm::value_ptr(light_view_proj_));
   glViewport(0, 0, shadow_size_, shadow_size_);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.f);
-  stats_.shadow_cached = static_valid_ && signature == static_signature_;
-  if (!stats_.shadow_cached) {
+  stats_.shadow_cached = !rebuild;
+  if (rebuild || !added.empty()) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_fbo_);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (rebuild) glClear(GL_DEPTH_BUFFER_BIT);
     std::vector<Batch> batches;
-    build_batches(still, batches);
+    build_batches(rebuild ? still : added, batches);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)), instance_data_.data(),
                  GL_STREAM_DRAW);
     draw_batches(batches, true);
     instance_data_.clear();
-    static_signature_ = signature;
+    static_signature_ = light;
     static_valid_ = true;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_fbo_);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ob {
@@ -92,8 +93,10 @@ class Renderer {
   struct Still {
     glm::mat4 model{0.f};
     int frames = 0;
+    bool cached = false;  // drawn into the still map
   };
   std::unordered_map<uint64_t, Still> still_;
+  std::unordered_set<uint64_t> movers_;  // things seen moving: never cached
   uint64_t static_signature_ = 0;
   bool static_valid_ = false;
 
