@@ -5,6 +5,7 @@
 #include "app/input_map.hpp"
 #include "platform/camera.hpp"
 #include "platform/ui.hpp"
+#include "services/player_notice.hpp"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -441,12 +442,29 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
   }
   ImGui::EndDisabled();
   ImGui::End();
+  if (world && world->engine()) draw_notice(PlayerNotice::of(*world->engine()).text());
   if (ad_) draw_ad(*ad_, ad_now_);
   // Fields that went away take their edits with them.
   buffers_ = std::move(seen);
   if (editing_ && !buffers_.count(editing_)) editing_ = nullptr;
   hits_.swap(next_hits_);
   draw_cursor(ui, input, pixel_scale);
+}
+
+// An online action that did not go through, over the top of the screen.
+void UiDraw::draw_notice(const std::string& text) {
+  if (text.empty()) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, 12), ImGuiCond_Always, ImVec2(0.5f, 0));
+  ImGui::SetNextWindowBgAlpha(0.8f);
+  constexpr ImGuiWindowFlags kNotice = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                       ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+  ImGui::Begin("##online_notice", nullptr, kNotice);
+  ImGui::PushFont(font_for(22));
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopFont();
+  ImGui::End();
 }
 
 void UiDraw::draw_overlay(const FrameSummary& s) {

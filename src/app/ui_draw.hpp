@@ -90,6 +90,7 @@ class UiDraw {
   };
   ImFont* font_for(float pixels) const;
   void draw_ad(const ShownAd& ad, double now);
+  void draw_notice(const std::string& text);
   void draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clear, glm::vec2 pixel_scale);
   void draw_image(const Image& im, const UiCanvas& canvas, glm::vec2 pixel_scale);
   void draw_joystick(const Joystick& j, const UiCanvas& canvas, glm::vec2 pixel_scale);

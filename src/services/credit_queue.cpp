@@ -7,6 +7,7 @@
 
 #include "platform/online_tree.hpp"
 #include "platform/store.hpp"
+#include "services/player_notice.hpp"
 #include "services/ruby_count.hpp"
 
 namespace ob {
@@ -20,6 +21,7 @@ CreditQueue::CreditQueue(Engine& engine) : engine_(engine) { load(); }
 
 void CreditQueue::load() {
   const std::string text = engine_.store().get_text(kSaveKey);
+  saved_ = text;
   if (text.empty()) return;
   const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
   if (!stored.is_array()) {
@@ -59,7 +61,9 @@ void CreditQueue::save() {
   nlohmann::json list = nlohmann::json::array();
   for (const Credit& c : credits_)
     list.push_back({{"record", c.record}, {"amount", c.amount}, {"sending", c.attempt != nullptr}});
-  engine_.store().set_text(kSaveKey, credits_.empty() ? std::string() : tree::to_text(list));
+  std::string text = credits_.empty() ? std::string() : tree::to_text(list);
+  if (text == saved_) return;  // no write for a save that has not changed
+  if (engine_.store().set_text(kSaveKey, text)) saved_ = std::move(text);
 }
 
 void CreditQueue::add(const std::string& record, int amount, FirstTry first_try) {
@@ -84,8 +88,6 @@ void CreditQueue::on_landed(std::weak_ptr<const void> owner, Landed landed) {
 std::size_t CreditQueue::sending() const {
   return static_cast<std::size_t>(std::count_if(credits_.begin(), credits_.end(), [](const Credit& c) { return c.attempt != nullptr; }));
 }
-
-std::string CreditQueue::notice() const { return engine_.real_time() < notice_until_ ? notice_ : std::string(); }
 
 void CreditQueue::send(Credit& credit) {
   auto attempt = std::make_shared<Attempt>();
@@ -144,8 +146,7 @@ void CreditQueue::finish(std::uint64_t id, Result<nlohmann::json> result) {
     it->next_try = engine_.real_time() + pause;
     save();
     if (it->failures == 1) {
-      notice_ = "Rubies not credited yet: the game will keep trying";
-      notice_until_ = engine_.real_time() + kNoticeSeconds;
+      PlayerNotice::of(engine_).show("Rubies not credited yet: the game keeps trying");
     }
   }
   if (first_try) first_try(false);
@@ -153,8 +154,7 @@ void CreditQueue::finish(std::uint64_t id, Result<nlohmann::json> result) {
 
 void CreditQueue::give_up(const Credit& credit, const std::string& why) {
   spdlog::warn("Credit of {} rubies to \"{}\" is not sent again: {}", credit.amount, credit.record, why);
-  notice_ = "A ruby credit may not have landed";
-  notice_until_ = engine_.real_time() + kNoticeSeconds;
+  PlayerNotice::of(engine_).show("A ruby credit may not have reached your account");
 }
 
 void CreditQueue::update() {
@@ -188,7 +188,8 @@ void CreditQueue::before_exit() {
   }
   credits_ = std::move(kept);
   save();
-  if (!credits_.empty()) spdlog::info("{} ruby credits are kept for the next start", credits_.size());
+  if (!credits_.empty())
+    spdlog::info("{} ruby credit{} kept for the next start", credits_.size(), credits_.size() == 1 ? " is" : "s are");
 }
 
 }  // namespace ob

@@ -35,8 +35,6 @@ class CreditQueue final : public EngineService {
   static constexpr double kLongestPause = 30.0;
   // A longer list in the save is cut (it cannot come from the game).
   static constexpr std::size_t kMaxPending = 10000;
-  // How long the notice of a credit that did not land stays up (real seconds).
-  static constexpr double kNoticeSeconds = 4.0;
 
   using Landed = std::function<void(const std::string& record, const nlohmann::json& committed)>;
   using FirstTry = std::function<void(bool landed)>;
@@ -58,8 +56,6 @@ class CreditQueue final : public EngineService {
   std::size_t pending() const { return credits_.size(); }
   // Credits whose attempt is under way.
   std::size_t sending() const;
-  // A short text for the player while a credit has just failed to land, else "".
-  std::string notice() const;
 
   void update() override;
   void before_exit() override;
@@ -93,8 +89,7 @@ class CreditQueue final : public EngineService {
   std::vector<std::pair<std::weak_ptr<const void>, Landed>> listeners_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::uint64_t next_id_ = 1;
-  std::string notice_;
-  double notice_until_ = -1;
+  std::string saved_;  // what the save holds under kSaveKey
   bool closed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/ui.hpp"
 #include "services/database.hpp"
 #include "services/nickname_rules.hpp"
+#include "services/player_notice.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -89,6 +90,7 @@ Routine Exchange_Rubies::Check_Data() {
   if (!reply) {
     // The panel stays waiting until it is opened again.
     spdlog::error("ERROR");
+    PlayerNotice::of(*engine).show("The exchange request did not go through; open the panel again to retry");
     co_return;
   }
   if (reply.value().find("true") != std::string::npos) {

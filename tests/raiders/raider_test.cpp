@@ -24,7 +24,7 @@ constexpr const char* kRaidScene = R"({"objects":[
   {"id":"exit","position":[10,0,-10],"colliders":[{"shape":"sphere","radius":1,"trigger":true}],
    "components":[{"type":"Modul_Sphere","fields":{"Message":"Step_3"}}]},
   {"id":"hold","position":[10,0,10]},
-  {"id":"body","template":true,"components":[{"type":"Stand_In_Lifetime","fields":{"Destroy_Time":5}}]},
+  {"id":"body","template":true,"components":[{"type":"Destroy_sceneObject","fields":{"Destroy_Time":5}}]},
   {"id":"raider","name":"Thief","active":false,"position":[10,0,10],
    "collider":{"shape":"sphere","radius":0.4,"center":[0,0.5,0]},
    "components":[{"type":"NavAgent","fields":{"speed":2}},{"type":"AudioSource"},

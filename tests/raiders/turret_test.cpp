@@ -45,7 +45,7 @@ constexpr const char* kTurretScene = R"({"objects":[
   {"id":"inside","position":[1,0,0]},
   {"id":"far_e","position":[14,0,0]},
   {"id":"far_w","position":[-15,0,15]},
-  {"id":"body","template":true,"components":[{"type":"Stand_In_Lifetime","fields":{"Destroy_Time":5}}]},
+  {"id":"body","template":true,"components":[{"type":"Destroy_sceneObject","fields":{"Destroy_Time":5}}]},
   {"id":"walker","name":"Thief","tag":"Thief","active":false,"position":[-8,0,0],
    "collider":{"shape":"sphere","radius":0.4,"center":[0,0.5,0]},
    "components":[{"type":"NavAgent","fields":{"speed":2}},

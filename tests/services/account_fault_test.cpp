@@ -9,6 +9,7 @@
 #include "platform/ui.hpp"
 #include "services/database.hpp"
 #include "services/exchange_rubies.hpp"
+#include "services/player_notice.hpp"
 #include "support/log_capture.hpp"
 #include "support/loopback_server.hpp"
 #include "support/online_engine.hpp"
@@ -94,6 +95,8 @@ TEST_F(AccountFaults, FailedRepliesChangeNothingAndTheExchangeWaitsWithOneErrorL
     const auto errors = log.lines("error");
     error_lines += static_cast<int>(errors.size());
     EXPECT_EQ(errors, std::vector<std::string>{"ERROR"});
+    // The player is told, over the panel that keeps waiting.
+    EXPECT_NE(PlayerNotice::of(game_->engine()).text().find("exchange request did not go through"), std::string::npos);
     EXPECT_TRUE(shown("loading"));
     EXPECT_FALSE(shown("message"));
     EXPECT_FALSE(shown("submit"));

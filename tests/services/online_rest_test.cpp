@@ -9,6 +9,7 @@
 #include "services/credit_queue.hpp"
 #include "services/database.hpp"
 #include "services/exchange_rubies.hpp"
+#include "services/player_notice.hpp"
 
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -99,6 +100,7 @@ TEST_P(RestAccount, FaultLeavesLabelAndCountAsTheyWere) {
   settle();
   EXPECT_EQ(label(), "41");
   EXPECT_EQ(account().Point_S, 41);
+  EXPECT_EQ(PlayerNotice::of(game_.engine()).text(), "Rubies not credited yet: the game keeps trying");
 
   // A slow reply may still be answered after the client gave up; it wrote nothing. The two
   // credits are kept and land, once each, when the tree answers again.
@@ -228,7 +230,7 @@ TEST(PendingCredits, LandOnceAfterAKillOrAClose) {
       e.is_text ? second.store().set_text(e.key, e.text_value) : second.store().set_int(e.key, e.int_value);
     CreditQueue& credits = CreditQueue::of(second.engine());
     EXPECT_EQ(credits.pending(), c.kept);
-    EXPECT_EQ(!credits.notice().empty(), c.notice);
+    EXPECT_EQ(!PlayerNotice::of(second.engine()).text().empty(), c.notice);
     ASSERT_TRUE(second.run_until([&] { return credits.pending() == 0; }));
     second.seconds(3);  // time for any second sending to show
     EXPECT_EQ(tree.value({"Users", "Pilot"}), 44);
