@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -96,6 +97,19 @@ bool looks_like(glm::vec3 pixel, glm::vec3 base, std::string* why) {
     *why = ss.str();
   }
   return ok;
+}
+
+Diff diff(const Png& a, const Png& b, glm::ivec4 region) {
+  Diff d;
+  for (int y = std::max(region.y, 0); y < std::min(region.w, a.height); ++y)
+    for (int x = std::max(region.x, 0); x < std::min(region.z, a.width); ++x) {
+      const glm::vec3 delta = glm::abs(a.at(x, y) - b.at(x, y));
+      if (std::max({delta.x, delta.y, delta.z}) <= 40) continue;
+      ++d.count;
+      d.lo = glm::min(d.lo, glm::ivec2(x, y));
+      d.hi = glm::max(d.hi, glm::ivec2(x, y));
+    }
+  return d;
 }
 
 }  // namespace ob::test

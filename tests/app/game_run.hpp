@@ -37,6 +37,14 @@ struct Png {
 
 std::optional<Png> read_png(const std::filesystem::path& file);
 
+// Pixels that differ between two pictures inside a region (x0, y0, x1, y1),
+// and the box around them.
+struct Diff {
+  int count = 0;
+  glm::ivec2 lo{1 << 20}, hi{-1};
+};
+Diff diff(const Png& a, const Png& b, glm::ivec4 region);
+
 // Does this pixel look like a surface of `base` colour under the game's
 // lighting (some brightness between shade and full sun, same hue)?
 bool looks_like(glm::vec3 pixel, glm::vec3 base, std::string* why = nullptr);

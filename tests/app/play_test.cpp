@@ -15,6 +15,7 @@ namespace ob {
 namespace {
 
 using test::GameRun;
+using test::Diff;
 using test::Png;
 using test::TempDir;
 
@@ -116,23 +117,6 @@ class PlayTest : public ::testing::Test {
   int runs_ = 0;
 };
 
-// Pixels that differ between two pictures inside a region, and their box.
-struct Diff {
-  int count = 0;
-  glm::ivec2 lo{1 << 20}, hi{-1};
-};
-Diff diff(const Png& a, const Png& b, glm::ivec4 region) {
-  Diff d;
-  for (int y = std::max(region.y, 0); y < std::min(region.w, a.height); ++y)
-    for (int x = std::max(region.x, 0); x < std::min(region.z, a.width); ++x) {
-      const glm::vec3 delta = glm::abs(a.at(x, y) - b.at(x, y));
-      if (std::max({delta.x, delta.y, delta.z}) <= 40) continue;
-      ++d.count;
-      d.lo = glm::min(d.lo, glm::ivec2(x, y));
-      d.hi = glm::max(d.hi, glm::ivec2(x, y));
-    }
-  return d;
-}
 
 // Advertisements of the level load a second after it starts; the clicks come after.
 constexpr int kAdLoaded = 70;

@@ -19,6 +19,7 @@ namespace ob {
 namespace {
 
 using test::GameRun;
+using test::Diff;
 using test::Png;
 using test::TempDir;
 
@@ -181,23 +182,6 @@ TEST_F(ScreenshotTest, TheSunCastsShadowsOnTheGround) {
   EXPECT_GT(glm::length(dark), 0.2f * glm::length(bright)) << "shadows keep the ambient light";
 }
 
-// Pixels that differ between two pictures, and the box around them.
-struct Diff {
-  int count = 0;
-  glm::ivec2 lo{1 << 20}, hi{-1};
-};
-Diff diff(const Png& a, const Png& b, glm::ivec4 region) {
-  Diff d;
-  for (int y = std::max(region.y, 0); y < std::min(region.w, a.height); ++y)
-    for (int x = std::max(region.x, 0); x < std::min(region.z, a.width); ++x) {
-      const glm::vec3 delta = glm::abs(a.at(x, y) - b.at(x, y));
-      if (std::max({delta.x, delta.y, delta.z}) <= 40) continue;
-      ++d.count;
-      d.lo = glm::min(d.lo, glm::ivec2(x, y));
-      d.hi = glm::max(d.hi, glm::ivec2(x, y));
-    }
-  return d;
-}
 
 TEST_F(ScreenshotTest, LabelsDrawTheirTextInsideTheirRects) {
   REQUIRE_DISPLAY();
