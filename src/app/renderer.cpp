@@ -304,9 +304,7 @@ int Renderer::mesh_of(const DrawItem& it) {
   const ModelPart& part = it.source->parts[static_cast<size_t>(it.part)];
   auto found = part_meshes_.find(&part);
   if (found != part_meshes_.end()) return found->second;
-  std::vector<ModelVertex> v = part.vertices;
-  // Parts the scene's colour tints carry the marker in their glow.
-  const int id = upload(v, part.indices);
+  const int id = upload(part.vertices, part.indices);
   part_meshes_[&part] = id;
   return id;
 }
