@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace ob {
 
@@ -27,13 +28,29 @@ bool skip_image(tinygltf::Image*, const int, std::string*, std::string*, int, in
 
 // One accessor read as floats, `want` components per element; false when the
 // accessor does not hold that (or points outside its buffer).
+// The bytes an accessor reads, with every index it names checked and its
+// elements of `element_size` bytes known to lie inside their buffer.
+struct AccessorBytes {
+  const tinygltf::Accessor* accessor;
+  const std::vector<unsigned char>* buffer;
+  size_t start, stride;
+};
+std::optional<AccessorBytes> accessor_bytes(const tinygltf::Model& m, int index, size_t element_size) {
+  if (index < 0 || index >= static_cast<int>(m.accessors.size())) return std::nullopt;
+  const auto& a = m.accessors[index];
+  if (a.bufferView < 0 || a.bufferView >= static_cast<int>(m.bufferViews.size())) return std::nullopt;
+  const auto& view = m.bufferViews[a.bufferView];
+  if (view.buffer < 0 || view.buffer >= static_cast<int>(m.buffers.size())) return std::nullopt;
+  const auto& buf = m.buffers[view.buffer].data;
+  const size_t stride = view.byteStride ? view.byteStride : element_size;
+  const size_t start = view.byteOffset + a.byteOffset;
+  if (a.count > 0 && start + stride * (a.count - 1) + element_size > buf.size()) return std::nullopt;
+  return AccessorBytes{&a, &buf, start, stride};
+}
+
 bool read_floats(const tinygltf::Model& m, int index, int want, std::vector<float>& out) {
   if (index < 0 || index >= static_cast<int>(m.accessors.size())) return false;
   const auto& a = m.accessors[index];
-  if (a.bufferView < 0 || a.bufferView >= static_cast<int>(m.bufferViews.size())) return false;
-  const auto& view = m.bufferViews[a.bufferView];
-  if (view.buffer < 0 || view.buffer >= static_cast<int>(m.buffers.size())) return false;
-  const auto& buf = m.buffers[view.buffer].data;
   const int comps = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
   if (comps != want && !(want == 4 && comps == 3)) return false;
   int comp_size = 0;
@@ -44,10 +61,11 @@ bool read_floats(const tinygltf::Model& m, int index, int want, std::vector<floa
     default: return false;
   }
   if (comp_size != 4 && !a.normalized) return false;
-  const size_t stride = view.byteStride ? view.byteStride : static_cast<size_t>(comps * comp_size);
-  const size_t start = view.byteOffset + a.byteOffset;
-  if (a.count > 0 && start + stride * (a.count - 1) + static_cast<size_t>(comps * comp_size) > buf.size()) return false;
-  if (start + 0 > buf.size()) return false;
+  const auto bytes = accessor_bytes(m, index, static_cast<size_t>(comps * comp_size));
+  if (!bytes) return false;
+  const auto& buf = *bytes->buffer;
+  const size_t start = bytes->start, stride = bytes->stride;
+  if (start > buf.size()) return false;
   out.assign(a.count * static_cast<size_t>(want), 1.f);
   for (size_t i = 0; i < a.count; ++i) {
     const unsigned char* p = buf.data() + start + i * stride;
@@ -75,10 +93,6 @@ bool read_indices(const tinygltf::Model& m, int index, size_t vertex_count, std:
   }
   if (index >= static_cast<int>(m.accessors.size())) return false;
   const auto& a = m.accessors[index];
-  if (a.bufferView < 0 || a.bufferView >= static_cast<int>(m.bufferViews.size())) return false;
-  const auto& view = m.bufferViews[a.bufferView];
-  if (view.buffer < 0 || view.buffer >= static_cast<int>(m.buffers.size())) return false;
-  const auto& buf = m.buffers[view.buffer].data;
   int size = 0;
   switch (a.componentType) {
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: size = 4; break;
@@ -86,9 +100,10 @@ bool read_indices(const tinygltf::Model& m, int index, size_t vertex_count, std:
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: size = 1; break;
     default: return false;
   }
-  const size_t stride = view.byteStride ? view.byteStride : static_cast<size_t>(size);
-  const size_t start = view.byteOffset + a.byteOffset;
-  if (a.count > 0 && start + stride * (a.count - 1) + static_cast<size_t>(size) > buf.size()) return false;
+  const auto bytes = accessor_bytes(m, index, static_cast<size_t>(size));
+  if (!bytes) return false;
+  const auto& buf = *bytes->buffer;
+  const size_t start = bytes->start, stride = bytes->stride;
   out.resize(a.count);
   for (size_t i = 0; i < a.count; ++i) {
     const unsigned char* p = buf.data() + start + i * stride;
