@@ -309,17 +309,33 @@ LAYOUT = {
 # How each level's world looks: a rusty crater under a dusky planet, ice fields under a
 # pale one. The terrain is drawn under the walkable ground; the sky behind everything.
 ENVIRONMENTS = {
+    # A rusty crater: warm light, red-brown ground, rocks on the slopes.
     "Level_1": {"sky": "space", "terrain": "rust", "planet": [0.85, 0.5, 0.32, 1], "nebula": [0.45, 0.18, 0.5, 1],
-                "seed": 11},
+                "seed": 11,
+                "ambient_sky": [0.46, 0.44, 0.48, 1], "ambient_ground": [0.28, 0.22, 0.2, 1],
+                "sunlight": [0.78, 0.74, 0.68, 1],
+                "pad": [0.56, 0.36, 0.25, 1], "slope": [0.50, 0.26, 0.15, 1], "deep": [0.30, 0.17, 0.12, 1],
+                "scatter": ["rock_a", "rock_b", "rock_c"]},
+    # Ice fields: cool light, pale ground, a frozen lake and ice spikes.
     "Level_2": {"sky": "space", "terrain": "ice", "planet": [0.55, 0.75, 0.95, 1], "nebula": [0.15, 0.4, 0.55, 1],
-                "seed": 23},
+                "seed": 23,
+                "ambient_sky": [0.42, 0.48, 0.58, 1], "ambient_ground": [0.26, 0.28, 0.32, 1],
+                "sunlight": [0.78, 0.74, 0.68, 1],
+                "pad": [0.80, 0.87, 0.94, 1], "slope": [0.62, 0.76, 0.90, 1], "deep": [0.40, 0.50, 0.70, 1],
+                "lake": True, "lake_color": [0.45, 0.68, 0.88, 1],
+                "scatter": ["ice_spike", "rock_b", "ice_spike"]},
 }
+
+
+# What diggers throw up: the ground's colour, a little lighter.
+DUST = {"Level_1": [0.62, 0.42, 0.3, 1], "Level_2": [0.85, 0.92, 1, 1]}
 
 
 def build_level(name):
     t, lay = TUNING[name], LAYOUT[name]
     lv = Level(name, lay["global_level"], lay["comment"])
     lv.environment = ENVIRONMENTS[name]
+    lv.dust = DUST[name]
     lv.hud()
     for id, center, size, material in lay["ground"]:
         lv.ground(id, center, size, material=material)
@@ -337,6 +353,7 @@ def build_level(name):
     lv.world_label("level_sign_text", lay["title"], "level_sign", (0, 0, 0), size=26)
 
     station = lv.station(lay["station"])
+    lv.amount_popups()
     for kind, n, at in lay["deposits"]:
         lv.deposit(kind, n, at)
     lv.approach_points(station, *[(f"deposit_{k}_1_side_1", f"deposit_{k}_1_side_2")

@@ -138,6 +138,7 @@ class Scene:
         self.overlays = set()     # widget ids allowed to sit on another widget (captions on buttons)
         self.dropped = set()
         self.environment = None   # sky and terrain: {"sky": ..., "terrain": ..., ...}
+        self.dust = [0.62, 0.42, 0.3, 1]  # what diggers throw up
 
     # ---- objects -------------------------------------------------------------------------
     def material(self, name, rgb):
@@ -182,6 +183,10 @@ class Scene:
         self.objects.append(o)
         self.by_id[id] = o
         return o
+
+    def emitter(self, id, **fields):
+        """Particles the view throws from object `id` (see ParticleEmitter)."""
+        return self.comp(id, "ParticleEmitter", **fields)
 
     def comp(self, id, type, enabled=True, **fields):
         c = {"type": type}
@@ -599,6 +604,14 @@ class Level(Scene):
 
     # ---- astronaut -----------------------------------------------------------------------
 
+    def dig_effects(self, id):
+        """Dust and a few sparks in front of a digger while its "Dig" state plays; the dust takes
+        the ground's colour."""
+        self.emitter(id, state="Dig", rate=30, offset=[0, 0.3, 0.7], velocity=[0, 1.0, 0], spread=1.6, color=self.dust,
+                     size=0.09, life=1, gravity=4)
+        self.emitter(id, state="Dig", rate=15, offset=[0, 0.5, 0.7], velocity=[0, 1.8, 0], spread=3,
+                     color=[1, 0.85, 0.3, 1], size=0.05, life=1, gravity=6, glow=1)
+
     def spaceman(self, position, dig_seconds, speed=3.5):
         """The astronaut with its dig rig, click and dig sounds, carried visuals and marker.
         Returns the carried visuals per kind. Approach points are wired by approach_points()."""
@@ -613,6 +626,7 @@ class Level(Scene):
                                  "Anim": ref("Spaceman", "AnimationRig"), "Spaceman_NavAgent": ref("Spaceman", "NavAgent"),
                                  "destination_Point": ref("destination_marker"), "GameController": self.L,
                                  "Dig_Audio": self.sound("dig"), "Click_Audio": self.sound("click")}}])
+        self.dig_effects("Spaceman")
         self.add("destination_marker", name="destination_Point", active=False,
                  visual=vis("cylinder", (1.0, 0.05, 1.0), "Marker", "walk_ring", stretch=True))
         visuals = {}
@@ -662,6 +676,16 @@ class Level(Scene):
         self.point(id + "_side_1", (x - off, z))
         self.point(id + "_side_2", (x + off, z))
         return id
+
+    def amount_popups(self):
+        """"+n" over the station when a deposit rises, over the astronaut when a load does."""
+        self.add("amount_popups", parent="SpaceStation")
+        colors = {"Crystal": [0.5, 0.9, 1, 1], "Meteorite": [0.95, 0.7, 0.55, 1], "Gold": [1, 0.85, 0.3, 1],
+                  "Barrel": [0.6, 0.8, 1, 1]}
+        for kind in ("Crystal", "Meteorite", "Gold", "Barrel"):
+            for field, at, lift in ((f"D_{kind}_S", "SpaceStation", 4), (f"{kind}_S", "Spaceman", 2.4)):
+                self.comp("amount_popups", "AmountPopup", Watched=ref(LEDGER), Component_Type="GameController",
+                          Field=field, At=ref(at), Lift=lift, color=colors[kind])
 
     def station(self, position):
         x, z = position
@@ -728,19 +752,26 @@ class Level(Scene):
             self.add(f"{kind.lower()}_slider", parent=p, components=[{"type": "Slider", "fields": {
                 "min_value": 0, "max_value": 1, "value": 0.7 if kind == "Music" else 1.0,
                 "rect": [590, y, 280, 30], "on_value_changed": [call("menu", "Menu", op)]}}])
+        # The 3D view's resolution: adapting to the frame rate, or always full.
+        self.label("settings_resolution_caption", "3D resolution", (410, 392, 170, 30), parent=p)
+        self.button("resolution_button", "", (590, 390, 120, 34), [call("menu", "Menu", "Change_Resolution")],
+                    parent=p)
+        self.label("resolution_text", "auto", (600, 392, 100, 30), parent="resolution_button", overlay=True,
+                   color=TEXT_ON_BUTTON)
         # The keys: the full list is the F1 panel.
-        self.label("settings_keys_title", "Keys", (410, 400, 460, 26), parent=p, color=TEXT_DIM, size=18)
+        self.label("settings_keys_title", "Keys", (410, 436, 460, 26), parent=p, color=TEXT_DIM, size=18)
         self.label("settings_keys_1", "W A S D or the arrow keys move the view, like the joystick.",
-                   (410, 428, 460, 24), parent=p, size=16)
-        self.label("settings_keys_2", "F1 lists every control, F11 switches full screen.", (410, 454, 460, 24),
+                   (410, 462, 460, 24), parent=p, size=16)
+        self.label("settings_keys_2", "F1 lists every control, F11 switches full screen.", (410, 486, 460, 24),
                    parent=p, size=16)
-        self.button("settings_close", "Close", (730, 514, 140, 44), [show(p, False)], parent=p)
+        self.button("settings_close", "Close", (730, 518, 140, 44), [show(p, False)], parent=p)
         # The menu keeps running while its panel is closed, so the sound setting applies at once.
         self.add("menu", name="Menu", parent="hud", components=[{"type": "Menu", "fields": {
             "Slider": ref("speed_slider", "Slider"), "Sound_Image": ref("sound_button", "Image"),
             "Sound_ON": "sound_on", "Sound_OFF": "sound_off", "Audio_Text": ref("audio_text", "Label"),
             "CameraController": ref("camera_rig", "CameraController"),
-            "Music_Slider": ref("music_slider", "Slider"), "Effects_Slider": ref("effects_slider", "Slider")}}])
+            "Music_Slider": ref("music_slider", "Slider"), "Effects_Slider": ref("effects_slider", "Slider"),
+            "Resolution_Text": ref("resolution_text", "Label")}}])
 
     def services(self, ads=True):
         """Connectivity watcher, rubies account and its label, interstitials, rewarded ads with
@@ -1085,6 +1116,7 @@ class Level(Scene):
                  collider=box((0.9, 1.4, 0.9), (0, 0.7, 0)), visual=vis("capsule", (0.9, 1.4, 0.9), "Miner", "miner_robot"),
                  components=[{"type": "NavAgent", "fields": {"speed": speed}},
                              rig("Walk", state("Walk", 0.6, when={"Run": True}), dig)])
+        self.dig_effects(id)
         pieces = []
         for i in range(max_rock + 1):
             pid = f"{id}_load_{i}"
@@ -1183,6 +1215,7 @@ class Level(Scene):
         self.add(id + "_flash", parent=id, position=(0, 1.6, 1.4), active=False,
                  visual=vis("sphere", (0.5, 0.5, 0.5), "Flash", "flash", stretch=True))
         self.spot_sound(id + "_flash", "turret_fire", loop=True, on_show=True)
+        self.shot_effects(id + "_flash")
         self.add(id + "_working", parent=id, position=(0, 2.6, 0))
         self.world_label(id + "_working_text", "armed", id + "_working", (0, 0, 0), color=(0.6, 1, 0.6, 1))
         self.add(id + "_need_energy", parent=id, position=(0, 2.6, 0), active=False)
@@ -1190,6 +1223,12 @@ class Level(Scene):
         self.comp(id, "Turret", Flash=ref(id + "_flash"), Working_Box=ref(id + "_working"),
                   Need_Energy=ref(id + "_need_energy"), Animator=ref(id, "AnimationRig"), GameController=self.L)
         return id
+
+    def shot_effects(self, flash):
+        """Glowing shots flying out of a turret's muzzle while its flash shows (the turret turns to
+        its target)."""
+        self.emitter(flash, rate=40, velocity=[0, 0, 22], spread=0.4, color=[1, 0.3, 0.2, 1],
+                     color_2=[1, 0.8, 0.4, 1], size=0.12, life=0.5, glow=1)
 
     def paid_turret(self, id, position, reach, price, lifetime, button_slot):
         """The paid turret and its HUD button (the button is the element's canvas: it shows when
@@ -1200,6 +1239,7 @@ class Level(Scene):
         self.add(id + "_flash", parent=id, position=(0, 1.7, 1.0), active=False,
                  visual=vis("sphere", (0.6, 0.6, 0.6), "Flash", "flash", stretch=True))
         self.spot_sound(id + "_flash", "turret_fire", loop=True, on_show=True)
+        self.shot_effects(id + "_flash")
         bid = id + "_button"
         x = BAR_X[button_slot]
         self.add(bid, parent="hud_bar", active=False)
@@ -1290,6 +1330,8 @@ class Level(Scene):
         points = [ref(self.point(f"{id}_point_{i}", p)) for i, p in enumerate(route)]
         self.point(id + "_home", pad)
         self.spot_sound(id, "thief_alarm", on_show=True)
+        self.emitter(id, offset=[0, 0.9, 0], color=[0.7, 0.3, 0.9, 1], size=0.18, gravity=-0.5, glow=0.6,
+                     hide_burst=40)
         self.comp(id, "Thief", Point_S=points, Barrel_S=models, Thief_Teleport=ref(spawner, "Thief_Teleport"),
                   Thief_Dead_Template=ref("thief_dead"), toTeleport=ref(id + "_home"), Max_Health=health)
         return id
@@ -1303,6 +1345,8 @@ class Level(Scene):
                  components=[{"type": "NavAgent", "fields": {"speed": speed}}])
         self.add(id + "_loot", parent=id, active=False, position=(0, 2.1, 0), visual=unit_vis((0.6, 0.4, 0.6), "Gold"))
         self.spot_sound(id, "thief_alarm", on_show=True)
+        self.emitter(id, offset=[0, 0.9, 0], color=[0.7, 0.3, 0.9, 1], size=0.18, gravity=-0.5, glow=0.6,
+                     hide_burst=40)
         self.point(id + "_home", pad)
         self.point(id + "_to_base", base)
         self.point(id + "_exit", exit)
@@ -1333,6 +1377,8 @@ class Level(Scene):
         self.add("ship_flame", parent="ship_launch", position=(0, -1.6, 0), visual=vis("sphere", (1.2, 1.2, 1.2), "Flame", "flame"),
                  components=[{"type": "Shake", "fields": {"camTransform": ref("ship_flame"), "shakeDuration": 6,
                                                           "shakeAmount": 0.15}}])
+        self.emitter("ship_flame", rate=240, velocity=[0, -7.5, 0], spread=1.5, jitter=0.3,
+                     color=[1, 0.85, 0.4, 1], color_2=[1, 0.55, 0.15, 1], size=0.35, life=0.8, glow=1)
         self.spot_sound("ship_launch", "ship_launch", on_show=True, spatial=False)
         self.bar_button(0, "btn_ship", "Ship", [call("ship_cargo", "Transfer_Resources", "Enable_Transfer")])
         p = "cargo_panel"

@@ -9,7 +9,9 @@
 #include "app/frame_stats.hpp"
 #include "app/input_map.hpp"
 #include "app/renderer.hpp"
+#include "app/resolution_scale.hpp"
 #include "app/scripted_events.hpp"
+#include "app/ui_render.hpp"
 #include "app/ui_draw.hpp"
 #include "platform/ads.hpp"
 #include "platform/camera.hpp"
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <optional>
 
@@ -70,12 +73,20 @@ class App {
   SDL_GLContext gl_ = nullptr;
   bool imgui_ = false;
   std::unique_ptr<Renderer> renderer_;
+  UiRenderer ui_renderer_;
+  PassStateCache ui_state_;
   DeviceAudioSink* audio_ = nullptr;  // owned by the engine
   InputMap input_;
   UiDraw ui_;
   ScriptedEvents script_;
   std::optional<Driver> driver_;  // while a driving script is given
   FrameStats recent_{300}, whole_run_{0};
+  ResolutionScale resolution_;
+  double scale_sum_ = 0;  // over the counted frames, for --benchmark
+  float scale_min_ = 1;
+  size_t scale_frames_ = 0;
+  size_t rebuilds_ = 0;  // counted frames that drew the still shadows anew
+  bool paced_ = false;  // the swap waits for the display
   bool overlay_ = false;
   bool controls_ = false;  // F1
   bool quit_ = false;
@@ -126,7 +137,9 @@ bool App::open(std::string* error) {
   spdlog::info("window on {} ({} x {})", SDL_GetCurrentVideoDriver(), options_.width, options_.height);
   // Tests and benchmarks measure the work, not the display's refresh.
   const bool paced = !options_.screenshot && !options_.benchmark;
-  if (SDL_GL_SetSwapInterval(paced ? 1 : 0) != 0 && paced) spdlog::info("no vsync: {}", SDL_GetError());
+  paced_ = paced && SDL_GL_SetSwapInterval(1) == 0;
+  if (!paced) SDL_GL_SetSwapInterval(0);
+  if (paced && !paced_) spdlog::info("no vsync: {}", SDL_GetError());
 
   renderer_ = Renderer::create(error);
   if (!renderer_) {
@@ -146,9 +159,17 @@ bool App::open(std::string* error) {
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   ImGui::StyleColorsDark();
   ImGui::GetStyle().FrameRounding = 4;
+  // No anti-aliased fringes: on a software renderer the thin fringe triangles
+  // around every rounded shape cost more than the rest of the UI together.
+  ImGui::GetStyle().AntiAliasedFill = false;
+  ImGui::GetStyle().AntiAliasedLines = false;
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   ui_.load_fonts();
+  if (!ui_renderer_.init(error)) {
+    *error = "the UI cannot be drawn: " + *error;
+    return false;
+  }
   SDL_ShowCursor(SDL_DISABLE);
 
   std::string audio_error;
@@ -176,6 +197,7 @@ void App::close() {
     imgui_ = false;
   }
   renderer_.reset();
+  ui_renderer_.release();
   if (gl_) SDL_GL_DeleteContext(gl_);
   gl_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
@@ -311,6 +333,9 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
     return true;
   }
+  // Pictures must not depend on the machine's speed: they keep the full resolution.
+  resolution_.set_adaptive(!screenshot && !options_.screenshot && !engine_.process().full_resolution);
+  renderer_->set_scale(resolution_.scale());
   renderer_->draw(engine_.world(), drawable_.x, drawable_.y, dt);
 
   ImGui_ImplOpenGL3_NewFrame();
@@ -330,15 +355,26 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   if (overlay_) ui_.draw_overlay(recent_.summary());
   if (controls_) ui_.draw_controls();
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ui_renderer_.draw(*ImGui::GetDrawData(), ui_state_);
   input_.end_ui_frame();
   // The picture is the back buffer just before it is shown.
   const bool written = !screenshot || write_screenshot();
 
+  const auto before_swap = Clock::now();
   SDL_GL_SwapWindow(window_);
   const auto end = Clock::now();
   recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
-  if (index >= kBenchmarkWarmup) whole_run_.add(ms_between(start, end), ms_between(logic_start, logic_end));
+  // A swap that waits for the display says nothing about the work: then only
+  // what came before it counts.
+  resolution_.add_frame(ms_between(start, paced_ ? before_swap : end));
+  if (index >= kBenchmarkWarmup) {
+    whole_run_.add(ms_between(start, end), ms_between(logic_start, logic_end));
+    const float scale = renderer_->stats().scale;
+    scale_sum_ += scale;
+    scale_min_ = std::min(scale_min_, scale);
+    ++scale_frames_;
+    if (renderer_->stats().shadow_rebuilt) ++rebuilds_;
+  }
   return written;
 }
 
@@ -378,7 +414,21 @@ int App::run() {
     const RenderStats& r = renderer_->stats();
     std::cout << "benchmark: " << describe(whole_run_.summary()) << "  draws " << r.draw_calls << " (shadow "
               << r.shadow_draws << ")  triangles " << r.triangles << "  visible " << r.visible << "/" << r.items
-              << (r.shadow_cached ? "  still shadows cached" : "") << std::endl;
+              << (r.shadow_cached ? "  still shadows cached" : "") << "  scale mean " << std::fixed
+              << std::setprecision(2) << (scale_frames_ ? scale_sum_ / static_cast<double>(scale_frames_) : 1.0)
+              << " min " << (scale_frames_ ? scale_min_ : 1.f) << std::endl;
+    // The last frame's passes: draw calls / triangles each.
+    auto pass = [](const char* name, int draws, long triangles) {
+      std::cout << "  " << name << " " << draws << "/" << triangles;
+    };
+    std::cout << "passes (still shadows drawn anew in " << rebuilds_ << " frames):";
+    pass("shadow", r.shadow.draws, r.shadow.triangles);
+    pass("lit", r.lit.draws, r.lit.triangles);
+    pass("ground", r.ground.draws, r.ground.triangles);
+    pass("sky", r.sky.draws, r.sky.triangles);
+    pass("clear", r.clear.draws, r.clear.triangles);
+    pass("ui", ui_renderer_.stats().draws, ui_renderer_.stats().triangles);
+    std::cout << std::endl;
   }
   return 0;
 }

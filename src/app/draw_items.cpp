@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace ob {
 
@@ -61,6 +63,78 @@ const MotionTracker::Gait* MotionTracker::gait(const GameObject* o) const {
   return it == gaits_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Parts that move by themselves, whatever the object's rig does.
+bool moves_by_itself(const std::string& n) {
+  return n == "leg_l" || n == "leg_r" || n == "arm_l" || n == "arm_r" || starts_with(n, "rotor") ||
+         starts_with(n, "bob") || starts_with(n, "pulse");
+}
+
+// A walker bobs twice a stride, all of it at once.
+glm::mat4 walk_bob(const MotionTracker::Gait* g) {
+  const float walk = g ? std::min(g->speed / 2.f, 1.f) : 0.f;
+  if (!g || walk <= 0) return glm::mat4(1.f);
+  return glm::translate(glm::mat4(1.f), glm::vec3(0, 0.05f * walk * std::abs(std::sin(g->stride)), 0));
+}
+
+}  // namespace
+
+std::vector<bool> moving_parts(const Model& m, const AnimationRig* rig) {
+  std::vector<bool> out(m.parts.size(), false);
+  for (size_t i = 0; i < m.parts.size(); ++i) out[i] = moves_by_itself(m.parts[i].name);
+  if (rig)
+    for (const AnimState& s : rig->states)
+      for (const PartMotion& pm : s.parts)
+        if (const int i = m.find_part(pm.part); i >= 0) out[static_cast<size_t>(i)] = true;
+  // Parents come before their children.
+  for (size_t i = 0; i < m.parts.size(); ++i)
+    if (const int p = m.parts[i].parent; p >= 0 && out[static_cast<size_t>(p)]) out[i] = true;
+  return out;
+}
+
+const MergedModel& merged_model(const std::shared_ptr<const Model>& m, const std::vector<bool>& separate) {
+  // Kept for the process: a handful of models, each with one or two rigs.
+  static std::mutex mutex;
+  static std::map<std::pair<const Model*, std::vector<bool>>, MergedModel> made;
+  std::lock_guard lock(mutex);
+  auto key = std::make_pair(m.get(), separate);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  std::vector<glm::mat4> rest;
+  rest.reserve(m->parts.size());
+  for (const auto& p : m->parts) rest.push_back(p.local());
+  const auto g = m->globals(rest);
+  auto rigid = std::make_shared<Model>();
+  rigid->name = m->name + " (rigid)";
+  ModelPart merged;
+  merged.name = "rigid";
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  for (size_t i = 0; i < m->parts.size(); ++i) {
+    if (separate[i]) continue;
+    const ModelPart& p = m->parts[i];
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(g[i])));
+    const uint32_t base = static_cast<uint32_t>(merged.vertices.size());
+    for (ModelVertex v : p.vertices) {
+      v.position = glm::vec3(g[i] * glm::vec4(v.position, 1.f));
+      const glm::vec3 n = normal * v.normal;
+      v.normal = glm::length(n) > 0 ? glm::normalize(n) : n;
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+      merged.vertices.push_back(v);
+    }
+    for (uint32_t index : p.indices) merged.indices.push_back(base + index);
+  }
+  MergedModel out;
+  out.separate = separate;
+  if (!merged.indices.empty()) {
+    rigid->lo = lo;
+    rigid->hi = hi;
+    rigid->parts.push_back(std::move(merged));
+    out.rigid = rigid;
+  }
+  return made.emplace(std::move(key), std::move(out)).first->second;
+}
+
 std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const MotionTracker* motion) {
   std::vector<glm::vec3> offset(m.parts.size(), glm::vec3(0.f));
   std::vector<glm::quat> turn(m.parts.size(), glm::quat(1, 0, 0, 0));
@@ -94,10 +168,9 @@ std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const Mo
                 glm::scale(glm::mat4(1.f), scale);
   }
   auto out = m.globals(locals);
-  // A walker bobs twice a stride; a flyer leans into its way.
   if (g && walk > 0) {
-    const float bob = 0.05f * walk * std::abs(std::sin(g->stride));
-    for (auto& x : out) x = glm::translate(glm::mat4(1.f), glm::vec3(0, bob, 0)) * x;
+    const glm::mat4 bob = walk_bob(g);
+    for (auto& x : out) x = bob * x;
   }
   return out;
 }
@@ -132,6 +205,13 @@ glm::vec3 visual_center(const GameObject& o) {
 }
 
 void collect_draw_items(const World& w, std::vector<DrawItem>& out, const MotionTracker* motion) {
+  CollectOptions options;
+  options.motion = motion;
+  collect_draw_items(w, out, options);
+}
+
+void collect_draw_items(const World& w, std::vector<DrawItem>& out, const CollectOptions& options) {
+  const MotionTracker* motion = options.motion;
   out.clear();
   for (const auto& obj : w.objects()) {
     const GameObject& o = *obj;
@@ -142,8 +222,19 @@ void collect_draw_items(const World& w, std::vector<DrawItem>& out, const Motion
       const glm::mat4 to_world = model_to_world(o, v, m);
       const auto parts = posed_parts(o, m, motion);
       const glm::vec4 color = visual_color(w, v);
+      const MergedModel* merged =
+          options.merge_rigid ? &merged_model(v.model_data, moving_parts(m, o.get<AnimationRig>())) : nullptr;
+      if (merged && merged->rigid) {
+        DrawItem it;
+        it.model = to_world * walk_bob(motion ? motion->gait(&o) : nullptr);
+        it.color = color;
+        it.source = merged->rigid.get();
+        it.part = 0;
+        it.object = &o;
+        out.push_back(it);
+      }
       for (size_t i = 0; i < m.parts.size(); ++i) {
-        if (m.parts[i].indices.empty()) continue;
+        if (m.parts[i].indices.empty() || (merged && !merged->separate[i])) continue;
         DrawItem it;
         it.model = to_world * parts[i];
         it.color = color;

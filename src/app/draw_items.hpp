@@ -14,6 +14,7 @@
 #include "platform/model.hpp"
 #include "platform/scene.hpp"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -60,9 +61,31 @@ struct DrawBounds {
 // The scene's named material, else the visual's own colour.
 glm::vec4 visual_color(const World& w, const VisualDesc& v);
 
+// A model's parts that nothing moves, merged into one mesh at their rest
+// pose, so that an object draws with one call for them and objects of one
+// model share it (instanced). `separate[i]`: part i is moved (by the object's
+// rig, a walk cycle, a rotor) and draws on its own.
+struct MergedModel {
+  std::shared_ptr<const Model> rigid;  // one part in model space; null when every part moves
+  std::vector<bool> separate;
+};
+
+// Which parts of `m` move on an object with `rig` (null: none): the parts
+// its states name, the limbs, rotors and markers that move by themselves,
+// and everything hanging from those.
+std::vector<bool> moving_parts(const Model& m, const class AnimationRig* rig);
+// The merged mesh for `m` with those parts apart; made once and kept.
+const MergedModel& merged_model(const std::shared_ptr<const Model>& m, const std::vector<bool>& separate);
+
+struct CollectOptions {
+  const MotionTracker* motion = nullptr;  // walkers swing their limbs and rotors turn
+  bool merge_rigid = true;                // false: every part on its own (pictures compare the two)
+};
+
 // Every active object's visual, in scene order. Clears `out` first. With a
 // tracker, walkers swing their limbs and rotors turn.
 void collect_draw_items(const World& w, std::vector<DrawItem>& out, const MotionTracker* motion = nullptr);
+void collect_draw_items(const World& w, std::vector<DrawItem>& out, const CollectOptions& options);
 
 // Each part's transform (model space) for the object as it is now: the rest
 // pose moved by the object's animation rig and, with a tracker, its gait.

@@ -1,8 +1,9 @@
 #pragma once
-// Short-lived effects drawn over the world: dust and sparks while digging,
-// a puff where a thief vanishes, the ship's exhaust, turret beams and the
-// floating "+n" where resources arrive. They only watch the world; nothing
-// in the game waits for them.
+// Short-lived effects drawn over the world, as the scene describes them:
+// particles of its emitters (dust while something digs, exhaust, a turret's
+// shots, a puff where something vanishes) and the floating "+n" of its
+// amount popups. They only watch the world; nothing in the game waits for
+// them.
 #include "app/draw_items.hpp"
 
 #include <random>
@@ -35,23 +36,22 @@ class Effects {
   void burst(glm::vec3 at, glm::vec4 color, int count, float speed, float size, float gravity, float glow);
 
  private:
-  void watch_diggers(const World& w, float dt);
-  void watch_vanishing(const World& w);
-  void watch_exhaust(const World& w, float dt);
-  void watch_beams(const World& w);
+  void watch_emitters(const World& w, float dt);
   void watch_amounts(const World& w);
 
   uint64_t world_ = 0;  // World::serial() of the world watched
   std::mt19937 random_{7};
   std::vector<Particle> particles_;
   std::vector<FloatingText> texts_;
-  struct Beam {
-    glm::vec3 from, to;
+  struct Seen {
+    glm::vec3 at{0.f};
+    glm::vec4 color{1.f};
+    float size = 0.1f, gravity = 0, glow = 0;
+    int burst = 0;
+    float carry = 0;  // particles due but not yet thrown
   };
-  std::vector<Beam> beams_;
-  std::unordered_map<const GameObject*, glm::vec3> hostiles_;  // last seen, to puff where one vanished
-  std::unordered_map<const GameObject*, long> amounts_;        // banked amount last frame
-  float emit_carry_ = 0;
+  std::unordered_map<const void*, Seen> emitters_;  // shown last frame, by emitter
+  std::unordered_map<const void*, long> amounts_;   // watched amount last frame, by popup
 };
 
 }  // namespace ob

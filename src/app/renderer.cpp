@@ -1,16 +1,21 @@
 #include "app/renderer.hpp"
 
 #include "app/mesh_shapes.hpp"
+#include "app/shaders.hpp"
 #include "platform/camera.hpp"
 #include "platform/physics_scene.hpp"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <map>
 
 namespace ob {
 
@@ -19,189 +24,22 @@ namespace {
 // Per instance: model matrix (16), colour (4), normal matrix (9), glow (1).
 constexpr int kInstanceFloats = 30;
 
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_color;   // rgb; a: glow, plus 2 on parts the scene's colour tints
-layout(location = 3) in mat4 i_model;   // 3..6
-layout(location = 7) in vec4 i_color;
-layout(location = 8) in mat3 i_normal;  // 8..10
-layout(location = 11) in float i_glow;
-uniform mat4 u_view_proj;
-uniform mat4 u_light_view_proj;
-out vec3 v_normal;
-out vec4 v_light;
-out vec4 v_color;
-out float v_glow;
-void main() {
-  vec4 world = i_model * vec4(a_position, 1.0);
-  v_normal = i_normal * a_normal;
-  v_light = u_light_view_proj * world;
-  float tinted = step(1.5, a_color.a);
-  v_color = vec4(mix(a_color.rgb, i_color.rgb, tinted), i_color.a);
-  v_glow = max(a_color.a - 2.0 * tinted, i_glow);
-  gl_Position = u_view_proj * world;
-}
-)";
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-const char* kLitFragment = R"(#version 330 core
-in vec3 v_normal;
-in vec4 v_light;
-in vec4 v_color;
-in float v_glow;
-uniform vec3 u_sun_direction;
-uniform sampler2DShadow u_shadow_map;
-uniform float u_shadow_texel;
-uniform vec3 u_ambient_sky;
-uniform vec3 u_ambient_ground;
-out vec4 frag_color;
-
-void main() {
-  vec3 n = normalize(v_normal);
-  float diffuse = max(dot(n, -u_sun_direction), 0.0);
-  float shadow = 0.0;
-  if (diffuse > 0.0) {
-    vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
-    // One compare: the map's linear filter blends the four nearest texels.
-    // Slope-scaled bias keeps lit faces free of acne.
-    float bias = u_shadow_texel * (0.6 + 2.0 * (1.0 - diffuse));
-    shadow = (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0)
-                 ? 1.0 : texture(u_shadow_map, vec3(p.xy, p.z - bias));
-  }
-  // Sky above, dim ground bounce below: faces turned from the sun still read.
-  vec3 ambient = mix(u_ambient_ground, u_ambient_sky, 0.5 + 0.5 * n.y);
-  vec3 light = ambient + vec3(0.78, 0.74, 0.68) * diffuse * shadow;
-  vec3 lit = v_color.rgb * light;
-  frag_color = vec4(mix(lit, v_color.rgb * 1.25 + 0.1, clamp(v_glow, 0.0, 1.0)), v_color.a);
-}
-)";
-
-const char* kShadowVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 3) in mat4 i_model;
-uniform mat4 u_light_view_proj;
-void main() { gl_Position = u_light_view_proj * i_model * vec4(a_position, 1.0); }
-)";
-
-const char* kShadowFragment = R"(#version 330 core
-void main() {}
-)";
-
-// Space behind everything: stars, a nebula's haze and a planet, from the
-// direction each pixel looks.
-const char* kSkyVertex = R"(#version 330 core
-out vec2 v_ndc;
-void main() {
-  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-  v_ndc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(#version 330 core
-in vec2 v_ndc;
-uniform mat4 u_inv_view_proj;
-uniform vec3 u_planet;
-uniform vec3 u_nebula;
-uniform vec3 u_sun;
-uniform float u_seed;
-out vec4 frag_color;
-float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719)) + u_seed) * 43758.5453); }
-float noise(vec3 p) {
-  vec3 i = floor(p), f = fract(p);
-  f = f * f * (3.0 - 2.0 * f);
-  return mix(mix(mix(hash(i), hash(i + vec3(1, 0, 0)), f.x), mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x), f.y),
-             mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x), mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
-}
-void main() {
-  vec4 a = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
-  vec4 b = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-  vec3 col = vec3(0.008, 0.01, 0.025);
-  // Nebula: two octaves of haze in a band across the sky.
-  float band = exp(-pow(dot(d, normalize(vec3(0.3, 0.8, -0.5))) * 2.2, 2.0));
-  float haze = noise(d * 3.0) * 0.65 + noise(d * 7.0) * 0.35;
-  col += u_nebula * band * haze * haze * 0.55;
-  // Stars: one cell of a fine grid in every few lights up.
-  vec3 cell = floor(d * 180.0);
-  float h = hash(cell);
-  if (h > 0.985) {
-    vec3 c = (cell + 0.5) / 180.0;
-    float s = smoothstep(0.0045, 0.0, length(d - normalize(c)));
-    col += vec3(0.8 + 0.2 * hash(cell + 1.0), 0.85, 1.0) * s * (h - 0.985) * 66.0;
-  }
-  // The planet, lit from the sun's side.
-  vec3 pc = normalize(vec3(-0.55, 0.32, 0.77));
-  float r = 0.22;
-  float t = dot(d, pc);
-  float dist = length(d - pc * t);
-  if (t > 0.0 && dist < r) {
-    vec3 side = (d - pc * t) / r;
-    vec3 n = side - pc * sqrt(max(1.0 - dot(side, side), 0.0));
-    float lit = clamp(dot(n, -u_sun), 0.0, 1.0);
-    float stripes = 0.85 + 0.15 * sin((d.y - pc.y) * 90.0 + noise(d * 20.0) * 3.0);
-    col = mix(col, u_planet * (0.15 + 0.95 * lit) * stripes, smoothstep(r, r - 0.004, dist));
-  } else if (t > 0.0 && dist < r * 1.08) {
-    col += u_planet * 0.25 * smoothstep(r * 1.08, r, dist);
-  }
-  frag_color = vec4(col, 1.0);
-}
-)";
-
-std::string shader_log(GLuint id, bool program) {
-  GLint length = 0;
-  program ? glGetProgramiv(id, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(id, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-  program ? glGetProgramInfoLog(id, length, nullptr, log.data()) : glGetShaderInfoLog(id, length, nullptr, log.data());
-  return log.c_str();
-}
-
-GLuint compile(GLenum kind, const char* source, std::string* error) {
-  const GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    *error = "shader did not compile: " + shader_log(s, false);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string* error) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-  if (!vs) return 0;
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
-  const GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    *error = "shaders did not link: " + shader_log(p, true);
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
-// Beyond this radius the shadow map follows the camera's view instead of
-// covering the whole level, so its texels stay small.
-constexpr float kMaxShadowRadius = 45.f;
-// The followed point moves in steps so that the cached shadows of still
-// things stay valid while the camera drifts.
-constexpr float kShadowStep = 6.f;
 // Frames an object must keep its place before its shadow joins the cache.
 constexpr int kStillFrames = 20;
+// The still map: its texels must stay small on screen (soft edges, no
+// steps), and it is redrawn only when the view moves past a step of its
+// fitted window.
+constexpr int kStillMapSize = 2048;
+constexpr int kMovingMapSize = 1024;
+// The fitted window never grows past the scenery, nor shrinks below this.
+constexpr float kMinShadowWindow = 12.f;
+// How far the view's footprint may reach along a ray that meets no ground.
+constexpr float kMaxShadowReach = 90.f;
+// The ground is drawn in squares of this side (metres), each culled on its own.
+constexpr float kGroundChunk = 32.f;
 
 // Unit mesh vertices as model vertices: white, tinted by the item's colour.
 std::vector<ModelVertex> tinted_vertices(const MeshData& d) {
@@ -249,7 +87,37 @@ uint64_t hash_matrix(const glm::mat4& m) {
 }
 
 uint64_t item_key(const DrawItem& it) {
-  return mix_hash(reinterpret_cast<uintptr_t>(it.object), static_cast<uint64_t>(it.part + 1) * 8 + static_cast<uint64_t>(it.mesh));
+  const uint64_t what = mix_hash(reinterpret_cast<uintptr_t>(it.source), static_cast<uint64_t>(it.part + 1) * 8 +
+                                                                            static_cast<uint64_t>(it.mesh));
+  return mix_hash(reinterpret_cast<uintptr_t>(it.object), what);
+}
+
+// Rounds a window's extent up to the next step of a geometric ladder, so that
+// small changes of the view keep the same window.
+float ladder(float extent) {
+  float step = kMinShadowWindow;
+  while (step < extent) step *= 1.25f;
+  return step;
+}
+
+// A light-space window [lo, hi] on x and y, as an orthographic projection.
+glm::mat4 window_projection(glm::vec2 lo, glm::vec2 hi, glm::vec2 depth) {
+  return glm::orthoLH_NO(lo.x, hi.x, lo.y, hi.y, depth.x, depth.y);
+}
+
+void fill_texture(unsigned& texture, GLenum internal, GLenum format, GLenum type, int w, int h, bool compare) {
+  if (!texture) glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, compare ? GL_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, compare ? GL_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (compare) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 }  // namespace
@@ -304,31 +172,34 @@ int Renderer::mesh_of(const DrawItem& it) {
   const ModelPart& part = it.source->parts[static_cast<size_t>(it.part)];
   auto found = part_meshes_.find(&part);
   if (found != part_meshes_.end()) return found->second;
-  const int id = upload(part.vertices, part.indices);
-  part_meshes_[&part] = id;
-  return id;
+  const int index = upload(part.vertices, part.indices);
+  part_meshes_[&part] = index;
+  return index;
+}
+
+glm::vec4 Renderer::sphere_of(const DrawItem& it) {
+  const GpuMesh& g = meshes_[static_cast<size_t>(mesh_of(it))];
+  const glm::vec3 c = glm::vec3(it.model * glm::vec4(g.center, 1.f));
+  const float scale = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])),
+                                glm::length(glm::vec3(it.model[2]))});
+  return glm::vec4(c, g.radius * scale);
 }
 
 bool Renderer::init(std::string* error) {
-  lit_program_ = link(kLitVertex, kLitFragment, error);
+  lit_program_ = shaders::link(shaders::kLitVertex, shaders::kLitFragment, error);
   if (!lit_program_) return false;
-  shadow_program_ = link(kShadowVertex, kShadowFragment, error);
+  ground_program_ = shaders::link(shaders::kGroundVertex, shaders::kGroundFragment, error);
+  if (!ground_program_) return false;
+  shadow_program_ = shaders::link(shaders::kShadowVertex, shaders::kShadowFragment, error);
   if (!shadow_program_) return false;
-  sky_program_ = link(kSkyVertex, kSkyFragment, error);
+  sky_program_ = shaders::link(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!sky_program_) return false;
-  u_view_proj_ = glGetUniformLocation(lit_program_, "u_view_proj");
-  u_light_ = glGetUniformLocation(lit_program_, "u_light_view_proj");
-  u_sun_ = glGetUniformLocation(lit_program_, "u_sun_direction");
-  u_shadow_map_ = glGetUniformLocation(lit_program_, "u_shadow_map");
-  u_shadow_texel_ = glGetUniformLocation(lit_program_, "u_shadow_texel");
-  u_ambient_sky_ = glGetUniformLocation(lit_program_, "u_ambient_sky");
-  u_ambient_ground_ = glGetUniformLocation(lit_program_, "u_ambient_ground");
-  u_shadow_vp_ = glGetUniformLocation(shadow_program_, "u_light_view_proj");
-  u_sky_inv_ = glGetUniformLocation(sky_program_, "u_inv_view_proj");
-  u_sky_planet_ = glGetUniformLocation(sky_program_, "u_planet");
-  u_sky_nebula_ = glGetUniformLocation(sky_program_, "u_nebula");
-  u_sky_sun_ = glGetUniformLocation(sky_program_, "u_sun");
-  u_sky_seed_ = glGetUniformLocation(sky_program_, "u_seed");
+  for (unsigned p : {lit_program_, ground_program_}) {
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "u_still_map"), 0);
+    glUniform1i(glGetUniformLocation(p, "u_moving_map"), 1);
+  }
+  glUseProgram(0);
 
   for (UnitMesh m : {UnitMesh::Box, UnitMesh::Sphere, UnitMesh::Cylinder, UnitMesh::Plane}) {
     const MeshData data = unit_mesh(m);
@@ -337,27 +208,20 @@ bool Renderer::init(std::string* error) {
   glGenBuffers(1, &instance_vbo_);
   glGenVertexArrays(1, &sky_vao_);
 
-  auto depth_map = [&](unsigned& texture, unsigned& fbo) {
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
-    glDrawBuffer(GL_NONE);
+  auto depth_map = [&](ShadowMap& map, int size) {
+    map.size = size;
+    fill_texture(map.texture, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, size, size, true);
+    glGenFramebuffers(1, &map.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return status == GL_FRAMEBUFFER_COMPLETE;
   };
-  if (!depth_map(shadow_texture_, shadow_fbo_) || !depth_map(static_texture_, static_fbo_)) {
+  if (!depth_map(still_map_, kStillMapSize) || !depth_map(moving_map_, kMovingMapSize)) {
     *error = "the shadow map framebuffer is incomplete";
     return false;
   }
@@ -372,30 +236,68 @@ Renderer::~Renderer() {
   }
   glDeleteBuffers(1, &instance_vbo_);
   glDeleteVertexArrays(1, &sky_vao_);
-  glDeleteFramebuffers(1, &shadow_fbo_);
-  glDeleteTextures(1, &shadow_texture_);
-  glDeleteFramebuffers(1, &static_fbo_);
-  glDeleteTextures(1, &static_texture_);
+  for (ShadowMap* m : {&still_map_, &moving_map_}) {
+    glDeleteFramebuffers(1, &m->fbo);
+    glDeleteTextures(1, &m->texture);
+  }
+  glDeleteFramebuffers(1, &target_fbo_);
+  glDeleteTextures(1, &target_color_);
+  glDeleteTextures(1, &target_depth_);
   glDeleteProgram(lit_program_);
+  glDeleteProgram(ground_program_);
   glDeleteProgram(shadow_program_);
   glDeleteProgram(sky_program_);
+}
+
+void Renderer::set_scale(float scale) {
+  scale_ = std::clamp(scale, 0.25f, 1.f);
+}
+
+bool Renderer::ensure_target(int width, int height) {
+  if (target_fbo_ && target_w_ == width && target_h_ == height) return true;
+  fill_texture(target_color_, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, width, height, false);
+  // Linear: the stretch to the window filters.
+  glBindTexture(GL_TEXTURE_2D, target_color_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  fill_texture(target_depth_, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, width, height, false);
+  if (!target_fbo_) glGenFramebuffers(1, &target_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_color_, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target_depth_, 0);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  state_.reset();
+  target_w_ = width;
+  target_h_ = height;
+  return ok;
 }
 
 void Renderer::prepare_scenery(const World& w) {
   if (scenery_world_ == w.serial()) return;
   scenery_world_ = w.serial();
+  // The last world's ground goes with it (a new one may reuse its addresses).
+  if (terrain_)
+    for (const ModelPart& part : terrain_->parts)
+      if (auto found = part_meshes_.find(&part); found != part_meshes_.end()) {
+        GpuMesh& g = meshes_[static_cast<size_t>(found->second)];
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ebo);
+        g = {};
+        part_meshes_.erase(found);
+      }
+  terrain_.reset();
   scenery_.clear();
-  scenery_models_.clear();
   static_valid_ = false;
   still_.clear();
   movers_.clear();
   TerrainMesh t = build_terrain(w);
-  terrain_ = t.model;
-  if (!terrain_) return;
-  DrawItem ground;
-  ground.source = terrain_.get();
-  ground.part = 0;
-  scenery_.push_back(ground);
+  if (!t.model) return;
+  // The ground and every rock on it are one mesh: they never move.
+  auto merged = std::make_shared<Model>(*t.model);
+  ModelPart& ground = merged->parts.front();
   for (const Scatter& s : t.scatter) {
     std::string error;
     auto rock = ModelLibrary::shared().get(s.model, &error);
@@ -403,15 +305,53 @@ void Renderer::prepare_scenery(const World& w) {
     const glm::mat4 m = glm::scale(glm::rotate(glm::translate(glm::mat4(1.f), s.position), glm::radians(s.yaw),
                                                glm::vec3(0, 1, 0)),
                                    glm::vec3(s.scale));
+    std::vector<glm::mat4> rest;
+    for (const auto& p : rock->parts) rest.push_back(p.local());
+    const auto g = rock->globals(rest);
     for (size_t i = 0; i < rock->parts.size(); ++i) {
-      if (rock->parts[i].indices.empty()) continue;
-      DrawItem it;
-      it.source = rock.get();
-      it.part = static_cast<int>(i);
-      it.model = m * rock->parts[i].local();
-      scenery_.push_back(it);
+      const ModelPart& part = rock->parts[i];
+      const glm::mat4 to_world = m * g[i];
+      const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(to_world)));
+      const uint32_t base = static_cast<uint32_t>(ground.vertices.size());
+      for (ModelVertex v : part.vertices) {
+        v.position = glm::vec3(to_world * glm::vec4(v.position, 1.f));
+        v.normal = glm::normalize(normal * v.normal);
+        ground.vertices.push_back(v);
+      }
+      for (uint32_t index : part.indices) ground.indices.push_back(base + index);
     }
-    scenery_models_.push_back(rock);
+  }
+  // Cut into square chunks, so that the view and the still map draw only
+  // the ground they cover.
+  std::map<std::pair<int, int>, ModelPart> chunks;
+  for (size_t i = 0; i + 2 < ground.indices.size(); i += 3) {
+    const ModelVertex* tri[3] = {&ground.vertices[ground.indices[i]], &ground.vertices[ground.indices[i + 1]],
+                                 &ground.vertices[ground.indices[i + 2]]};
+    const glm::vec3 mid = (tri[0]->position + tri[1]->position + tri[2]->position) / 3.f;
+    ModelPart& chunk = chunks[{static_cast<int>(std::floor(mid.x / kGroundChunk)),
+                               static_cast<int>(std::floor(mid.z / kGroundChunk))}];
+    for (const ModelVertex* v : tri) {
+      chunk.indices.push_back(static_cast<uint32_t>(chunk.vertices.size()));
+      chunk.vertices.push_back(*v);
+    }
+  }
+  scenery_lo_ = glm::vec3(1e30f);
+  scenery_hi_ = glm::vec3(-1e30f);
+  for (const auto& v : ground.vertices) {
+    scenery_lo_ = glm::min(scenery_lo_, v.position);
+    scenery_hi_ = glm::max(scenery_hi_, v.position);
+  }
+  merged->parts.clear();
+  for (auto& [cell, chunk] : chunks) {
+    chunk.name = "ground";
+    merged->parts.push_back(std::move(chunk));
+  }
+  terrain_ = merged;
+  for (size_t i = 0; i < terrain_->parts.size(); ++i) {
+    DrawItem it;
+    it.source = terrain_.get();
+    it.part = static_cast<int>(i);
+    scenery_.push_back(it);
   }
 }
 
@@ -433,7 +373,13 @@ void Renderer::build_batches(const std::vector<const DrawItem*>& items, std::vec
   }
 }
 
-void Renderer::draw_batches(const std::vector<Batch>& batches, bool shadow) {
+void Renderer::upload_instances() {
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)), instance_data_.data(),
+               GL_STREAM_DRAW);
+}
+
+void Renderer::draw_batches(const std::vector<Batch>& batches, PassStats& pass) {
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
   const GLsizei stride = kInstanceFloats * sizeof(float);
   for (const Batch& b : batches) {
@@ -448,21 +394,98 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, bool shadow) {
       glVertexAttribPointer(static_cast<GLuint>(8 + c), 3, GL_FLOAT, GL_FALSE, stride, at(static_cast<size_t>(20 + 3 * c)));
     glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, at(29));
     glDrawElementsInstanced(GL_TRIANGLES, g.index_count, GL_UNSIGNED_INT, nullptr, b.count);
-    ++stats_.draw_calls;
-    if (shadow) ++stats_.shadow_draws;
-    stats_.triangles += static_cast<long>(g.index_count / 3) * b.count;
+    ++pass.draws;
+    pass.triangles += static_cast<long>(g.index_count / 3) * b.count;
   }
   glBindVertexArray(0);
 }
 
-void Renderer::shadow_pass(const std::vector<const DrawItem*>& casters) {
-  // Still things' shadows are drawn into their own map and copied in each
-  // frame; only what moves is drawn again. A thing that settles is added to
-  // that map on its own; one that has ever moved stays out of it for good, so
-  // robots starting and stopping never force the whole map to be redrawn.
-  std::vector<const DrawItem*> still, added, moving;
-  const uint64_t light = hash_matrix(light_view_proj_);
-  bool rebuild = !static_valid_ || light != static_signature_;
+void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawItem*>& moving, int width, int height) {
+  (void)width;
+  (void)height;
+  // The sun's view is fixed for the world: it looks at the scenery's centre.
+  glm::vec3 lo = scenery_lo_, hi = scenery_hi_;
+  if (!terrain_) {
+    const DrawBounds b = draw_bounds(items_);
+    lo = b.center - glm::vec3(b.radius);
+    hi = b.center + glm::vec3(b.radius);
+  }
+  const glm::vec3 center = (lo + hi) * 0.5f;
+  const float reach = std::max(glm::length(hi - lo) * 0.5f, 1.f);
+  const glm::vec3 sun = sun_direction();
+  light_view_ = glm::lookAtLH(center - sun * (reach + 20.f), center, glm::vec3(0, 1, 0));
+  // Depth: everything of the scenery, and up to 20 m above it.
+  light_depth_ = glm::vec2(1.f, 2.f * reach + 40.f);
+  glm::vec2 all_lo(1e30f), all_hi(-1e30f);
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 c((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y + 20.f : lo.y, (i & 4) ? hi.z : lo.z);
+    const glm::vec2 l = glm::vec2(light_view_ * glm::vec4(c, 1.f));
+    all_lo = glm::min(all_lo, l);
+    all_hi = glm::max(all_hi, l);
+  }
+
+  // The still map covers what the camera sees of the ground: the corners and
+  // edges of the view, met with the ground plane (or as far as they reach).
+  const glm::mat4 inv = glm::inverse(view_proj_);
+  const glm::vec3 eye = camera.object().world_position();
+  const float ground_y = terrain_ ? center.y : lo.y;
+  glm::vec2 view_lo(1e30f), view_hi(-1e30f);
+  for (int i = 0; i < 9; ++i) {
+    const glm::vec2 ndc(static_cast<float>(i % 3) - 1.f, static_cast<float>(i / 3) - 1.f);
+    const glm::vec4 far = inv * glm::vec4(ndc, 1.f, 1.f);
+    const glm::vec3 dir = glm::normalize(glm::vec3(far) / far.w - eye);
+    float t = kMaxShadowReach;
+    if (dir.y < -1e-3f) t = std::min(t, (ground_y - eye.y) / dir.y);
+    for (const glm::vec3& p : {eye + dir * std::max(t, 0.f), eye}) {
+      const glm::vec2 l = glm::vec2(light_view_ * glm::vec4(p, 1.f));
+      view_lo = glm::min(view_lo, l);
+      view_hi = glm::max(view_hi, l);
+    }
+  }
+  // Things standing up from the ground are seen a little beyond it.
+  view_lo -= 4.f;
+  view_hi += 4.f;
+  view_lo = glm::max(view_lo, all_lo);
+  view_hi = glm::min(view_hi, all_hi);
+  if (view_hi.x <= view_lo.x || view_hi.y <= view_lo.y) {
+    view_lo = all_lo;
+    view_hi = all_hi;
+  }
+  // Snapped to a ladder of sizes and to an eighth of the window, so that the
+  // cached map stays valid while the view drifts.
+  const float size = ladder(std::max(view_hi.x - view_lo.x, view_hi.y - view_lo.y));
+  const float step = size / 8.f;
+  const glm::vec2 mid = glm::round((view_lo + view_hi) * 0.5f / step) * step;
+  const glm::vec2 half(size * 0.5f + step);
+  still_map_.view_proj = window_projection(mid - half, mid + half, light_depth_) * light_view_;
+
+  // The moving map fits around what moves, inside the still map's window.
+  glm::vec2 m_lo(1e30f), m_hi(-1e30f);
+  for (const DrawItem* it : moving) {
+    const glm::vec4 s = sphere_of(*it);
+    const glm::vec2 l = glm::vec2(light_view_ * glm::vec4(glm::vec3(s), 1.f));
+    m_lo = glm::min(m_lo, l - s.w);
+    m_hi = glm::max(m_hi, l + s.w);
+  }
+  m_lo = glm::max(m_lo, mid - half);
+  m_hi = glm::min(m_hi, mid + half);
+  moving_on_ = !moving.empty() && m_hi.x > m_lo.x && m_hi.y > m_lo.y;
+  if (moving_on_) {
+    const float msize = std::min(ladder(std::max(m_hi.x - m_lo.x, m_hi.y - m_lo.y)), 2.f * half.x);
+    // Whole texels only, so that the shadows of movers do not shimmer.
+    const float texel = msize / static_cast<float>(moving_map_.size);
+    const glm::vec2 mmid = glm::round((m_lo + m_hi) * 0.5f / texel) * texel;
+    moving_map_.view_proj = window_projection(mmid - msize * 0.5f, mmid + msize * 0.5f, light_depth_) * light_view_;
+  }
+}
+
+void Renderer::sort_casters(const std::vector<const DrawItem*>& casters, std::vector<const DrawItem*>& still,
+                            std::vector<const DrawItem*>& added, std::vector<const DrawItem*>& moving, bool& rebuild) {
+  // A thing that settles is added to the still map on its own; one that has
+  // ever moved stays out of it for good, so robots starting and stopping
+  // never force the whole map to be redrawn.
+  const uint64_t light = hash_matrix(still_map_.view_proj);
+  rebuild = !static_valid_ || light != static_signature_;
   std::unordered_map<uint64_t, Still> next;
   next.reserve(casters.size());
   size_t cached_seen = 0;
@@ -508,56 +531,100 @@ void Renderer::shadow_pass(const std::vector<const DrawItem*>& casters) {
   for (const auto& [key, s] : still_) cached_before += s.cached ? 1 : 0;
   if (cached_seen != cached_before) rebuild = true;
   still_ = std::move(next);
+  if (rebuild) static_signature_ = light;
+}
 
-  glUseProgram(shadow_program_);
-  glUniformMatrix4fv(u_shadow_vp_, 1, GL_FALSE, glm::value_ptr(light_view_proj_));
-  glViewport(0, 0, shadow_size_, shadow_size_);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 2.f);
+void Renderer::shadow_pass(const std::vector<const DrawItem*>& still, const std::vector<const DrawItem*>& added,
+                           const std::vector<const DrawItem*>& moving, bool rebuild) {
+  const auto t0 = Clock::now();
+  PassState pass;
+  pass.program = shadow_program_;
+  pass.color_write = false;
+  // Slope-scaled: faces the sun grazes get the larger push.
+  pass.polygon_offset[0] = 2.f;
+  pass.polygon_offset[1] = 2.f;
+  const GLint u_vp = glGetUniformLocation(shadow_program_, "u_light_view_proj");
   stats_.shadow_cached = !rebuild;
-  if (rebuild || !added.empty()) {
-    glBindFramebuffer(GL_FRAMEBUFFER, static_fbo_);
-    if (rebuild) glClear(GL_DEPTH_BUFFER_BIT);
+  stats_.shadow_rebuilt = rebuild;
+  auto draw_into = [&](const ShadowMap& map, const std::vector<const DrawItem*>& items, bool clear) {
+    pass.framebuffer = map.fbo;
+    pass.viewport[2] = pass.viewport[3] = map.size;
+    state_.apply(pass);
+    glUniformMatrix4fv(u_vp, 1, GL_FALSE, glm::value_ptr(map.view_proj));
+    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
     std::vector<Batch> batches;
-    build_batches(rebuild ? still : added, batches);
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)), instance_data_.data(),
-                 GL_STREAM_DRAW);
-    draw_batches(batches, true);
+    build_batches(items, batches);
+    upload_instances();
+    draw_batches(batches, stats_.shadow);
     instance_data_.clear();
-    static_signature_ = light;
+  };
+  // Still things are drawn only when that changes; the moving map is drawn anew.
+  if (rebuild || !added.empty()) {
+    draw_into(still_map_, rebuild ? still : added, rebuild);
     static_valid_ = true;
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo_);
-  glBlitFramebuffer(0, 0, shadow_size_, shadow_size_, 0, 0, shadow_size_, shadow_size_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-  std::vector<Batch> batches;
-  build_batches(moving, batches);
-  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)), instance_data_.data(),
-               GL_STREAM_DRAW);
-  draw_batches(batches, true);
-  instance_data_.clear();
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  if (moving_on_) draw_into(moving_map_, moving, true);
+  stats_.shadow.cpu_ms = ms_since(t0);
+}
+
+void Renderer::set_light_uniforms(unsigned program, const World& w) {
+  const Environment& env = w.environment;
+  glUniformMatrix4fv(glGetUniformLocation(program, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj_));
+  glUniformMatrix4fv(glGetUniformLocation(program, "u_still_vp"), 1, GL_FALSE, glm::value_ptr(still_map_.view_proj));
+  glUniformMatrix4fv(glGetUniformLocation(program, "u_moving_vp"), 1, GL_FALSE, glm::value_ptr(moving_map_.view_proj));
+  glUniform1f(glGetUniformLocation(program, "u_moving_on"), moving_on_ ? 1.f : 0.f);
+  glUniform3fv(glGetUniformLocation(program, "u_sun_direction"), 1, glm::value_ptr(sun_direction()));
+  // About one texel of the still map, in world units.
+  const float texel = 2.f / (glm::length(glm::vec3(glm::row(still_map_.view_proj, 0))) * static_cast<float>(still_map_.size));
+  glUniform1f(glGetUniformLocation(program, "u_normal_offset"), texel);
+  glUniform2f(glGetUniformLocation(program, "u_still_texel"), 1.f / static_cast<float>(still_map_.size),
+              1.f / static_cast<float>(still_map_.size));
+  glUniform3fv(glGetUniformLocation(program, "u_ambient_sky"), 1, glm::value_ptr(glm::vec3(env.ambient_sky)));
+  glUniform3fv(glGetUniformLocation(program, "u_ambient_ground"), 1, glm::value_ptr(glm::vec3(env.ambient_ground)));
+  glUniform3fv(glGetUniformLocation(program, "u_sunlight"), 1, glm::value_ptr(glm::vec3(env.sunlight)));
 }
 
 void Renderer::draw(const World* world, int width, int height, float dt) {
   stats_ = {};
+  state_.reset();  // the UI's back end changed GL state since the last frame
   const Camera* camera = world ? main_camera(*world) : nullptr;
   const glm::vec4 bg = camera ? camera->background : glm::vec4(0.02f, 0.02f, 0.06f, 1);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, width, height);
+  window_w_ = width;
+  window_h_ = height;
+  scaled_ = camera && scale_ < 0.999f && width > 0 && height > 0;
+  view_w_ = scaled_ ? std::max(1, static_cast<int>(std::lround(width * scale_))) : width;
+  view_h_ = scaled_ ? std::max(1, static_cast<int>(std::lround(height * scale_))) : height;
+  if (scaled_ && !ensure_target(view_w_, view_h_)) {
+    scaled_ = false;
+    view_w_ = width;
+    view_h_ = height;
+  }
+  stats_.scale = scaled_ ? static_cast<float>(view_w_) / static_cast<float>(std::max(width, 1)) : 1.f;
+  PassState view;
+  view.framebuffer = scaled_ ? target_fbo_ : 0;
+  view.viewport[2] = view_w_;
+  view.viewport[3] = view_h_;
+  PassState clear_all = view;
+  clear_all.framebuffer = 0;
+  clear_all.viewport[2] = width;
+  clear_all.viewport[3] = height;
+  state_.apply(clear_all);
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);
-  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!camera || width <= 0 || height <= 0) return;
+  if (scaled_) {
+    state_.apply(view);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   prepare_scenery(*world);
   motion_.update(*world, dt);
   effects_.update(*world, dt);
-  collect_draw_items(*world, items_, &motion_);
+  CollectOptions collect;
+  collect.motion = &motion_;
+  collect.merge_rigid = merge_rigid_;
+  collect_draw_items(*world, items_, collect);
   // The object under the pointer that a tap would reach lights up a little.
   if (const auto* physics = hover_highlight_ ? world->system<PhysicsSystem>() : nullptr)
     if (const GameObject* hovered = physics->hovered())
@@ -567,124 +634,154 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   view_proj_ = camera->projection_matrix() * camera->view_matrix();
   stats_.items = static_cast<int>(items_.size() + scenery_.size());
 
-  // Fit the sun's view around what is drawn; a large level is covered only
-  // around the point the camera looks at.
-  DrawBounds b = draw_bounds(items_);
-  if (b.radius > kMaxShadowRadius) {
-    const Ray ray = camera->screen_ray({width * 0.5f, height * 0.5f});
-    const float t = std::abs(ray.direction.y) > 1e-3f ? (0.f - ray.origin.y) / ray.direction.y : -1.f;
-    b.center = t > 0 ? ray.origin + t * ray.direction : camera->object().world_position();
-    b.center = glm::round(b.center / kShadowStep) * kShadowStep;
-    b.radius = kMaxShadowRadius;
-  } else {
-    b.center = glm::round(b.center * 4.f) / 4.f;
-    b.radius = std::ceil(b.radius);
-  }
-  const glm::vec3 sun = sun_direction();
-  const glm::vec3 eye = b.center - sun * (2.f * b.radius + 1.f);
-  const glm::mat4 light_view = glm::lookAtLH(eye, b.center, glm::vec3(0, 1, 0));
-  const glm::mat4 light_proj = glm::orthoLH_NO(-b.radius, b.radius, -b.radius, b.radius, 0.5f, 4.f * b.radius + 2.f);
-  light_view_proj_ = light_proj * light_view;
-
-  // What casts a shadow: everything solid within the sun's view.
-  const Frustum light_frustum(light_view_proj_), view_frustum(view_proj_);
+  // What casts a shadow: everything solid; what is drawn: what the camera sees.
+  const Frustum view_frustum(view_proj_);
   std::vector<const DrawItem*> casters, opaque, clear;
   auto consider = [&](const DrawItem& it) {
-    const GpuMesh& g = meshes_[static_cast<size_t>(mesh_of(it))];
-    const glm::vec3 c = glm::vec3(it.model * glm::vec4(g.center, 1.f));
-    const float scale = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])),
-                                  glm::length(glm::vec3(it.model[2]))});
-    const float r = g.radius * scale;
+    const glm::vec4 s = sphere_of(it);
     const bool solid = it.color.w >= 0.999f;
-    if (solid && it.glow < 0.9f && light_frustum.sees(c, r)) casters.push_back(&it);
-    if (!view_frustum.sees(c, r)) return;
+    if (solid && it.glow < 0.9f) casters.push_back(&it);
+    if (!view_frustum.sees(glm::vec3(s), s.w)) return;
     (solid ? opaque : clear).push_back(&it);
   };
-  for (const auto& it : scenery_) consider(it);
   for (const auto& it : items_) consider(it);
-  stats_.visible = static_cast<int>(opaque.size() + clear.size());
+  std::vector<const DrawItem*> ground_casters, ground_seen;
+  for (const auto& it : scenery_) {
+    ground_casters.push_back(&it);
+    const glm::vec4 s = sphere_of(it);
+    if (view_frustum.sees(glm::vec3(s), s.w)) ground_seen.push_back(&it);
+  }
+  stats_.visible = static_cast<int>(opaque.size() + clear.size() + ground_seen.size());
 
-  // The scene's transforms are left-handed, so outward faces turn clockwise on screen.
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CW);
-  glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
-  shadow_pass(casters);
+  // First guess of what moves, for the moving map's window; then the still
+  // map's window, then which casters are cached.
+  std::vector<const DrawItem*> still, added, moving;
+  bool rebuild = false;
+  casters.insert(casters.begin(), ground_casters.begin(), ground_casters.end());
+  fit_shadows(*camera, {}, width, height);
+  sort_casters(casters, still, added, moving, rebuild);
+  // Only casters inside the still window matter.
+  const Frustum still_frustum(still_map_.view_proj);
+  auto inside = [&](std::vector<const DrawItem*>& list) {
+    std::erase_if(list, [&](const DrawItem* it) {
+      const glm::vec4 s = sphere_of(*it);
+      return !still_frustum.sees(glm::vec3(s), s.w);
+    });
+  };
+  inside(still);
+  inside(added);
+  inside(moving);
+  fit_shadows(*camera, moving, width, height);
+  shadow_pass(still, added, moving, rebuild);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, width, height);
-  glUseProgram(lit_program_);
-  glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, glm::value_ptr(view_proj_));
-  glUniformMatrix4fv(u_light_, 1, GL_FALSE, glm::value_ptr(light_view_proj_));
-  glUniform3fv(u_sun_, 1, glm::value_ptr(sun));
-  glUniform1f(u_shadow_texel_, 1.f / static_cast<float>(shadow_size_));
-  const bool ice = world->environment.terrain == "ice";
-  const glm::vec3 sky = ice ? glm::vec3(0.42f, 0.48f, 0.58f) : glm::vec3(0.46f, 0.44f, 0.48f);
-  const glm::vec3 ground = ice ? glm::vec3(0.26f, 0.28f, 0.32f) : glm::vec3(0.28f, 0.22f, 0.2f);
-  glUniform3fv(u_ambient_sky_, 1, glm::value_ptr(sky));
-  glUniform3fv(u_ambient_ground_, 1, glm::value_ptr(ground));
+  // Lit solids, the ground after the things standing on it (its hidden pixels
+  // fail the depth test before they are shaded), the sky, the see-through.
+  const auto t_lit = Clock::now();
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadow_texture_);
-  glUniform1i(u_shadow_map_, 0);
-
+  glBindTexture(GL_TEXTURE_2D, still_map_.texture);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, moving_map_.texture);
+  glActiveTexture(GL_TEXTURE0);
+  PassState lit = view;
+  lit.program = lit_program_;
+  state_.apply(lit);
+  set_light_uniforms(lit_program_, *world);
   std::vector<Batch> solid_batches, clear_batches;
   build_batches(opaque, solid_batches);
-  // The ground goes last: where things stand on it, its pixels fail the depth
-  // test before the lit shader runs for them.
-  if (terrain_ && !scenery_.empty()) {
-    const int terrain_mesh = mesh_of(scenery_.front());
-    std::stable_partition(solid_batches.begin(), solid_batches.end(), [&](const Batch& batch) { return batch.mesh != terrain_mesh; });
-  }
   // See-through things far to near, so the nearer blend over the farther.
   const glm::vec3 eye_pos = camera->object().world_position();
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b2) {
     return glm::length(glm::vec3(a->model[3]) - eye_pos) > glm::length(glm::vec3(b2->model[3]) - eye_pos);
   });
-  const size_t clear_first = instance_data_.size() / kInstanceFloats;
   for (const DrawItem* it : clear) {  // one call each keeps the order
     std::vector<Batch> one;
     build_batches({it}, one);
     clear_batches.insert(clear_batches.end(), one.begin(), one.end());
   }
-  (void)clear_first;
-  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)), instance_data_.data(),
-               GL_STREAM_DRAW);
-  draw_batches(solid_batches, false);
+  std::vector<Batch> ground_batches;
+  for (const DrawItem* it : ground_seen) build_batches({it}, ground_batches);
+  upload_instances();
+  draw_batches(solid_batches, stats_.lit);
+  stats_.lit.cpu_ms = ms_since(t_lit);
+
+  const auto t_ground = Clock::now();
+  if (!ground_batches.empty()) {
+    PassState ground = view;
+    ground.program = ground_program_;
+    state_.apply(ground);
+    set_light_uniforms(ground_program_, *world);
+    draw_batches(ground_batches, stats_.ground);
+  }
+  stats_.ground.cpu_ms = ms_since(t_ground);
 
   // Space fills what nothing covers: drawn at the far plane, after the solids.
+  const auto t_sky = Clock::now();
   if (world->environment.sky == "space") {
-    glUseProgram(sky_program_);
+    PassState sky = view;
+    sky.program = sky_program_;
+    sky.depth_write = false;
+    sky.cull = Cull::None;
+    state_.apply(sky);
     const glm::mat4 inv = glm::inverse(view_proj_);
-    glUniformMatrix4fv(u_sky_inv_, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(u_sky_planet_, 1, glm::value_ptr(glm::vec3(world->environment.planet)));
-    glUniform3fv(u_sky_nebula_, 1, glm::value_ptr(glm::vec3(world->environment.nebula)));
-    glUniform3fv(u_sky_sun_, 1, glm::value_ptr(sun));
-    glUniform1f(u_sky_seed_, static_cast<float>(world->environment.seed % 97u));
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
+    glUniformMatrix4fv(glGetUniformLocation(sky_program_, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(glGetUniformLocation(sky_program_, "u_planet"), 1, glm::value_ptr(glm::vec3(world->environment.planet)));
+    glUniform3fv(glGetUniformLocation(sky_program_, "u_nebula"), 1, glm::value_ptr(glm::vec3(world->environment.nebula)));
+    glUniform3fv(glGetUniformLocation(sky_program_, "u_sun"), 1, glm::value_ptr(sun_direction()));
+    glUniform1f(glGetUniformLocation(sky_program_, "u_seed"), static_cast<float>(world->environment.seed % 97u));
     glBindVertexArray(sky_vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.draw_calls;
-    stats_.triangles += 1;
     glBindVertexArray(0);
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
-    glUseProgram(lit_program_);
+    ++stats_.sky.draws;
+    stats_.sky.triangles += 1;
   }
+  stats_.sky.cpu_ms = ms_since(t_sky);
 
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  draw_batches(clear_batches, false);
+  const auto t_clear = Clock::now();
+  if (!clear_batches.empty()) {
+    PassState blended = lit;
+    blended.blend = Blend::Alpha;
+    blended.depth_write = false;
+    state_.apply(blended);
+    draw_batches(clear_batches, stats_.clear);
+  }
   instance_data_.clear();
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glUseProgram(0);
+  stats_.clear.cpu_ms = ms_since(t_clear);
+
+  // The view, stretched to the window with a linear filter.
+  const auto t_up = Clock::now();
+  if (scaled_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, view_w_, view_h_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++stats_.upscale.draws;
+  }
+  // Hand the window to the UI with a plain state.
+  PassState done = clear_all;
+  done.depth_test = false;
+  done.cull = Cull::None;
+  state_.apply(done);
+  state_.reset();
+  stats_.upscale.cpu_ms = ms_since(t_up);
+
+  for (const PassStats* p : {&stats_.shadow, &stats_.lit, &stats_.ground, &stats_.sky, &stats_.clear}) {
+    stats_.draw_calls += p->draws;
+    stats_.triangles += p->triangles;
+  }
+  stats_.shadow_draws = stats_.shadow.draws;
+}
+
+float Renderer::depth_at(glm::vec2 window_pixel) const {
+  if (window_w_ <= 0 || window_h_ <= 0) return 1.f;
+  const float sx = static_cast<float>(view_w_) / static_cast<float>(window_w_);
+  const float sy = static_cast<float>(view_h_) / static_cast<float>(window_h_);
+  const int x = std::clamp(static_cast<int>(window_pixel.x * sx), 0, view_w_ - 1);
+  const int y = std::clamp(static_cast<int>((static_cast<float>(window_h_) - 1.f - window_pixel.y) * sy), 0, view_h_ - 1);
+  float depth = 1.f;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_ ? target_fbo_ : 0);
+  glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  return depth;
 }
 
 std::vector<uint8_t> Renderer::read_pixels(int width, int height) {

@@ -1,11 +1,14 @@
 #pragma once
-// The 3D view on OpenGL 3.3 core: unit meshes and models, lit by a sun with a
-// shadow map and a sky/ground ambient, over the scene's asteroid terrain and
-// starry sky. Items sharing a mesh are drawn together (instanced); what the
-// camera cannot see is left out; the shadows of things that stand still are
-// kept from frame to frame.
+// The 3D view on OpenGL 3.3 core (and WebGL2): unit meshes and models, lit by
+// a sun with shadow maps and a sky/ground ambient, over the scene's asteroid
+// terrain and starry sky. Items sharing a mesh are drawn together
+// (instanced); what the camera cannot see is left out; the shadows of things
+// that stand still are kept from frame to frame. The view renders at an
+// internal scale (set by the caller) and is stretched to the window with a
+// linear filter; the UI is drawn over it afterwards at full resolution.
 #include "app/draw_items.hpp"
 #include "app/effects.hpp"
+#include "app/render_state.hpp"
 #include "app/terrain.hpp"
 
 #include <cstdint>
@@ -17,16 +20,28 @@
 
 namespace ob {
 
+class Camera;
+
 // Direction the sunlight travels (unit length): from high up, behind the
 // default camera's left shoulder.
 glm::vec3 sun_direction();
 
+// Per pass: draw calls, triangles and the CPU time spent issuing them.
+struct PassStats {
+  int draws = 0;
+  long triangles = 0;
+  double cpu_ms = 0;
+};
+
 struct RenderStats {
-  int draw_calls = 0;      // every draw call of the frame (shadow map included)
-  int shadow_draws = 0;    // of which the shadow map's
-  long triangles = 0;      // triangles submitted, shadow map included
+  int draw_calls = 0;      // every draw call of the frame (shadow maps included)
+  int shadow_draws = 0;    // of which the shadow maps'
+  long triangles = 0;      // triangles submitted, shadow maps included
   int items = 0, visible = 0;
   bool shadow_cached = false;  // the still objects' shadows came from the cache
+  bool shadow_rebuilt = false; // the still map was drawn anew (not just added to)
+  PassStats shadow, lit, ground, sky, clear, upscale;
+  float scale = 1;         // the 3D view's internal resolution, of the window's
 };
 
 class Renderer {
@@ -45,7 +60,20 @@ class Renderer {
   // The glow on the object under the pointer (off for pictures that compare
   // only what the pointer itself draws).
   void set_hover_highlight(bool on) { hover_highlight_ = on; }
+  // Rigid model parts merged into one mesh per model (off: every part alone).
+  void set_merge_rigid(bool on) { merge_rigid_ = on; }
+  // The 3D view's resolution as a share of the window's, clamped to 0.25..1.
+  void set_scale(float scale);
+  float scale() const { return scale_; }
+  // The program (and so the GL state) the UI's back end may have changed.
+  void forget_state() { state_.reset(); }
   Effects& effects() { return effects_; }
+
+  // Depth of the last drawn 3D view at a window pixel (top-left origin), in
+  // [0, 1] as the depth test sees it (1: nothing there), at any internal
+  // scale; with `view_proj()` a world point can be tested against it.
+  float depth_at(glm::vec2 window_pixel) const;
+  const glm::mat4& view_proj() const { return view_proj_; }
 
   // The default framebuffer's pixels as RGB rows, top row first.
   static std::vector<uint8_t> read_pixels(int width, int height);
@@ -64,30 +92,53 @@ class Renderer {
     int mesh = 0;
     int first = 0, count = 0;  // instances
   };
+  struct ShadowMap {
+    unsigned texture = 0, fbo = 0;
+    int size = 0;
+    glm::mat4 view_proj{1.f};
+  };
   int upload(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);
   int mesh_of(const DrawItem& it);
   void build_batches(const std::vector<const DrawItem*>& items, std::vector<Batch>& out);
-  void draw_batches(const std::vector<Batch>& batches, bool shadow);
+  void upload_instances();
+  void draw_batches(const std::vector<Batch>& batches, PassStats& pass);
   void prepare_scenery(const World& w);
-  void shadow_pass(const std::vector<const DrawItem*>& casters);
+  void fit_shadows(const Camera& camera, const std::vector<const DrawItem*>& moving, int width, int height);
+  void sort_casters(const std::vector<const DrawItem*>& casters, std::vector<const DrawItem*>& still,
+                    std::vector<const DrawItem*>& added, std::vector<const DrawItem*>& moving, bool& rebuild);
+  void shadow_pass(const std::vector<const DrawItem*>& still, const std::vector<const DrawItem*>& added,
+                   const std::vector<const DrawItem*>& moving, bool rebuild);
+  bool ensure_target(int width, int height);
+  void set_light_uniforms(unsigned program, const World& w);
+  glm::vec4 sphere_of(const DrawItem& it);
 
   std::vector<GpuMesh> meshes_;  // 0..3: the unit meshes
   std::unordered_map<const ModelPart*, int> part_meshes_;
   unsigned instance_vbo_ = 0;
   std::vector<float> instance_data_;
-  unsigned lit_program_ = 0, shadow_program_ = 0, sky_program_ = 0, sky_vao_ = 0;
-  unsigned shadow_fbo_ = 0, shadow_texture_ = 0;
-  unsigned static_fbo_ = 0, static_texture_ = 0;
-  int shadow_size_ = 1024;  // enough for a level seen whole; larger maps cost the software renderer dearly
+  unsigned lit_program_ = 0, ground_program_ = 0, shadow_program_ = 0, sky_program_ = 0, sky_vao_ = 0;
+  ShadowMap still_map_, moving_map_;
+  glm::mat4 light_view_{1.f};
+  glm::vec2 light_depth_{0.f, 1.f};  // near, far along the sun
+  bool moving_on_ = false;
   std::vector<DrawItem> items_;
   MotionTracker motion_;
   Effects effects_;
+  PassStateCache state_;
 
-  // Scenery made for the running world: terrain and the rocks strewn on it.
+  // The 3D view's own target when it renders below the window's resolution.
+  unsigned target_fbo_ = 0, target_color_ = 0, target_depth_ = 0;
+  int target_w_ = 0, target_h_ = 0;
+  float scale_ = 1;
+  int view_w_ = 0, view_h_ = 0, window_w_ = 0, window_h_ = 0;
+  bool scaled_ = false;  // the last view went through the target
+
+  // Scenery made for the running world: terrain and the rocks strewn on it,
+  // one mesh.
   uint64_t scenery_world_ = 0;  // World::serial()
   std::vector<DrawItem> scenery_;
   std::shared_ptr<const Model> terrain_;
-  std::vector<std::shared_ptr<const Model>> scenery_models_;
+  glm::vec3 scenery_lo_{0.f}, scenery_hi_{0.f};
 
   // Still objects' shadows: which transforms they were drawn with.
   struct Still {
@@ -100,14 +151,10 @@ class Renderer {
   uint64_t static_signature_ = 0;
   bool static_valid_ = false;
 
-  glm::mat4 light_view_proj_{1.f};
   glm::mat4 view_proj_{1.f};
   RenderStats stats_;
   bool hover_highlight_ = true;
-  // Uniform locations.
-  int u_view_proj_ = -1, u_light_ = -1, u_sun_ = -1, u_shadow_map_ = -1, u_shadow_texel_ = -1, u_shadow_vp_ = -1,
-      u_ambient_sky_ = -1, u_ambient_ground_ = -1, u_sky_inv_ = -1, u_sky_planet_ = -1, u_sky_nebula_ = -1,
-      u_sky_sun_ = -1, u_sky_seed_ = -1;
+  bool merge_rigid_ = true;
 };
 
 }  // namespace ob

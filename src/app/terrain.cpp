@@ -113,7 +113,7 @@ float terrain_height(const std::vector<FlatArea>& areas, const Environment& env,
     // A bowl and its raised lip.
     if (r < 1.6f) h += c.radius * (r < 1.f ? -0.3f * (1.f - r * r) : 0.f) + 0.12f * c.radius * std::exp(-(r - 1.f) * (r - 1.f) / 0.05f);
   }
-  if (env.terrain == "ice") {
+  if (env.lake) {
     // The frozen lake: low ground among the fields fills up to one level.
     glm::vec2 lo(1e9f), hi(-1e9f);
     for (auto& a : areas) {
@@ -148,11 +148,7 @@ TerrainMesh build_terrain(const World& w) {
   for (int k = 0; k <= nz; ++k)
     for (int i = 0; i <= nx; ++i) at(i, k) = terrain_height(areas, env, point(i, k));
 
-  const bool ice = env.terrain == "ice";
-  const glm::vec3 pad = ice ? glm::vec3(0.80f, 0.87f, 0.94f) : glm::vec3(0.56f, 0.36f, 0.25f);
-  const glm::vec3 slope = ice ? glm::vec3(0.62f, 0.76f, 0.90f) : glm::vec3(0.50f, 0.26f, 0.15f);
-  const glm::vec3 deep = ice ? glm::vec3(0.40f, 0.50f, 0.70f) : glm::vec3(0.30f, 0.17f, 0.12f);
-  const glm::vec3 lake(0.45f, 0.68f, 0.88f);
+  const glm::vec3 pad(env.pad), slope(env.slope), deep(env.deep), lake(env.lake_color);
   const float top = areas.front().top;
 
   auto model = std::make_shared<Model>();
@@ -171,7 +167,7 @@ TerrainMesh build_terrain(const World& w) {
     const float jitter = 0.9f + 0.2f * fbm(glm::vec2(mid.x, mid.z) * 0.3f, env.seed + 3u);
     glm::vec3 col;
     if (flat && std::abs(mid.y - top) < 0.05f) col = pad;
-    else if (ice && flat && std::abs(mid.y - (top - 0.9f)) < 0.05f) col = lake;
+    else if (env.lake && flat && std::abs(mid.y - (top - 0.9f)) < 0.05f) col = lake;
     else col = glm::mix(slope, deep, std::clamp((top - mid.y) / 14.f + (1.f - n.y) * 0.8f, 0.f, 1.f));
     col *= jitter;
     const uint32_t base = static_cast<uint32_t>(part.vertices.size());
@@ -200,15 +196,14 @@ TerrainMesh build_terrain(const World& w) {
   out.model = model;
 
   // Rocks on the slopes, never on the walkable ground.
-  const char* kinds[] = {"rock_a", "rock_b", "rock_c"};
-  const char* ice_kinds[] = {"ice_spike", "rock_b", "ice_spike"};
-  for (int n = 0; n < 400 && out.scatter.size() < 90; ++n) {
+  const auto& kinds = env.scatter;
+  for (int n = 0; n < 400 && !kinds.empty() && out.scatter.size() < 90; ++n) {
     const glm::vec2 p = glm::mix(lo, hi, glm::vec2(lattice(n, 11, env.seed), lattice(n, 12, env.seed)));
     float d = 1e9f;
     for (auto& a : areas) d = std::min(d, distance_to(a, p));
     if (d < 1.5f || d > 22.f) continue;
     Scatter s;
-    s.model = (ice ? ice_kinds : kinds)[hash(n, 13, env.seed) % 3];
+    s.model = kinds[hash(n, 13, env.seed) % kinds.size()];
     s.position = glm::vec3(p.x, terrain_height(areas, env, p) - 0.1f, p.y);
     s.yaw = lattice(n, 14, env.seed) * 360.f;
     s.scale = 0.6f + 1.4f * lattice(n, 15, env.seed) * std::min(d / 8.f, 1.f) + 0.3f;

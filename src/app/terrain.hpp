@@ -1,8 +1,9 @@
 #pragma once
 // The asteroid surface under a level: flat where the walkable ground is (the
 // navigation mesh still comes from those objects), a cratered rim around it
-// and slopes that fall away to space; rust-red or ice-pale. Plain geometry,
-// built once per scene, with rocks (or ice crystals) strewn on the slopes.
+// and slopes that fall away to space, in the colours of the scene's
+// environment. Plain geometry, built once per scene, with the environment's
+// rocks strewn on the slopes.
 #include "platform/model.hpp"
 #include "platform/scene.hpp"
 
@@ -17,7 +18,7 @@ struct FlatArea {
 };
 
 struct Scatter {
-  std::string model;  // rock_a, rock_b, ice_spike ...
+  std::string model;  // one of the environment's scatter models
   glm::vec3 position{0.f};
   float yaw = 0, scale = 1;
 };

@@ -21,12 +21,15 @@ class Menu final : public Component {
   ob::CameraController* CameraController = nullptr;
   ob::Slider* Music_Slider = nullptr;
   ob::Slider* Effects_Slider = nullptr;
+  Label* Resolution_Text = nullptr;  // "auto" or "full"
 
   void start() override;
   void Change_Audio();
   void Set_Camera_Speed();
   void Set_Music_Volume();
   void Set_Effects_Volume();
+  // The 3D view's resolution: adapting to the frame rate, or always full.
+  void Change_Resolution();
 
   bool& Mute();
   float& Speed();
@@ -34,6 +37,7 @@ class Menu final : public Component {
 
  private:
   void Set_Audio();
+  void Show_Resolution();
 };
 
 }  // namespace ob

@@ -36,13 +36,14 @@ Engine::Engine(EngineConfig config, SaveStore& store)
     if (!warning.empty()) spdlog::warn("{}", warning);
     process_.music_volume = s.music_volume;
     process_.effects_volume = s.effects_volume;
+    process_.full_resolution = s.full_resolution;
   }
 }
 
 void Engine::save_settings() {
   if (config_.data_dir.empty()) return;
   std::string error;
-  if (!save_player_settings(config_.data_dir / "settings.json", {process_.music_volume, process_.effects_volume},
+  if (!save_player_settings(config_.data_dir / "settings.json", {process_.music_volume, process_.effects_volume, process_.full_resolution},
                             &error))
     spdlog::warn("settings not saved: {}", error);
 }

@@ -69,6 +69,19 @@ struct Environment {
   glm::vec4 planet{0.8f, 0.45f, 0.3f, 1.f};
   glm::vec4 nebula{0.35f, 0.2f, 0.55f, 1.f};
   uint32_t seed = 1;
+  // Light: the sky's and the ground's ambient and the sun's colour.
+  glm::vec4 ambient_sky{0.46f, 0.44f, 0.48f, 1.f};
+  glm::vec4 ambient_ground{0.28f, 0.22f, 0.2f, 1.f};
+  glm::vec4 sunlight{0.78f, 0.74f, 0.68f, 1.f};
+  // The terrain's colours: the flat pads, the slopes, the deep falls and the
+  // frozen lake (low ground among the pads filled up to one level; off when
+  // `lake` is false).
+  glm::vec4 pad{0.56f, 0.36f, 0.25f, 1.f};
+  glm::vec4 slope{0.50f, 0.26f, 0.15f, 1.f};
+  glm::vec4 deep{0.30f, 0.17f, 0.12f, 1.f};
+  glm::vec4 lake_color{0.45f, 0.68f, 0.88f, 1.f};
+  bool lake = false;
+  std::vector<std::string> scatter;  // models strewn on the slopes, picked in turn by chance
 };
 
 struct NavDesc {

@@ -115,10 +115,28 @@ FieldError read_environment(const Json& v, Environment& env) {
       static const std::unordered_set<std::string> kinds{"none", "rust", "ice"};
       if (!x.is_string() || !kinds.count(x.get<std::string>())) return std::string("terrain must be none, rust or ice");
       env.terrain = x.get<std::string>();
-    } else if (k == "planet" || k == "nebula") {
-      glm::vec4 c;
-      if (auto e = read_color(x, c)) return k + ": " + *e;
-      (k == "planet" ? env.planet : env.nebula) = c;
+    } else if (glm::vec4* color = k == "planet"           ? &env.planet
+                                  : k == "nebula"         ? &env.nebula
+                                  : k == "ambient_sky"    ? &env.ambient_sky
+                                  : k == "ambient_ground" ? &env.ambient_ground
+                                  : k == "sunlight"       ? &env.sunlight
+                                  : k == "pad"            ? &env.pad
+                                  : k == "slope"          ? &env.slope
+                                  : k == "deep"           ? &env.deep
+                                  : k == "lake_color"     ? &env.lake_color
+                                                          : nullptr) {
+      if (auto e = read_color(x, *color)) return k + ": " + *e;
+    } else if (k == "lake") {
+      if (!x.is_boolean()) return std::string("lake must be true or false");
+      env.lake = x.get<bool>();
+    } else if (k == "scatter") {
+      if (!x.is_array()) return std::string("scatter must be a list of model names");
+      env.scatter.clear();
+      for (const auto& m : x) {
+        if (!m.is_string() || !valid_model_name(m.get<std::string>()))
+          return std::string("scatter must be a list of model names");
+        env.scatter.push_back(m.get<std::string>());
+      }
     } else if (k == "seed") {
       if (!x.is_number_unsigned()) return std::string("seed must be a whole number");
       env.seed = x.get<uint32_t>();

@@ -36,6 +36,10 @@ PlayerSettings load_player_settings(const std::filesystem::path& file, std::stri
   } else {
     read_volume(j, "music_volume", s.music_volume, why);
     read_volume(j, "effects_volume", s.effects_volume, why);
+    if (j.contains("full_resolution")) {
+      if (j["full_resolution"].is_boolean()) s.full_resolution = j["full_resolution"].get<bool>();
+      else why += std::string(why.empty() ? "" : "; ") + "full_resolution is not true or false";
+    }
   }
   if (warning && !why.empty()) *warning = file.string() + ": " + why + "; using the defaults";
   return s;
@@ -43,7 +47,8 @@ PlayerSettings load_player_settings(const std::filesystem::path& file, std::stri
 
 bool save_player_settings(const std::filesystem::path& file, const PlayerSettings& s, std::string* error) {
   const nlohmann::json j = {{"music_volume", std::clamp(s.music_volume, 0.f, 1.f)},
-                            {"effects_volume", std::clamp(s.effects_volume, 0.f, 1.f)}};
+                            {"effects_volume", std::clamp(s.effects_volume, 0.f, 1.f)},
+                            {"full_resolution", s.full_resolution}};
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   const auto temp = std::filesystem::path(file.string() + ".new");

@@ -10,6 +10,7 @@ namespace ob {
 struct PlayerSettings {
   float music_volume = 0.7f;
   float effects_volume = 1.0f;
+  bool full_resolution = false;  // "3D resolution": full, else auto
 };
 
 // The settings in `file`. What cannot be read (no file, not JSON, a value

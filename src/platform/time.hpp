@@ -30,6 +30,9 @@ class ProcessState {
   // The player's volumes (0..1), kept in the settings file, not the save.
   float music_volume = 0.7f;
   float effects_volume = 1.0f;
+  // The 3D view always at the window's resolution ("full"); otherwise its
+  // resolution adapts to hold the frame rate ("auto"). Kept in the settings file.
+  bool full_resolution = false;
 
   template <class T>
   T& get() {

@@ -1,0 +1,271 @@
+#include "app/shaders.hpp"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+
+namespace ob::shaders {
+
+namespace {
+
+std::string shader_log(GLuint id, bool program) {
+  GLint length = 0;
+  program ? glGetProgramiv(id, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(id, GL_INFO_LOG_LENGTH, &length);
+  std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+  program ? glGetProgramInfoLog(id, length, nullptr, log.data()) : glGetShaderInfoLog(id, length, nullptr, log.data());
+  return log.c_str();
+}
+
+GLuint compile(GLenum kind, const char* source, std::string* error) {
+  const GLuint s = glCreateShader(kind);
+  const char* parts[] = {shaders::prelude(), source};
+  glShaderSource(s, 2, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    *error = "shader did not compile: " + shader_log(s, false);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+unsigned link(const char* vertex, const char* fragment, std::string* error) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+  if (!vs) return 0;
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    *error = "shaders did not link: " + shader_log(p, true);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+const char* prelude() {
+#ifdef __EMSCRIPTEN__
+  return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+#else
+  return "#version 330 core\n";
+#endif
+}
+
+// Shadows come from two maps seen along the sun: the still one holds what
+// stands still (drawn when that changes), the moving one only what moves,
+// fitted around it and drawn every frame. A pixel looks into the moving map
+// only inside its square. Positions are pushed out along the surface normal
+// before the lookup (by about a texel, more where the sun grazes the
+// surface), which keeps thin lit parts such as wings free of stripes.
+#define OB_SHADOW_COMMON                                                                   \
+  "uniform sampler2DShadow u_still_map;\n"                                                 \
+  "uniform sampler2DShadow u_moving_map;\n"                                                \
+  "uniform float u_moving_on;\n"                                                           \
+  "float in_map(vec3 p) {\n"                                                               \
+  "  return step(0.0, p.x) * step(p.x, 1.0) * step(0.0, p.y) * step(p.y, 1.0) * step(p.z, 1.0);\n" \
+  "}\n"
+
+const char* const kLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;   // rgb; a: glow, plus 2 on parts the scene's colour tints
+layout(location = 3) in mat4 i_model;   // 3..6
+layout(location = 7) in vec4 i_color;
+layout(location = 8) in mat3 i_normal;  // 8..10
+layout(location = 11) in float i_glow;
+uniform mat4 u_view_proj;
+uniform mat4 u_still_vp;
+uniform mat4 u_moving_vp;
+uniform vec3 u_sun_direction;
+uniform float u_normal_offset;  // world units: about one texel of the still map
+out vec3 v_normal;
+out vec3 v_still;
+out vec3 v_moving;
+out vec4 v_color;
+out float v_glow;
+void main() {
+  vec4 world = i_model * vec4(a_position, 1.0);
+  v_normal = i_normal * a_normal;
+  vec3 n = normalize(v_normal);
+  float facing = dot(n, -u_sun_direction);
+  vec4 pushed = vec4(world.xyz + n * u_normal_offset * (1.0 + 1.5 * (1.0 - clamp(facing, 0.0, 1.0))), 1.0);
+  vec4 s = u_still_vp * pushed;
+  v_still = s.xyz / s.w * 0.5 + 0.5;
+  vec4 m = u_moving_vp * pushed;
+  v_moving = m.xyz / m.w * 0.5 + 0.5;
+  float tinted = step(1.5, a_color.a);
+  v_color = vec4(mix(a_color.rgb, i_color.rgb, tinted), i_color.a);
+  v_glow = max(a_color.a - 2.0 * tinted, i_glow);
+  gl_Position = u_view_proj * world;
+}
+)";
+
+const char* const kLitFragment = OB_SHADOW_COMMON R"(
+in vec3 v_normal;
+in vec3 v_still;
+in vec3 v_moving;
+in vec4 v_color;
+in float v_glow;
+uniform vec3 u_sun_direction;
+uniform vec2 u_still_texel;  // one texel of the still map, in its coordinates
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform vec3 u_sunlight;
+out vec4 frag_color;
+
+// Four bilinear compares half a texel apart: a soft edge with no steps.
+float soft(sampler2DShadow map, vec3 p, vec2 texel) {
+  float s = texture(map, p + vec3(-0.5 * texel.x, -0.5 * texel.y, 0.0));
+  s += texture(map, p + vec3(0.5 * texel.x, -0.5 * texel.y, 0.0));
+  s += texture(map, p + vec3(-0.5 * texel.x, 0.5 * texel.y, 0.0));
+  s += texture(map, p + vec3(0.5 * texel.x, 0.5 * texel.y, 0.0));
+  return s * 0.25;
+}
+
+void main() {
+  vec3 n = normalize(v_normal);
+  float diffuse = max(dot(n, -u_sun_direction), 0.0);
+  float shadow = 0.0;
+  if (diffuse > 0.0) {
+    shadow = in_map(v_still) > 0.5 ? soft(u_still_map, v_still, u_still_texel) : 1.0;
+    if (u_moving_on > 0.5 && in_map(v_moving) > 0.5) shadow = min(shadow, texture(u_moving_map, v_moving));
+  }
+  // Sky above, dim ground bounce below: faces turned from the sun still read.
+  vec3 ambient = mix(u_ambient_ground, u_ambient_sky, 0.5 + 0.5 * n.y);
+  vec3 light = ambient + u_sunlight * diffuse * shadow;
+  vec3 lit = v_color.rgb * light;
+  frag_color = vec4(mix(lit, v_color.rgb * 1.25 + 0.1, clamp(v_glow, 0.0, 1.0)), v_color.a);
+}
+)";
+
+const char* const kGroundVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_view_proj;
+uniform mat4 u_still_vp;
+uniform mat4 u_moving_vp;
+uniform vec3 u_sun_direction;
+uniform float u_normal_offset;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform vec3 u_sunlight;
+out vec3 v_still;
+out vec3 v_moving;
+out vec3 v_ambient;  // colour times ambient light
+out vec3 v_direct;   // colour times sunlight, before the shadow
+void main() {
+  vec3 n = normalize(a_normal);
+  float diffuse = max(dot(n, -u_sun_direction), 0.0);
+  vec4 pushed = vec4(a_position + n * u_normal_offset * (1.0 + 1.5 * (1.0 - diffuse)), 1.0);
+  vec4 s = u_still_vp * pushed;
+  v_still = s.xyz / s.w * 0.5 + 0.5;
+  vec4 m = u_moving_vp * pushed;
+  v_moving = m.xyz / m.w * 0.5 + 0.5;
+  v_ambient = a_color.rgb * mix(u_ambient_ground, u_ambient_sky, 0.5 + 0.5 * n.y);
+  v_direct = a_color.rgb * u_sunlight * diffuse;
+  gl_Position = u_view_proj * vec4(a_position, 1.0);
+}
+)";
+
+const char* const kGroundFragment = OB_SHADOW_COMMON R"(
+in vec3 v_still;
+in vec3 v_moving;
+in vec3 v_ambient;
+in vec3 v_direct;
+out vec4 frag_color;
+void main() {
+  float shadow = in_map(v_still) > 0.5 ? texture(u_still_map, v_still) : 1.0;
+  if (u_moving_on > 0.5 && in_map(v_moving) > 0.5) shadow = min(shadow, texture(u_moving_map, v_moving));
+  frag_color = vec4(v_ambient + v_direct * shadow, 1.0);
+}
+)";
+
+const char* const kShadowVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 3) in mat4 i_model;
+uniform mat4 u_light_view_proj;
+void main() { gl_Position = u_light_view_proj * i_model * vec4(a_position, 1.0); }
+)";
+
+const char* const kShadowFragment = R"(
+void main() {}
+)";
+
+// Space behind everything: stars, a nebula's haze and a planet, from the
+// direction each pixel looks.
+const char* const kSkyVertex = R"(
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec2 v_ndc;
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_planet;
+uniform vec3 u_nebula;
+uniform vec3 u_sun;
+uniform float u_seed;
+out vec4 frag_color;
+float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719)) + u_seed) * 43758.5453); }
+float noise(vec3 p) {
+  vec3 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(mix(hash(i), hash(i + vec3(1, 0, 0)), f.x), mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x), f.y),
+             mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x), mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
+}
+void main() {
+  vec4 a = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
+  vec4 b = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 col = vec3(0.008, 0.01, 0.025);
+  // Nebula: two octaves of haze in a band across the sky.
+  float band = exp(-pow(dot(d, normalize(vec3(0.3, 0.8, -0.5))) * 2.2, 2.0));
+  float haze = noise(d * 3.0) * 0.65 + noise(d * 7.0) * 0.35;
+  col += u_nebula * band * haze * haze * 0.55;
+  // Stars: one cell of a fine grid in every few lights up.
+  vec3 cell = floor(d * 180.0);
+  float h = hash(cell);
+  if (h > 0.985) {
+    vec3 c = (cell + 0.5) / 180.0;
+    float s = smoothstep(0.0045, 0.0, length(d - normalize(c)));
+    col += vec3(0.8 + 0.2 * hash(cell + 1.0), 0.85, 1.0) * s * (h - 0.985) * 66.0;
+  }
+  // The planet, lit from the sun's side.
+  vec3 pc = normalize(vec3(-0.55, 0.32, 0.77));
+  float r = 0.22;
+  float t = dot(d, pc);
+  float dist = length(d - pc * t);
+  if (t > 0.0 && dist < r) {
+    vec3 side = (d - pc * t) / r;
+    vec3 n = side - pc * sqrt(max(1.0 - dot(side, side), 0.0));
+    float lit = clamp(dot(n, -u_sun), 0.0, 1.0);
+    float stripes = 0.85 + 0.15 * sin((d.y - pc.y) * 90.0 + noise(d * 20.0) * 3.0);
+    col = mix(col, u_planet * (0.15 + 0.95 * lit) * stripes, smoothstep(r, r - 0.004, dist));
+  } else if (t > 0.0 && dist < r * 1.08) {
+    col += u_planet * 0.25 * smoothstep(r * 1.08, r, dist);
+  }
+  frag_color = vec4(col, 1.0);
+}
+)";
+
+}  // namespace ob::shaders

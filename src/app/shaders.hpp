@@ -1,0 +1,27 @@
+#pragma once
+// The 3D view's shader sources. Each is written once for GLSL 3.30 core and
+// GLSL ES 3.00 (WebGL2): the sources use only what both have, and the
+// version line and precisions come from one prelude.
+#include <string>
+
+namespace ob::shaders {
+
+// "#version 330 core" on the desktop; "#version 300 es" with precisions in
+// the browser build.
+const char* prelude();
+
+// A program from a vertex and a fragment source (the prelude goes first);
+// 0 with `error` set when either does not compile or they do not link.
+unsigned link(const char* vertex, const char* fragment, std::string* error);
+
+extern const char* const kLitVertex;
+extern const char* const kLitFragment;
+// The ground and the rocks on it: lit per vertex, one shadow lookup per pixel.
+extern const char* const kGroundVertex;
+extern const char* const kGroundFragment;
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+
+}  // namespace ob::shaders
