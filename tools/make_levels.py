@@ -195,9 +195,19 @@ PAGES = [
     ("The ship", ["Load 100 at a time into the ship.",
                   "Fill every line to pass the level."], "Start"),
     ("Well dug!", ["You carry three of each.", "Now bank them at the station."], "Next quest"),
-    ("Banked", ["Your deposits hold three of each.", "Buy the drill at the yellow arrow."], "Next quest"),
+    ("Banked", ["Your deposits hold three of each.", "Buy the drill at the yellow arrow.", "{price}"],
+     "Next quest"),
     ("Your first machine", ["The drill turns oil into crystal.", "Good luck, and watch out for thieves!"], "Done"),
 ]
+
+
+def tutorial_pages(price):
+    """The pages with the first machine's price filled in, so that nothing comes as a surprise."""
+    names = ("oil", "crystal", "meteorite", "gold")
+    parts = [f"{n} {name}" for n, name in zip(price, names) if n]
+    cost = "It costs " + (", ".join(parts[:-1]) + " and " + parts[-1] if len(parts) > 1 else parts[0]) + \
+        ": dig and bank a little more."
+    return [(title, [line.replace("{price}", cost) for line in lines], caption) for title, lines, caption in PAGES]
 
 
 # =========================================================================================
@@ -232,7 +242,7 @@ LAYOUT = {
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, 12)}, "drill_gold": {"at": (-14, 50)},
             "oil_pump": {"at": (-4, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (13, 89)},
-            "solar_1": {"at": (10, -3)}, "solar_2": {"at": (-13, 89)}, "training": {"at": (-15, -13)},
+            "solar_1": {"at": (9, -3)}, "solar_2": {"at": (-13, 89)}, "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (13, 27), "rocks": grid((5, 8, 11), (32, 35))},
             "heavy_crystal": {"at": (-13, 27), "rocks": grid((-11, -8, -5), (32, 35))},
             "heavy_gold": {"at": (-13, 67), "rocks": grid((-11, -8, -5), (72, 75))},
@@ -280,7 +290,7 @@ LAYOUT = {
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, -8)}, "drill_gold": {"at": (50, 14)},
             "oil_pump": {"at": (-1, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (26, 26)},
-            "power_3": {"at": (13, 50)}, "solar_1": {"at": (10, -3)}, "solar_2": {"at": (13, 26)},
+            "power_3": {"at": (13, 50)}, "solar_1": {"at": (9, -3)}, "solar_2": {"at": (13, 26)},
             "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (30, -12), "rocks": grid((28, 31, 34), (-6, -3))},
             "heavy_crystal": {"at": (48, 27), "rocks": grid((38, 41, 44), (30, 33))},
@@ -373,12 +383,16 @@ def build_level(name):
         if canvas:
             canvases[key] = canvas
     shop(lv, t, machines, canvases, lay["ship"])
-    lv.tutorial(t["chains"][0][0], PAGES, lay["arrows"] + [[machines[t["shop"][t["chains"][0][0]][0]][0]]])
+    prime = t["chains"][0][0]
+    prime_key, prime_price = t["shop"][prime][0], t["shop"][prime][1]
+    lv.tutorial(prime, tutorial_pages(prime_price), lay["arrows"] + [[machines[prime_key][0]]])
     lv.help_offer()
     for gate, g in lay["gates"].items():
         lv.point(gate + "_view", g["view"])
         lv.gate(gate, g["at"], g["width"], t["gates"][gate]["need"], gate + "_view", yaw=g["yaw"])
     gate_points(lv, t)
+    lv.next_goal(["Dig 3 crystal, 3 meteorite and 3 gold", "Bank them: walk into the station",
+                  "Buy the " + lv.by_id[lv.shop[prime]]["name"] + " at the yellow arrow"], list(lay["gates"]))
     lv.check_footprints()
     return lv
 

@@ -65,7 +65,7 @@ FieldError FieldCodec<Binding>::read(Binding& out, const Json& v, const RefResol
 void Label::reflect(Reflector<Label>& r) {
   r.field("text", &Label::text).field("color", &Label::color).field("rect", &Label::rect)
       .field("font_size", &Label::font_size).field("world_space", &Label::world_space)
-      .field("centered", &Label::centered);
+      .field("centered", &Label::centered).field("shown_rect", &Label::shown_rect);
 }
 
 bool Button::press() {
@@ -158,7 +158,8 @@ void Joystick::reflect(Reflector<Joystick>& r) {
 namespace {
 constexpr std::string_view kSprites[] = {"barrel_icon", "crystal_icon", "meteorite_icon", "gold_icon", "energy_icon",
                                          "money_icon",  "ruby",         "sound_on",       "sound_off", "gate_closed",
-                                         "boost_icon",  "ad_icon",      "ship_icon",      "Energy_Bar"};
+                                         "boost_icon",  "ad_icon",      "ship_icon",      "Energy_Bar",
+                                         "pointer_up",  "pointer_down", "pointer_left",   "pointer_right"};
 constexpr std::string_view kCursors[] = {"cursor_null", "cursor_hand", "cursor_pickaxe"};
 }  // namespace
 
