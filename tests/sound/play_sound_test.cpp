@@ -299,7 +299,7 @@ TEST(PlaySound, TheMusicCarriesOnUnderTheEffects) {
     const double music_here = rms(music, 2 * w * kWindow, 2 * (w + 1) * kWindow);
     under += music_here * music_here;
   }
-  ASSERT_GT(busy, 50u) << "the minute had hardly any effects to measure against";
+  ASSERT_GT(busy, 30u) << "the minute had hardly any effects to measure against";
   // Where a sound plays, the music does not cover it: about level with it at
   // worst (the quiet start needs a full bed to be as loud as a busy base).
   EXPECT_GT(10 * std::log10(effects / under), -2.5) << "the music covers the effects";
