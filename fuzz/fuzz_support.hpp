@@ -73,7 +73,7 @@ inline void check_structure(const World& w) {
         const std::string where = o->id + "/" + c->type().name + "." + f.name;
         if (f.kind == "object" || f.kind == "component") {
           check_ref(f.write(*c), where);
-        } else if (f.kind == "list" && f.remap) {
+        } else if (f.kind == "list" && f.remaps()) {
           for (const Json& item : f.write(*c)) check_ref(item, where);
         }
       }
