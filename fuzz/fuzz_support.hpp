@@ -3,6 +3,7 @@
 // crash, and the structural check of a loaded world.
 #include "platform/scene.hpp"
 
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
