@@ -546,7 +546,8 @@ def main_menu():
     sc.add("internet", name="InternetController", components=[{"type": "InternetController"}])
     sc.add("planet", position=(0, 0, 0), visual=vis("sphere", (4, 4, 4), "Planet", "planet"))
     sc.add("orbit_camera", name="Orbit camera", position=(0, 2, -8), components=[
-        {"type": "AngarCamera", "fields": {"target": ref("planet"), "distanceMin": 5, "distanceMax": 15}}])
+        # Never so close that the planet reaches up into the title.
+        {"type": "AngarCamera", "fields": {"target": ref("planet"), "distanceMin": 7, "distanceMax": 15}}])
     sc.objects.remove(sc.by_id.pop("camera"))
     sc.comp("orbit_camera", "Camera", background=[0.02, 0.02, 0.06, 1])
     sc.add("ui", name="UI")

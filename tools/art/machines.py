@@ -255,9 +255,11 @@ def station_dish():
     the sky so that its bowl, rim and feed read from the game camera."""
     cyl("mast", 0.09, 0.7, (0, 0, 0), mat("steel"), verts=6)
     dish = pivot("dish", (0, 0, 0.75))
-    bowl = lathe("dish_bowl", [(0.0, 0.0), (0.5, 0.12), (0.95, 0.42), (1.0, 0.5)], material=mat("white"), verts=12,
-                 parent=dish, rot=(35, 0, 0))
-    cyl("dish_rim", 1.02, 0.08, (0, 0, 0.44), mat("suit_orange"), verts=12, parent=bowl)
+    # A bowl with a wall: out along its back, in along its face, so its hollow shows.
+    bowl = lathe("dish_bowl", [(0.0, 0.0), (0.5, 0.12), (0.95, 0.42), (0.9, 0.47), (0.45, 0.2), (0.0, 0.09)],
+                 material=mat("white"), verts=12, parent=dish, rot=(35, 0, 0))
+    lathe("dish_rim", [(0.9, 0.42), (1.04, 0.44), (1.04, 0.52), (0.9, 0.5), (0.9, 0.42)], material=mat("suit_orange"),
+          verts=12, parent=bowl, caps=False)
     for k in range(3):
         a = 2 * math.pi * k / 3
         box(f"dish_strut_{k}", (0.04, 0.04, 0.75), (0.45 * math.cos(a), 0.45 * math.sin(a), 0.55), mat("steel"),
