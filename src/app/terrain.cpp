@@ -164,7 +164,9 @@ TerrainMesh build_terrain(const World& w) {
     n = glm::normalize(n);
     const glm::vec3 mid = (a + b + c) / 3.f;
     const float flat = std::max(std::max(a.y, b.y), c.y) - std::min(std::min(a.y, b.y), c.y) < 0.01f;
-    const float jitter = 0.9f + 0.2f * fbm(glm::vec2(mid.x, mid.z) * 0.3f, env.seed + 3u);
+    // Patches of lighter and darker ground (pale ground needs more, or its pads read as one sheet).
+    const float vary = env.variation;
+    const float jitter = 1.f - vary * 0.5f + vary * fbm(glm::vec2(mid.x, mid.z) * 0.3f, env.seed + 3u);
     glm::vec3 col;
     if (flat && std::abs(mid.y - top) < 0.05f) col = pad;
     else if (env.lake && flat && std::abs(mid.y - (top - 0.9f)) < 0.05f) col = lake;

@@ -1,5 +1,7 @@
 #include "platform/emitters.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace ob {
 
 void ParticleEmitter::reflect(Reflector<ParticleEmitter>& r) {

@@ -76,11 +76,12 @@ struct Environment {
   // The terrain's colours: the flat pads, the slopes, the deep falls and the
   // frozen lake (low ground among the pads filled up to one level; off when
   // `lake` is false).
-  glm::vec4 pad{0.56f, 0.36f, 0.25f, 1.f};
+  glm::vec4 pad{0.50f, 0.31f, 0.21f, 1.f};
   glm::vec4 slope{0.50f, 0.26f, 0.15f, 1.f};
   glm::vec4 deep{0.30f, 0.17f, 0.12f, 1.f};
   glm::vec4 lake_color{0.45f, 0.68f, 0.88f, 1.f};
   bool lake = false;
+  float variation = 0.2f;  // how much the ground's shade varies in patches (0: none)
   std::vector<std::string> scatter;  // models strewn on the slopes, picked in turn by chance
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/model.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -31,7 +33,7 @@ FieldError read_vec3(const Json& v, glm::vec3& out) {
   static const struct : RefResolver {
     GameObject* object(std::string_view) const override { return nullptr; }
   } none;
-  return FieldCodec<glm::vec3>::read(out, v, none);
+  return read_value(out, v, none);
 }
 
 FieldError read_color(const Json& v, glm::vec4& out) {
@@ -44,7 +46,7 @@ FieldError read_color(const Json& v, glm::vec4& out) {
   static const struct : RefResolver {
     GameObject* object(std::string_view) const override { return nullptr; }
   } none;
-  return FieldCodec<glm::vec4>::read(out, v, none);
+  return read_value(out, v, none);
 }
 
 FieldError read_collider(const Json& v, ColliderDesc& c) {
@@ -126,6 +128,10 @@ FieldError read_environment(const Json& v, Environment& env) {
                                   : k == "lake_color"     ? &env.lake_color
                                                           : nullptr) {
       if (auto e = read_color(x, *color)) return k + ": " + *e;
+    } else if (k == "variation") {
+      if (!x.is_number() || x.get<double>() < 0 || x.get<double>() > 1)
+        return std::string("variation must be a number from 0 to 1");
+      env.variation = x.get<float>();
     } else if (k == "lake") {
       if (!x.is_boolean()) return std::string("lake must be true or false");
       env.lake = x.get<bool>();
