@@ -573,6 +573,7 @@ void Renderer::set_light_uniforms(unsigned program, const World& w) {
   glUniformMatrix4fv(glGetUniformLocation(program, "u_still_vp"), 1, GL_FALSE, glm::value_ptr(still_map_.view_proj));
   glUniformMatrix4fv(glGetUniformLocation(program, "u_moving_vp"), 1, GL_FALSE, glm::value_ptr(moving_map_.view_proj));
   glUniform1f(glGetUniformLocation(program, "u_moving_on"), moving_on_ ? 1.f : 0.f);
+  glUniform1f(glGetUniformLocation(program, "u_shadows"), shadows_ ? 1.f : 0.f);
   glUniform3fv(glGetUniformLocation(program, "u_sun_direction"), 1, glm::value_ptr(sun_direction()));
   // About one texel of the still map, in world units.
   const float texel = 2.f / (glm::length(glm::vec3(glm::row(still_map_.view_proj, 0))) * static_cast<float>(still_map_.size));
@@ -672,7 +673,7 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   inside(added);
   inside(moving);
   fit_shadows(*camera, moving, width, height);
-  shadow_pass(still, added, moving, rebuild);
+  if (shadows_) shadow_pass(still, added, moving, rebuild);
 
   // Lit solids, the ground after the things standing on it (its hidden pixels
   // fail the depth test before they are shaded), the sky, the see-through.

@@ -62,6 +62,8 @@ class Renderer {
   void set_hover_highlight(bool on) { hover_highlight_ = on; }
   // Rigid model parts merged into one mesh per model (off: every part alone).
   void set_merge_rigid(bool on) { merge_rigid_ = on; }
+  // Shadows (off: everything lit as if nothing stood in the sun's way).
+  void set_shadows(bool on) { shadows_ = on; }
   // The 3D view's resolution as a share of the window's, clamped to 0.25..1.
   void set_scale(float scale);
   float scale() const { return scale_; }
@@ -155,6 +157,7 @@ class Renderer {
   RenderStats stats_;
   bool hover_highlight_ = true;
   bool merge_rigid_ = true;
+  bool shadows_ = true;
 };
 
 }  // namespace ob

@@ -76,6 +76,7 @@ const char* prelude() {
   "uniform sampler2DShadow u_still_map;\n"                                                 \
   "uniform sampler2DShadow u_moving_map;\n"                                                \
   "uniform float u_moving_on;\n"                                                           \
+  "uniform float u_shadows;\n"                                                             \
   "float in_map(vec3 p) {\n"                                                               \
   "  return step(0.0, p.x) * step(p.x, 1.0) * step(0.0, p.y) * step(p.y, 1.0) * step(p.z, 1.0);\n" \
   "}\n"
@@ -144,6 +145,7 @@ void main() {
   if (diffuse > 0.0) {
     shadow = in_map(v_still) > 0.5 ? soft(u_still_map, v_still, u_still_texel) : 1.0;
     if (u_moving_on > 0.5 && in_map(v_moving) > 0.5) shadow = min(shadow, texture(u_moving_map, v_moving));
+    if (u_shadows < 0.5) shadow = 1.0;
   }
   // Sky above, dim ground bounce below: faces turned from the sun still read.
   vec3 ambient = mix(u_ambient_ground, u_ambient_sky, 0.5 + 0.5 * n.y);
@@ -192,6 +194,7 @@ out vec4 frag_color;
 void main() {
   float shadow = in_map(v_still) > 0.5 ? texture(u_still_map, v_still) : 1.0;
   if (u_moving_on > 0.5 && in_map(v_moving) > 0.5) shadow = min(shadow, texture(u_moving_map, v_moving));
+  if (u_shadows < 0.5) shadow = 1.0;
   frag_color = vec4(v_ambient + v_direct * shadow, 1.0);
 }
 )";
