@@ -391,6 +391,7 @@ def build_level(name):
         lv.point(gate + "_view", g["view"])
         lv.gate(gate, g["at"], g["width"], t["gates"][gate]["need"], gate + "_view", yaw=g["yaw"])
     gate_points(lv, t)
+    lv.gates_info()
     lv.next_goal(["Dig 3 crystal, 3 meteorite and 3 gold", "Bank them: walk into the station",
                   "Buy the " + lv.by_id[lv.shop[prime]]["name"] + " at the yellow arrow"], list(lay["gates"]))
     lv.one_panel_at_a_time()

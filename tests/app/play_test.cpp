@@ -593,5 +593,40 @@ TEST_F(PlayTest, WatchAdsInALevelsFirstSecondPlaysAnAdvertisement) {
   EXPECT_EQ(ad["ad"]["format"], "rewarded") << ad;
 }
 
+
+// Locked things say why: a locked marker, tapped, names the machine to buy
+// first; behind a closed gate the banner keeps its words and the next gate's
+// points show under it, as they do over the gate itself.
+TEST_F(PlayTest, ALockedMarkerNamesItsPredecessorAndAGateShowsItsPoints) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  std::vector<std::string> script = {R"({"op":"set_active","object":"tutorial","active":false})"};
+  for (const char* k : {"40", "41", "42", "43"}) script.push_back(store_set(k, 777));
+  // The oil pump (41) is bought, so the power station (42) ... all up to the heavy machinery (44),
+  // which waits for the first gate; the next in the helpers' chain (61) waits for the solar battery (60).
+  script.push_back(click(level.screen(level.world().find_id("shop_61")->world_position() + glm::vec3(0, 0.3f, 0)), 20));
+  script.push_back(at(30, active("locked_61")));
+  script.push_back(at(30, text_of("locked_61_text")));
+  script.push_back(click(level.centre("locked_61_close"), 34));
+  script.push_back(at(150, text_of("gate_1_sign")));
+  script.push_back(at(150, R"({"op":"press","object":"btn_cam_2"})"));
+  script.push_back(at(152, R"({"op":"tap","object":"shop_44"})"));
+  script.push_back(at(158, text_of("banner_text")));
+  script.push_back(at(158, active("banner_gate_info_text")));
+  script.push_back(at(158, text_of("banner_gate_info_text")));
+  const auto a = play("Level_1", 160, script);
+  ASSERT_GE(a.size(), 8u);
+  const size_t n = a.size() - 8;
+  EXPECT_TRUE(a[n]["value"]["active"].get<bool>()) << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "Buy the Solar battery first: it opens this one.") << a[n + 1];
+  // The drill of meteorite (43) gave the first gate its point two seconds after it stood.
+  EXPECT_EQ(a[n + 2]["value"], "1/3 points") << a[n + 2];
+  EXPECT_TRUE(a[n + 4].value("ok", false)) << a[n + 4];
+  EXPECT_EQ(a[n + 5]["value"], "You can't do that yet, the gates are closed!") << a[n + 5];
+  EXPECT_TRUE(a[n + 6]["value"]["active"].get<bool>()) << a[n + 6];
+  EXPECT_EQ(a[n + 7]["value"], "Next gate 1/3 points, buy machines to bring points") << a[n + 7];
+}
+
 }  // namespace
 }  // namespace ob
