@@ -1514,6 +1514,40 @@ class Level(Scene):
         self.add("help", name="Help", components=[{"type": "Help", "fields": {
             "GameController": self.L, "GUI": ref("help_offer"), "BonuS_Controller": ref("bonus", "BonuS_Controller")}}])
 
+    def production_panel(self, machines, need_total, need_energy):
+        """The production overview from a bar button: per resource and energy, what the machines
+        bring in per minute and which stand idle and why, and the time to fill the ship.
+        machines: [(id, kind 0-4, per minute, burns 0/1/2, burn amount)]."""
+        self.button("btn_production", "Production", (656, 672, 136, 40), [show("production_panel")], parent="hud_bar")
+        p = "production_panel"
+        self.panel(p, CENTER_PANEL, parent="hud_menus", ledger=LEDGER)
+        self.label(p + "_title", "Production", (360, 170, 560, 34), parent=p, size=28)
+        self.label(p + "_rate_caption", "Machines bring in", (540, 212, 130, 22), parent=p, color=TEXT_DIM, size=15)
+        self.label(p + "_idle_caption", "Standing idle", (680, 212, 240, 22), parent=p, color=TEXT_DIM, size=15)
+        rows = [("barrel", "barrel_icon", "Oil"), ("crystal", "crystal_icon", "Crystal"),
+                ("meteorite", "meteorite_icon", "Meteorite"), ("gold", "gold_icon", "Gold"),
+                ("energy", "energy_icon", "Energy")]
+        rates, idles = [], []
+        for k, (key, icon, caption) in enumerate(rows):
+            y = 240 + 44 * k
+            self.image(f"{p}_{key}_icon", (360, y + 1, 28, 28), parent=p, sprite=icon)
+            self.label(f"{p}_{key}_caption", caption, (396, y, 140, 30), parent=p)
+            self.label(f"{p}_{key}_rate", "", (540, y, 130, 30), parent=p)
+            self.label(f"{p}_{key}_idle", "", (680, y + 3, 240, 26), parent=p, size=17, color=TEXT_WARN)
+            rates.append(ref(f"{p}_{key}_rate", "Label"))
+            idles.append(ref(f"{p}_{key}_idle", "Label"))
+        self.label(p + "_ship", "", (360, 470, 560, 30), parent=p, size=20)
+        self.button(p + "_close", "Close", (760, 520, 160, 44), [show(p, False)], parent=p)
+        self.comp(p, "Production_Overview", GameController=self.L,
+                  Machine_S=[ref(m[0]) for m in machines], Kind_S=[m[1] for m in machines],
+                  Per_Minute_S=[round(float(m[2]), 3) for m in machines], Burns_S=[m[3] for m in machines],
+                  Burn_Amount_S=[m[4] for m in machines], Rate_Text_S=rates, Idle_Text_S=idles,
+                  Ship_Text=ref(p + "_ship", "Label"), Need_Total_Resurces=need_total, Need_Energy=need_energy,
+                  Per_Minute_Word=" / min", Idle_Word=" idle: ", No_Oil_Text="no oil", No_Energy_Text="no energy",
+                  None_Text="-", Ship_Full_Text="The ship is loaded: launch it!",
+                  Ship_Time_Before="At this rate the ship is full in about ", Ship_Time_After=" min",
+                  Ship_Never_Text="At this rate the ship never fills: buy machines")
+
     def one_panel_at_a_time(self):
         """Every button that opens a panel of the menus or the shop first closes the others, so
         that one such panel shows at a time (the cargo panel through its own close)."""

@@ -628,5 +628,56 @@ TEST_F(PlayTest, ALockedMarkerNamesItsPredecessorAndAGateShowsItsPoints) {
   EXPECT_EQ(a[n + 7]["value"], "Next gate 1/3 points, buy machines to bring points") << a[n + 7];
 }
 
+
+// The level end pays off: after the launch the end scene sums up the run, and
+// with the second base open "Next base" beside "Main menu" loads it.
+TEST_F(PlayTest, TheLaunchEndsInASummaryAndNextBaseLoadsTheSecondLevel) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1"), end("Level_Error");
+  std::vector<std::string> script = {store_set("58", 777)};
+  for (const char* k : {"Barrel_S_inShip0", "Crystal_S_inShip0", "Meteorit_S_inShip0", "Gold_S_inShip0"})
+    script.push_back(store_set(k, 400));
+  script.push_back(store_set("Energy_inShip0", 100));
+  script.push_back(store_set("Energy0", 100));
+  // The launch sequence runs eight seconds after the press before the end scene.
+  const int ended = 50 + 8 * 60 + 12;
+  for (const std::string& l :
+       {click(level.centre("btn_ship"), 20), click(level.centre("cargo_panel_energy_load"), 30),
+        click(level.centre("completion_panel_launch"), 50), at(ended, R"({"op":"scene"})"),
+        at(ended, text_of("summary_4")), at(ended, text_of("summary_1")), at(ended, active("next_base")),
+        click(end.centre("next_base"), ended + 4), at(ended + 12, R"({"op":"scene"})")})
+    script.push_back(l);
+  Png summary;
+  const auto a = play("Level_1", ended + 14, script, &summary);
+  ASSERT_GE(a.size(), 6u);
+  const size_t n = a.size() - 6;
+  EXPECT_EQ(a[n]["scene"], "Level_Error") << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "100") << "one energy press shipped in this run: " << a[n + 1];
+  EXPECT_EQ(a[n + 2]["value"], "0") << a[n + 2];
+  EXPECT_TRUE(a[n + 3]["value"]["active"].get<bool>()) << a[n + 3];
+  EXPECT_EQ(a[n + 5]["scene"], "Level_2") << a[n + 5];
+}
+
+// The menu says what opens the second base under its "Not Available", and a
+// deleted save is confirmed with a short line over the fresh menu.
+TEST_F(PlayTest, TheMenuSaysWhatOpensTheSecondBaseAndConfirmsADelete) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout menu("Main Menu");
+  Png before, after;
+  const auto a = play("Main Menu", 12, {at(10, text_of("text_2")), at(10, active("text_2_why"))}, &before);
+  ASSERT_GE(a.size(), 2u);
+  EXPECT_EQ(a[a.size() - 2]["value"], "Not Available");
+  EXPECT_TRUE(a.back()["value"]["active"].get<bool>()) << a.back();
+  const auto b = play("Main Menu", 40, {store_set("58", 777), click(menu.centre("delete_all"), 10),
+                                        click(menu.centre("delete_confirm_delete"), 20),
+                                        at(38, R"({"op":"store_get","key":"58"})")}, &after);
+  ASSERT_GE(b.size(), 1u);
+  EXPECT_EQ(b.back()["value"], 0) << b.back();
+  // The line over the top of the menu that the first picture does not have.
+  EXPECT_GT(test::diff(after, before, {300, 0, 980, 60}).count, 100);
+}
+
 }  // namespace
 }  // namespace ob
