@@ -650,13 +650,13 @@ TEST_F(PlayTest, TheLaunchEndsInASummaryAndNextBaseLoadsTheSecondLevel) {
     script.push_back(l);
   Png summary;
   const auto a = play("Level_1", ended + 14, script, &summary);
-  ASSERT_GE(a.size(), 6u);
-  const size_t n = a.size() - 6;
+  ASSERT_GE(a.size(), 5u);
+  const size_t n = a.size() - 5;
   EXPECT_EQ(a[n]["scene"], "Level_Error") << a[n];
   EXPECT_EQ(a[n + 1]["value"], "100") << "one energy press shipped in this run: " << a[n + 1];
   EXPECT_EQ(a[n + 2]["value"], "0") << a[n + 2];
   EXPECT_TRUE(a[n + 3]["value"]["active"].get<bool>()) << a[n + 3];
-  EXPECT_EQ(a[n + 5]["scene"], "Level_2") << a[n + 5];
+  EXPECT_EQ(a[n + 4]["scene"], "Level_2") << a[n + 4];
 }
 
 // The menu says what opens the second base under its "Not Available", and a
@@ -677,6 +677,29 @@ TEST_F(PlayTest, TheMenuSaysWhatOpensTheSecondBaseAndConfirmsADelete) {
   EXPECT_EQ(b.back()["value"], 0) << b.back();
   // The line over the top of the menu that the first picture does not have.
   EXPECT_GT(test::diff(after, before, {300, 0, 980, 60}).count, 100);
+}
+
+
+// The production overview: what the machines standing bring in, which of them
+// wait and why, and when the ship would be full at that rate.
+TEST_F(PlayTest, TheProductionOverviewSaysWhatComesInAndWhatStandsIdle) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  // The crystal drill and the oil pump stand; no oil is banked, so the drill waits.
+  const std::vector<std::string> script = {
+      R"({"op":"set_active","object":"tutorial","active":false})", store_set("40", 777), store_set("41", 777),
+      click(level.centre("btn_production"), 10), at(20, active("production_panel")),
+      at(20, text_of("production_panel_barrel_rate")), at(20, text_of("production_panel_crystal_rate")),
+      at(20, text_of("production_panel_crystal_idle")), at(20, text_of("production_panel_ship"))};
+  const auto a = play("Level_1", 22, script);
+  ASSERT_GE(a.size(), 5u);
+  const size_t n = a.size() - 5;
+  EXPECT_TRUE(a[n]["value"]["active"].get<bool>()) << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "+60 / min") << "the pump's 8 barrels every 8 seconds: " << a[n + 1];
+  EXPECT_EQ(a[n + 2]["value"], "+0 / min") << a[n + 2];
+  EXPECT_EQ(a[n + 3]["value"], "1 idle: no oil") << a[n + 3];
+  EXPECT_EQ(a[n + 4]["value"], "At this rate the ship never fills: buy machines") << a[n + 4];
 }
 
 }  // namespace
