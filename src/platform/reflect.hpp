@@ -123,6 +123,9 @@ struct FieldCodec<int> {
   static constexpr const char* kind = "int";
   static FieldError read(int& out, const Json& v, const RefResolver&) {
     if (v.is_number_integer() || v.is_number_unsigned()) {
+      // Unsigned numbers past the signed 64-bit range would wrap if read as int64.
+      if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
+        return "integer out of 32-bit range";
       const auto wide = v.get<int64_t>();
       if (wide < INT32_MIN || wide > INT32_MAX) return "integer out of 32-bit range";
       out = static_cast<int>(wide);
