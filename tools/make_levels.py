@@ -195,9 +195,19 @@ PAGES = [
     ("The ship", ["Load 100 at a time into the ship.",
                   "Fill every line to pass the level."], "Start"),
     ("Well dug!", ["You carry three of each.", "Now bank them at the station."], "Next quest"),
-    ("Banked", ["Your deposits hold three of each.", "Buy the drill at the yellow arrow."], "Next quest"),
+    ("Banked", ["Your deposits hold three of each.", "Buy the drill at the yellow arrow.", "{price}"],
+     "Next quest"),
     ("Your first machine", ["The drill turns oil into crystal.", "Good luck, and watch out for thieves!"], "Done"),
 ]
+
+
+def tutorial_pages(price):
+    """The pages with the first machine's price filled in, so that nothing comes as a surprise."""
+    names = ("oil", "crystal", "meteorite", "gold")
+    parts = [f"{n} {name}" for n, name in zip(price, names) if n]
+    cost = "It costs " + (", ".join(parts[:-1]) + " and " + parts[-1] if len(parts) > 1 else parts[0]) + \
+        ": dig and bank a little more."
+    return [(title, [line.replace("{price}", cost) for line in lines], caption) for title, lines, caption in PAGES]
 
 
 # =========================================================================================
@@ -373,12 +383,16 @@ def build_level(name):
         if canvas:
             canvases[key] = canvas
     shop(lv, t, machines, canvases, lay["ship"])
-    lv.tutorial(t["chains"][0][0], PAGES, lay["arrows"] + [[machines[t["shop"][t["chains"][0][0]][0]][0]]])
+    prime = t["chains"][0][0]
+    prime_key, prime_price = t["shop"][prime][0], t["shop"][prime][1]
+    lv.tutorial(prime, tutorial_pages(prime_price), lay["arrows"] + [[machines[prime_key][0]]])
     lv.help_offer()
     for gate, g in lay["gates"].items():
         lv.point(gate + "_view", g["view"])
         lv.gate(gate, g["at"], g["width"], t["gates"][gate]["need"], gate + "_view", yaw=g["yaw"])
     gate_points(lv, t)
+    lv.next_goal(["Dig 3 crystal, 3 meteorite and 3 gold", "Bank them: walk into the station",
+                  "Buy the " + lv.by_id[lv.shop[prime]]["name"] + " at the yellow arrow"], list(lay["gates"]))
     lv.check_footprints()
     return lv
 

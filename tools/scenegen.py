@@ -1409,11 +1409,42 @@ class Level(Scene):
             aid = f"tutorial_arrow_{q}"
             self.add(aid, active=False)
             for j, (x, z) in enumerate(points):
-                self.add(f"{aid}_{j}", parent=aid, position=(x, 4.0, z), visual=vis("box", (0.5, 1.2, 0.5), "Arrow", "arrow"),
+                self.add(f"{aid}_{j}", parent=aid, position=(x, 3.2, z), visual=vis("box", (0.5, 1.2, 0.5), "Arrow", "arrow"),
                          components=[{"type": "Rotate", "fields": {"Y": 3}}])
         self.comp("tutorial", "Tutorial", Prim_Object_Index=prime_index, All_Page_S=page_ids, GameController=self.L,
                   Quest_1_Arrow_S=ref("tutorial_arrow_1"), Quest_2_Arrow_S=ref("tutorial_arrow_2"),
                   Quest_3_Arrow_S=ref("tutorial_arrow_3"))
+
+    def next_goal(self, quest_texts, gates):
+        """The next-goal card, top middle: the open tutorial quest, else the cheapest element
+        the deposits can aim at, else the next gate; a bar per resource it needs. A tap points
+        the camera at it; an arrow at the screen's edge points the way while it is off screen."""
+        # In the left column, between the boost panel and the joystick.
+        card = (10, 344, 180, 118)
+        self.panel("goal_card", card, parent="hud", active=True, blocks=False, color=HUD_PANEL)
+        self.button("goal_card_button", "", card, [call("next_goal", "Next_Goal", "Show_Target")], parent="goal_card",
+                    color=(0, 0, 0, 0))
+        self.label("goal_text", "", (18, 348, 166, 38), parent="goal_card_button", size=15, overlay=True)
+        bars, captions = [], []
+        for i in range(4):
+            y = 387 + 19 * i
+            self.label(f"goal_bar_{i}_text", "", (18, y, 104, 17), parent="goal_card_button", size=13,
+                       color=TEXT_DIM, active=False, overlay=True)
+            self.image(f"goal_bar_{i}", (124, y + 5, 58, 8), parent="goal_card_button", color=(1, 0.72, 0.2, 1),
+                       fill=0, active=False)
+            self.overlays.add(f"goal_bar_{i}")
+            bars.append(ref(f"goal_bar_{i}", "Image"))
+            captions.append(ref(f"goal_bar_{i}_text", "Label"))
+        self.image("goal_pointer", (0, 0, 44, 44), parent="hud", sprite="pointer_up", active=False)
+        self.overlays.add("goal_pointer")
+        self.add("next_goal", name="Next_Goal", parent="hud", components=[{"type": "Next_Goal", "fields": {
+            "GameController": self.L, "Tutorial": ref("tutorial", "Tutorial"),
+            "Shop_S": [ref(id) for id in self.shop.values()], "Gate_S": [ref(g) for g in gates],
+            "Quest_Text_S": list(quest_texts), "Resource_Name_S": ["oil", "crystal", "meteorite", "gold"],
+            "Goal_Prefix": "Next: ", "Gate_Text": "Next: buy machines to open the gate",
+            "Point_Name": "gate points", "Goal_Text": ref("goal_text", "Label"), "Bar_S": bars,
+            "Bar_Text_S": captions, "Camera": ref("camera_rig"), "Camera_Back": 11,
+            "Pointer": ref("goal_pointer", "Image"), "View_Rect": [200, 20, 890, 640]}}])
 
     def help_offer(self):
         self.panel("help_offer", (440, 585, 400, 80), parent="hud", ledger=LEDGER, color=(0.05, 0.2, 0.1, 0.95))

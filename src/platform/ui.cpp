@@ -158,7 +158,8 @@ void Joystick::reflect(Reflector<Joystick>& r) {
 namespace {
 constexpr std::string_view kSprites[] = {"barrel_icon", "crystal_icon", "meteorite_icon", "gold_icon", "energy_icon",
                                          "money_icon",  "ruby",         "sound_on",       "sound_off", "gate_closed",
-                                         "boost_icon",  "ad_icon",      "ship_icon",      "Energy_Bar"};
+                                         "boost_icon",  "ad_icon",      "ship_icon",      "Energy_Bar",
+                                         "pointer_up",  "pointer_down", "pointer_left",   "pointer_right"};
 constexpr std::string_view kCursors[] = {"cursor_null", "cursor_hand", "cursor_pickaxe"};
 }  // namespace
 
