@@ -167,3 +167,5 @@ BENCHMARK(BM_RenderFullProductionUnmerged)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ob
+
+BENCHMARK_MAIN();
