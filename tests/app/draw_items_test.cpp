@@ -2,6 +2,7 @@
 // and in which colour.
 #include "app/draw_items.hpp"
 #include "app/mesh_shapes.hpp"
+#include "platform/animation.hpp"
 #include "support/engine_fixture.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -142,6 +143,56 @@ TEST(UnitMeshTest, EveryTriangleFacesOutwardWithinTheUnitCube) {
       }
     }
   }
+}
+
+
+// A body with a limb (a hand hanging from it) and a panel a rig may turn.
+std::shared_ptr<Model> jointed_model() {
+  auto m = std::make_shared<Model>();
+  auto part = [&](const char* name, int parent, glm::vec3 at) {
+    ModelPart p;
+    p.name = name;
+    p.parent = parent;
+    p.translation = at;
+    p.vertices = {{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 0}, {{1, 0, 0}, {0, 1, 0}, {1, 0, 0}, 0},
+                  {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 0}};
+    p.indices = {0, 1, 2};
+    m->parts.push_back(p);
+  };
+  part("body", -1, {0, 1, 0});
+  part("arm_l", 0, {1, 0, 0});
+  part("hand", 1, {0, -1, 0});
+  part("panel", 0, {0, 2, 0});
+  m->parts[3].scale = glm::vec3(2.f);
+  return m;
+}
+
+TEST(MergedModelTest, MovingPartsAndWhatHangsFromThemStayApart) {
+  const auto m = jointed_model();
+  EXPECT_EQ(moving_parts(*m, nullptr), (std::vector<bool>{false, true, true, false}));
+  AnimationRig rig;
+  AnimState turn;
+  turn.name = "Open";
+  turn.parts.push_back({"panel", PartMotion::Kind::Swing, {0, 30, 0}});
+  turn.parts.push_back({"no_such_part", PartMotion::Kind::Spin, {0, 90, 0}});
+  rig.states.push_back(turn);
+  EXPECT_EQ(moving_parts(*m, &rig), (std::vector<bool>{false, true, true, true}));
+}
+
+TEST(MergedModelTest, RigidPartsAreBakedAtTheirRestPoseIntoOneMesh) {
+  const auto m = jointed_model();
+  const MergedModel& merged = merged_model(m, moving_parts(*m, nullptr));
+  ASSERT_TRUE(merged.rigid);
+  ASSERT_EQ(merged.rigid->parts.size(), 1u);
+  const ModelPart& one = merged.rigid->parts.front();
+  // The body's and the panel's triangles; the limb and its hand draw apart.
+  ASSERT_EQ(one.indices.size(), 6u);
+  EXPECT_EQ(one.vertices[one.indices[4]].position, glm::vec3(2, 3, 0)) << "panel: body + own offset, scaled 2";
+  EXPECT_EQ(one.vertices[one.indices[1]].position, glm::vec3(1, 1, 0));
+  // The same merge is made once and shared by every object with that rig.
+  EXPECT_EQ(&merged_model(m, moving_parts(*m, nullptr)), &merged);
+  // Every part moving: nothing to merge.
+  EXPECT_FALSE(merged_model(m, {true, true, true, true}).rigid);
 }
 
 }  // namespace
