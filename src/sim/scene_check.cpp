@@ -7,6 +7,8 @@
 #include "platform/ui.hpp"
 #include "sound/designs.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <algorithm>
 #include <cctype>

@@ -7,6 +7,7 @@
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <sstream>

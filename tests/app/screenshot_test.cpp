@@ -10,6 +10,7 @@
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
