@@ -19,7 +19,7 @@ bool Button::press() {
   if (!interactable || !is_active_and_enabled()) return false;
   // Every press clicks; a button whose binding plays its own click as well
   // still sounds once (the mixer merges the two).
-  if (Engine* e = world().engine()) e->audio().play(kButtonClip, 1, false, 0);
+  if (Engine* e = world().engine()) e->audio().play(kButtonClip, Heard{}, false, 0);
   // Bindings may deactivate this button or reload the scene; run a copy.
   const auto bindings = on_click;
   for (const auto& b : bindings) (void)b.run();
