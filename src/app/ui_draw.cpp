@@ -2,9 +2,11 @@
 
 #include "app/controls.hpp"
 #include "app/icons.hpp"
+#include "app/key_bindings.hpp"
 #include "app/input_map.hpp"
 #include "platform/camera.hpp"
 #include "platform/physics_scene.hpp"
+#include "platform/settings_file.hpp"
 #include "platform/ui.hpp"
 #include "services/player_notice.hpp"
 
@@ -41,6 +43,31 @@ bool on_a_button(const GameObject& o) {
   for (const GameObject* p = &o; p; p = p->parent())
     if (p->get<Button>()) return true;
   return false;
+}
+
+// The rectangle of an object's widget, if it has one drawn on the canvas.
+std::optional<glm::vec4> widget_rect(const GameObject& o) {
+  if (auto* b = o.get<Button>()) return b->rect;
+  if (auto* i = o.get<Image>()) return i->rect;
+  if (auto* s = o.get<Slider>()) return s->rect;
+  if (auto* f = o.get<InputField>()) return f->rect;
+  if (auto* j = o.get<Joystick>()) return j->rect;
+  if (auto* l = o.get<Label>(); l && !l->world_space) return l->rect;
+  return std::nullopt;
+}
+
+// The canvas for one object's widgets: the UI scale about its group's anchor.
+UiCanvas canvas_for(const UiCanvas& base, const GameObject& o) {
+  UiCanvas c = base;
+  if (c.ui_scale == 1.f) return c;
+  std::optional<glm::vec4> outer;
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (auto r = widget_rect(*p)) outer = r;
+  return outer ? c.for_group(*outer) : c;
+}
+
+float ui_scale_of(const World& w) {
+  return std::clamp(const_cast<World&>(w).process().ui_scale, kMinUiScale, kMaxUiScale);
 }
 
 template <class T>
@@ -295,7 +322,9 @@ void UiDraw::steer_joystick(World* world, const InputMap& input, glm::vec2 pixel
   if (world != steered_world_) steered_ = nullptr;
   if (input.joystick_held() && j && !ad_) {
     const ImGuiIO& io = ImGui::GetIO();
-    const UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+    UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+    canvas.ui_scale = ui_scale_of(*world);
+    canvas = canvas_for(canvas, j->object());
     const glm::vec2 axes = joystick_axes(canvas.to_window(j->rect), input.pointer() / pixel_scale);
     j->press(axes.x, axes.y);
     steered_ = j;
@@ -420,7 +449,8 @@ void UiDraw::draw_cursor(const UiState& ui, const InputMap& input, glm::vec2 pix
 
 void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::vec2 pixel_scale) {
   const ImGuiIO& io = ImGui::GetIO();
-  UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  UiCanvas base{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  if (world) base.ui_scale = ui_scale_of(*world);
   queued_.clear();
   queued_world_ = world;
   next_hits_.clear();
@@ -454,6 +484,7 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
     };
     for (const auto& obj : world->objects()) {
       if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
+      const UiCanvas canvas = canvas_for(base, *obj);
       for (const auto& comp : obj->components()) {
         if (!shown(*comp)) continue;
         const TypeInfo& t = comp->type();
@@ -483,6 +514,7 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
     // Scene order is drawing order: later widgets cover earlier ones.
     for (const auto& obj : world->objects()) {
       if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
+      const UiCanvas canvas = canvas_for(base, *obj);
       for (const auto& comp : obj->components()) {
         if (!shown(*comp)) continue;
         const TypeInfo& t = comp->type();
@@ -552,7 +584,7 @@ void UiDraw::draw_overlay(const FrameSummary& s) {
   ImGui::End();
 }
 
-void UiDraw::draw_controls() {
+void UiDraw::draw_controls(const KeyBindings& keys) {
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowBgAlpha(1.0f);  // over the tutorial and the HUD, so it must read on its own
@@ -566,13 +598,16 @@ void UiDraw::draw_controls() {
   ImGui::Separator();
   ImGui::PushFont(font_for(18));
   if (ImGui::BeginTable("##controls_table", 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_PadOuterX)) {
-    for (const Control& c : kControls) {
+    auto row = [](const std::string& what, const std::string& does) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(c.keys);
+      ImGui::TextUnformatted(what.c_str());
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(c.action);
-    }
+      ImGui::TextUnformatted(does.c_str());
+    };
+    for (const Control& c : kControls) row(c.keys, c.action);
+    for (const KeyActionInfo& a : key_actions()) row(keys.describe(a.action), a.what);
+    for (const Control& c : kPadControls) row(c.keys, c.action);
     ImGui::EndTable();
   }
   ImGui::PopFont();

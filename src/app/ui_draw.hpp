@@ -27,6 +27,7 @@ namespace ob {
 
 class UiState;
 class InputMap;
+class KeyBindings;
 class Label;
 class Button;
 class Slider;
@@ -84,8 +85,8 @@ class UiDraw {
   // once the drag ends, the way the driver's joystick operations do.
   void steer_joystick(World* world, const InputMap& input, glm::vec2 pixel_scale);
   void draw_overlay(const FrameSummary& s);
-  // The keyboard and mouse controls (kControls), over the middle of the view.
-  void draw_controls();
+  // The pointer controls (kControls) and the keys as bound, over the middle of the view.
+  void draw_controls(const KeyBindings& keys);
   // Runs the presses and edits queued by the last draw, if `world` is still
   // the scene they were made in.
   void run_queued(World* world);

@@ -36,14 +36,19 @@ Engine::Engine(EngineConfig config, SaveStore& store)
     if (!warning.empty()) spdlog::warn("{}", warning);
     process_.music_volume = s.music_volume;
     process_.effects_volume = s.effects_volume;
+    process_.ui_scale = s.ui_scale;
+    process_.language = s.language;
+    process_.captions = s.captions;
+    process_.key_bindings = s.keys;
   }
 }
 
 void Engine::save_settings() {
   if (config_.data_dir.empty()) return;
   std::string error;
-  if (!save_player_settings(config_.data_dir / "settings.json", {process_.music_volume, process_.effects_volume},
-                            &error))
+  const PlayerSettings s{process_.music_volume, process_.effects_volume, process_.ui_scale, process_.language,
+                         process_.captions, process_.key_bindings};
+  if (!save_player_settings(config_.data_dir / "settings.json", s, &error))
     spdlog::warn("settings not saved: {}", error);
 }
 
