@@ -433,6 +433,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   io.MouseDown[0] = input_.ui_button();
   ImGui::NewFrame();
   input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
+  ui_.set_catalogue(&engine_.catalogue());
   ui_.show_ad(ads.current(), ads.now());
   if (engine_.world()) draw_effect_labels(renderer_->effects(), *engine_.world(), pixel_scale_);
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);

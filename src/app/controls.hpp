@@ -3,6 +3,8 @@
 // On a touch screen the finger is the pointer and the on-screen joystick moves the view.
 // The keys come from the player's bindings (key_bindings.hpp), listed after these.
 
+#include "platform/catalogue.hpp"
+
 namespace ob {
 
 struct Control {
@@ -11,17 +13,17 @@ struct Control {
 };
 
 inline constexpr Control kControls[] = {
-    {"Left mouse button / finger", "walk there, dig, pick up; press buttons"},
-    {"Drag with the left button", "turn the view around the base (main menu)"},
-    {"Mouse wheel", "zoom the view in and out (main menu)"},
+    {ui_text("Left mouse button / finger"), ui_text("walk there, dig, pick up; press buttons")},
+    {ui_text("Drag with the left button"), ui_text("turn the view around the base (main menu)")},
+    {ui_text("Mouse wheel"), ui_text("zoom the view in and out (main menu)")},
 };
 
 inline constexpr Control kPadControls[] = {
-    {"Gamepad: left stick", "move the view (as the on-screen joystick does)"},
-    {"Gamepad: right stick / D-pad", "move the pointer"},
-    {"Gamepad: A", "tap where the pointer is"},
-    {"Gamepad: B", "close the open panel"},
-    {"Gamepad: Start", "the game menu"},
+    {ui_text("Gamepad: left stick"), ui_text("move the view (as the on-screen joystick does)")},
+    {ui_text("Gamepad: right stick / D-pad"), ui_text("move the pointer")},
+    {ui_text("Gamepad: A"), ui_text("tap where the pointer is")},
+    {ui_text("Gamepad: B"), ui_text("close the open panel")},
+    {ui_text("Gamepad: Start"), ui_text("the game menu")},
 };
 
 }  // namespace ob

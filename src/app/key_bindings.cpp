@@ -1,5 +1,7 @@
 #include "app/key_bindings.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include <algorithm>
 
 namespace ob {
@@ -7,14 +9,14 @@ namespace ob {
 namespace {
 
 constexpr KeyActionInfo kActions[] = {
-    {KeyAction::PanLeft, "pan_left", "move the view left", SDL_SCANCODE_A, SDL_SCANCODE_LEFT},
-    {KeyAction::PanRight, "pan_right", "move the view right", SDL_SCANCODE_D, SDL_SCANCODE_RIGHT},
-    {KeyAction::PanBack, "pan_back", "move the view back", SDL_SCANCODE_S, SDL_SCANCODE_DOWN},
-    {KeyAction::PanForward, "pan_forward", "move the view forward", SDL_SCANCODE_W, SDL_SCANCODE_UP},
-    {KeyAction::Controls, "controls", "show or hide these controls", SDL_SCANCODE_F1, SDL_SCANCODE_UNKNOWN},
-    {KeyAction::FrameTimes, "frame_times", "show or hide the frame-time figures", SDL_SCANCODE_F3,
+    {KeyAction::PanLeft, "pan_left", ui_text("move the view left"), SDL_SCANCODE_A, SDL_SCANCODE_LEFT},
+    {KeyAction::PanRight, "pan_right", ui_text("move the view right"), SDL_SCANCODE_D, SDL_SCANCODE_RIGHT},
+    {KeyAction::PanBack, "pan_back", ui_text("move the view back"), SDL_SCANCODE_S, SDL_SCANCODE_DOWN},
+    {KeyAction::PanForward, "pan_forward", ui_text("move the view forward"), SDL_SCANCODE_W, SDL_SCANCODE_UP},
+    {KeyAction::Controls, "controls", ui_text("show or hide these controls"), SDL_SCANCODE_F1, SDL_SCANCODE_UNKNOWN},
+    {KeyAction::FrameTimes, "frame_times", ui_text("show or hide the frame-time figures"), SDL_SCANCODE_F3,
      SDL_SCANCODE_UNKNOWN},
-    {KeyAction::FullScreen, "full_screen", "full screen on or off", SDL_SCANCODE_F11, SDL_SCANCODE_UNKNOWN},
+    {KeyAction::FullScreen, "full_screen", ui_text("full screen on or off"), SDL_SCANCODE_F11, SDL_SCANCODE_UNKNOWN},
 };
 
 constexpr size_t kMaxKeysPerAction = 2;  // a key of the player's choice and one more

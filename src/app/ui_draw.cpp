@@ -4,7 +4,9 @@
 #include "app/icons.hpp"
 #include "app/key_bindings.hpp"
 #include "app/input_map.hpp"
+#include "platform/audio.hpp"
 #include "platform/camera.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/physics_scene.hpp"
 #include "platform/settings_file.hpp"
 #include "platform/ui.hpp"
@@ -125,6 +127,10 @@ void UiDraw::load_fonts() {
   if (fonts_.empty()) fonts_.push_back(io.Fonts->AddFontDefault());
 }
 
+std::string UiDraw::tr(const std::string& english) const {
+  return catalogue_ ? catalogue_->translate(english) : english;
+}
+
 ImFont* UiDraw::font_for(float pixels) const {
   // Smallest font that is not blown up by much; larger ones shrink cleanly.
   for (ImFont* f : fonts_)
@@ -152,12 +158,13 @@ void UiDraw::draw_label(Label& l, const UiCanvas& canvas) {
   ImFont* font = font_for(size);
   const glm::vec4 r = canvas.to_window(l.rect);
   const float wrap = r.z > 0 ? r.z : 0.f;
-  const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, wrap, l.text.c_str());
+  const std::string text = tr(l.text);
+  const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, wrap, text.c_str());
   ImVec2 at(r.x, r.y);
   if (l.centered) at = ImVec2(r.x + std::max(0.f, (r.z - e.x) * 0.5f), r.y + (r.w - e.y) * 0.5f);
   const glm::vec2 s = canvas.scale();
   l.shown_rect = {at.x / s.x, at.y / s.y, e.x / s.x, e.y / s.y};
-  if (!no_label_text_) dl->AddText(font, size, at, rgba(l.color), l.text.c_str(), nullptr, wrap);
+  if (!no_label_text_) dl->AddText(font, size, at, rgba(l.color), text.c_str(), nullptr, wrap);
 }
 
 LabelLook world_label_look(glm::vec4 color) {
@@ -218,6 +225,7 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     ImFont* font;
     float wrap;
     bool visible;
+    std::string text;
   };
   std::vector<Placed> labels;
   for (const auto& obj : w.objects()) {
@@ -234,14 +242,15 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     const float size = std::max(14.f * canvas.text_scale(), l->font_size * canvas.text_scale() * grow);
     ImFont* font = font_for(size);
     const float wrap = l->rect.z > 0 ? l->rect.z * canvas.text_scale() * size / (l->font_size * canvas.text_scale()) : 0.f;
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, l->text.c_str());
+    std::string text = tr(l->text);
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, text.c_str());
     const glm::vec2 anchor(s.x / pixel_scale.x, s.y / pixel_scale.y);
     bool on_screen = false;
     const glm::vec4 rect =
         keep_on_screen(world_label_rect(anchor, {extent.x, extent.y}), canvas.display, &on_screen);
     const GameObject& labelled = obj->parent() ? *obj->parent() : *obj;
     const bool visible = on_screen && !hidden_behind(w, eye, at, labelled);
-    labels.push_back({l, rect, s.z, size, font, wrap, visible});
+    labels.push_back({l, rect, s.z, size, font, wrap, visible, std::move(text)});
   }
   // The nearest label keeps its place; farther ones give way.
   std::stable_sort(labels.begin(), labels.end(), [](const Placed& a, const Placed& b) { return a.depth < b.depth; });
@@ -270,7 +279,7 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     // Drawn twice, a pixel apart: heavier strokes read better at small sizes.
     for (float dx : {0.f, 1.f})
       dl->AddText(p.font, p.size, ImVec2(p.rect.x + kLabelRoom + dx, p.rect.y + kLabelRoom), rgba(faded(look.text)),
-                  p.label->text.c_str(), nullptr, p.wrap);
+                  p.text.c_str(), nullptr, p.wrap);
   }
   label_alpha_ = std::move(alpha);
 }
@@ -370,12 +379,12 @@ void UiDraw::draw_button(Button& b, const UiCanvas& canvas) {
     queued_.push_back({Action::Kind::Press, &b, 0, {}});
   }
   // The caption is drawn as it is written: ImGui would read "##" in it as an id.
-  if (!b.text.empty()) {
+  if (const std::string text = tr(b.text); !text.empty()) {
     const ImVec2 lo(r.x, r.y), hi(r.x + r.z, r.y + r.w);
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, b.text.c_str());
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
     const ImVec2 at(std::max(lo.x + 4, (lo.x + hi.x - extent.x) * 0.5f), (lo.y + hi.y - extent.y) * 0.5f);
     const ImVec4 clip(lo.x, lo.y, hi.x, hi.y);
-    ImGui::GetWindowDrawList()->AddText(font, size, at, ImGui::GetColorU32(ImGuiCol_Text), b.text.c_str(), nullptr,
+    ImGui::GetWindowDrawList()->AddText(font, size, at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str(), nullptr,
                                         0, &clip);
   }
   ImGui::EndDisabled();
@@ -421,7 +430,7 @@ void UiDraw::draw_field(InputField& f, const UiCanvas& canvas) {
   ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImVec4(0.45f, 0.45f, 0.5f, 1));
   ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
   ImGui::SetNextItemWidth(r.z);
-  ImGui::InputTextWithHint("##field", f.placeholder.c_str(), &buffer);
+  ImGui::InputTextWithHint("##field", tr(f.placeholder).c_str(), &buffer);
   if (ImGui::IsItemActive()) {
     editing_ = &f;
   } else if (editing_ == &f) {
@@ -544,6 +553,7 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
   }
   ImGui::EndDisabled();
   ImGui::End();
+  if (world) draw_captions(*world);
   if (world && world->engine()) draw_notice(PlayerNotice::of(*world->engine()).text());
   if (ad_) draw_ad(*ad_, ad_now_);
   // Fields that went away take their edits with them.
@@ -551,6 +561,27 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
   if (editing_ && !buffers_.count(editing_)) editing_ = nullptr;
   hits_.swap(next_hits_);
   draw_cursor(ui, input, pixel_scale);
+}
+
+// Captions of meaningful sounds, above the bar in the middle, newest lowest.
+void UiDraw::draw_captions(World& w) {
+  const auto& lines = w.process().get<SoundCaptions>().shown(w.time().real_time);
+  if (lines.empty()) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  const UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  const float size = 22 * canvas.text_scale();
+  ImFont* font = font_for(size);
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  float bottom = 640 * canvas.scale().y;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const std::string text = tr(it->text);
+    const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+    const float pad = 8 * canvas.text_scale();
+    const ImVec2 lo(io.DisplaySize.x * 0.5f - e.x * 0.5f - pad, bottom - e.y - 2 * pad), hi(lo.x + e.x + 2 * pad, bottom);
+    dl->AddRectFilled(lo, hi, IM_COL32(8, 10, 16, 225), 6.f);
+    dl->AddText(font, size, ImVec2(lo.x + pad, lo.y + pad), IM_COL32(255, 255, 255, 255), text.c_str());
+    bottom = lo.y - 4 * canvas.text_scale();
+  }
 }
 
 // An online action that did not go through, over the top of the screen.
@@ -564,7 +595,7 @@ void UiDraw::draw_notice(const std::string& text) {
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   ImGui::Begin("##online_notice", nullptr, kNotice);
   ImGui::PushFont(font_for(22));
-  ImGui::TextUnformatted(text.c_str());
+  ImGui::TextUnformatted(tr(text).c_str());
   ImGui::PopFont();
   ImGui::End();
 }
@@ -593,17 +624,17 @@ void UiDraw::draw_controls(const KeyBindings& keys) {
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   ImGui::Begin("##controls", nullptr, kPanel);
   ImGui::PushFont(font_for(22));
-  ImGui::TextUnformatted("Controls");
+  ImGui::TextUnformatted(tr(ui_text("Controls")).c_str());
   ImGui::PopFont();
   ImGui::Separator();
   ImGui::PushFont(font_for(18));
   if (ImGui::BeginTable("##controls_table", 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_PadOuterX)) {
-    auto row = [](const std::string& what, const std::string& does) {
+    auto row = [this](const std::string& what, const std::string& does) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(what.c_str());
+      ImGui::TextUnformatted(tr(what).c_str());
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(does.c_str());
+      ImGui::TextUnformatted(tr(does).c_str());
     };
     for (const Control& c : kControls) row(c.keys, c.action);
     for (const KeyActionInfo& a : key_actions()) row(keys.describe(a.action), a.what);

@@ -28,6 +28,7 @@ namespace ob {
 class UiState;
 class InputMap;
 class KeyBindings;
+class Catalogue;
 class Label;
 class Button;
 class Slider;
@@ -66,6 +67,8 @@ class UiDraw {
   // Draws every active widget of the world (inside an ImGui frame).
   // `pixel_scale`: drawable pixels per window unit.
   void draw(World* world, const UiState& ui, const InputMap& input, glm::vec2 pixel_scale);
+  // The language every text is drawn in (null: as the scene holds it).
+  void set_catalogue(const Catalogue* c) { catalogue_ = c; }
   // The advertisement on screen for the next draw (service clock `now`).
   // While one is up it covers the game and takes every press.
   void show_ad(const std::optional<ShownAd>& ad, double now) {
@@ -101,8 +104,11 @@ class UiDraw {
     std::string text;
   };
   ImFont* font_for(float pixels) const;
+  std::string tr(const std::string& english) const;
+  const Catalogue* catalogue_ = nullptr;
   void draw_ad(const ShownAd& ad, double now);
   void draw_notice(const std::string& text);
+  void draw_captions(World& w);
   void draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clear, glm::vec2 pixel_scale);
   void draw_image(const Image& im, const UiCanvas& canvas, glm::vec2 pixel_scale);
   void draw_joystick(const Joystick& j, const UiCanvas& canvas, glm::vec2 pixel_scale);

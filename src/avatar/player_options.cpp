@@ -1,5 +1,7 @@
 #include "avatar/player_options.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include "platform/engine.hpp"
 #include "platform/settings_file.hpp"
 
@@ -54,18 +56,18 @@ void PlayerOptions::Rebind_Key(std::string action) {
 
 void PlayerOptions::show() {
   const ProcessState& p = world().process();
-  if (Captions_Text) Captions_Text->text = p.captions ? "ON" : "OFF";
+  if (Captions_Text) Captions_Text->text = p.captions ? ui_text("ON") : ui_text("OFF");
   if (Language_Text) {
     const auto it = std::find(Languages.begin(), Languages.end(), p.language);
     const size_t i = static_cast<size_t>(it - Languages.begin());
     Language_Text->text = it != Languages.end() && i < Language_Names.size() ? Language_Names[i]
-                          : p.language.empty()                           ? "System"
+                          : p.language.empty()                           ? ui_text("System")
                                                                           : p.language;
   }
   for (size_t i = 0; i < Key_Actions.size() && i < Key_Buttons.size(); ++i) {
     if (!Key_Buttons[i]) continue;
     if (p.rebinding == Key_Actions[i]) {
-      Key_Buttons[i]->text = "Press a key";
+      Key_Buttons[i]->text = ui_text("Press a key");
       continue;
     }
     std::string keys;
