@@ -38,14 +38,16 @@ def is_text(field, value):
 
 def scene_texts():
     found = set()
-    for path in sorted(glob.glob(os.path.join(ROOT, "scenes", "*.json"))):
+    paths = sorted(glob.glob(os.path.join(ROOT, "scenes", "*.json")))
+    scene_names = {os.path.basename(p)[:-5] for p in paths}
+    for path in paths:
         with open(path, encoding="utf-8") as f:
             scene = json.load(f)
         for obj in scene["objects"] if isinstance(scene, dict) else scene:
             for comp in obj.get("components", []):
                 for name, value in comp.get("fields", {}).items():
                     for v in value if isinstance(value, list) else [value]:
-                        if is_text(comp["type"] + "." + name, v):
+                        if is_text(comp["type"] + "." + name, v) and v not in scene_names:
                             found.add(v)
     return found
 

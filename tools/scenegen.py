@@ -266,12 +266,15 @@ class Scene:
                 action="Delete", back=None):
         """A confirmation panel: the destructive action runs only from its confirm button. Cancel
         returns to the panel `back`, if given."""
-        self.panel(id, (390, 250, 500, 180), parent=parent, ledger=ledger, blocks=ledger is not None,
-                   color=(0.16, 0.05, 0.05, 0.97))
-        self.label(id + "_text", text, (410, 272, 460, 60), parent=id, size=22)
+        # The screen behind is dimmed and takes every press; the question itself is opaque.
+        self.panel(id, (0, 0, CANVAS[0], CANVAS[1]), parent=parent, ledger=ledger, blocks=ledger is not None,
+                   color=(0, 0, 0, 0.6))
+        box_id = id + "_box"
+        self.panel(box_id, (390, 250, 500, 180), parent=id, active=True, blocks=False, color=(0.16, 0.05, 0.05, 1))
+        self.label(id + "_text", text, (410, 272, 460, 60), parent=box_id, size=22)
         self.button(id + "_cancel", "Cancel", (410, 366, 200, 44), [show(id, False)] + ([show(back)] if back else []),
-                    parent=id)
-        self.button(id + "_delete", action, (670, 366, 200, 44), [show(id, False), *on_confirm], parent=id,
+                    parent=box_id)
+        self.button(id + "_delete", action, (670, 366, 200, 44), [show(id, False), *on_confirm], parent=box_id,
                     color=DANGER)
         return id
 
@@ -403,9 +406,12 @@ class Scene:
         """Objects in the order the window draws them: the menus and dialogs (everything under
         an object named in `on_top`) after the rest, so that they cover the HUD and guidance."""
         top = getattr(self, "on_top", ())
-        def raised(o):
-            return any(p in top for p in [o["id"], *self._parent_chain(o["id"])])
-        return [o for o in self.objects if not raised(o)] + [o for o in self.objects if raised(o)]
+        def layer(o):
+            # The outermost group of `on_top` the object lies in; later groups draw later.
+            chain = [o["id"], *self._parent_chain(o["id"])]
+            found = [top.index(p) for p in chain if p in top]
+            return found[-1] + 1 if found else 0
+        return sorted(self.objects, key=layer)
 
     def to_json(self):
         doc = {"scene": self.name}
@@ -448,7 +454,7 @@ PALETTE = {
     "Ground": (0.42, 0.42, 0.44), "GroundIce": (0.52, 0.55, 0.60), "Bridge": (0.30, 0.30, 0.34), "Space": (0.02, 0.02, 0.06),
     "Crystal": (0.30, 0.85, 1.00), "Meteorite": (0.55, 0.36, 0.22), "Gold": (1.00, 0.82, 0.15),
     "Oil": (0.08, 0.08, 0.10), "OilField": (0.20, 0.17, 0.12), "Station": (0.65, 0.70, 0.85),
-    "Suit": (0.95, 0.95, 0.95), "Marker": (0.20, 1.00, 0.30), "Black": (0.25, 0.80, 0.95),  # a shop marker ready to buy
+    "Suit": (0.95, 0.95, 0.95), "Marker": (0.20, 1.00, 0.30), "Black": (0.07, 0.07, 0.09),  # a shop marker ready to buy
     "Red": (0.80, 0.15, 0.12), "Driller": (0.95, 0.55, 0.10), "Spinner": (0.75, 0.75, 0.75),
     "Pump": (0.10, 0.45, 0.45), "Power": (0.55, 0.25, 0.80), "Solar": (0.15, 0.25, 0.75),
     "Heavy": (0.60, 0.60, 0.20), "Miner": (0.90, 0.90, 0.60), "Loader": (0.70, 0.50, 0.90),
@@ -486,8 +492,12 @@ class Level(Scene):
         self.shop = {}          # Index -> shop element id
         self.chains = []        # lists of Index, in chain order
         self.gate_levels = {}   # gate id -> local_Level after it opens
+        self.gates = []         # gate ids, in the order they were added
+        self.gate_points = []   # gate point ids
         self.sounds = {}
-        self.on_top = ("hud_shop", "hud_menus")
+        # Drawn last, in this order: purchase panels, menus and dialogs, then the notices
+        # (refusals and banners) so that they show over any open panel.
+        self.on_top = ("hud_shop", "hud_menus", "hud_notices")
 
     # ---- shared pieces -------------------------------------------------------------------
     def sound(self, clip):
@@ -540,7 +550,7 @@ class Level(Scene):
     # ---- ledger and HUD ------------------------------------------------------------------
     def hud(self):
         self.add("hud", name="HUD")
-        for group in ("hud_carried", "hud_deposits", "hud_ads", "hud_bar", "hud_menus"):
+        for group in ("hud_carried", "hud_deposits", "hud_ads", "hud_bar", "hud_menus", "hud_notices"):
             self.add(group, parent="hud")
         # The walking and view buttons with their captions, on a plate of their own so the
         # captions read on any ground; camera_rig() fits its height to the view buttons.
@@ -565,10 +575,15 @@ class Level(Scene):
             self.counter(f"deposit_{k.lower()}", ICONS[k], i)
         self.counter("energy", "energy_icon", 4)
         # The error banner and, for the gates message, a gate sign beside it.
-        self.panel("banner", (390, 56, 500, 60), parent="hud", blocks=False, color=(0.35, 0.05, 0.05, 0.95))
+        self.panel("banner", (390, 56, 500, 60), parent="hud_notices", blocks=False, color=(0.35, 0.05, 0.05, 0.95))
         self.label("banner_text", "", (400, 66, 380, 40), parent="banner", color=(1, 0.9, 0.85, 1))
         self.button("banner_close", "X", (840, 66, 40, 40), [show("banner", False)], parent="banner")
-        self.image("banner_gate", (790, 66, 40, 40), parent="hud", sprite="gate_closed", active=False)
+        self.image("banner_gate", (790, 66, 40, 40), parent="hud_notices", sprite="gate_closed", active=False)
+        # Under the gates-closed banner (shown with its gate sign): the next gate's points.
+        self.panel("banner_gate_info", (390, 118, 500, 32), parent="banner_gate", active=True, blocks=False,
+                   color=(0.35, 0.05, 0.05, 0.95))
+        self.label("banner_gate_info_text", "", (400, 121, 480, 26), parent="banner_gate_info", size=18,
+                   color=(1, 0.9, 0.85, 1))
         f = {"Global_Level": self.global_level, "cursorNull": "cursor_null", "Energy_Text": ref("energy_text", "Label"),
              "Transfer_Audio": self.sound("transfer"), "Error_Audio": self.sound("error"),
              "Buying_Error_GUI": ref("banner"), "Buying_Error_Camera": ref("banner_gate"),
@@ -889,7 +904,9 @@ class Level(Scene):
         for i, (k, caption) in enumerate(names):
             y = 255 + 38 * i
             self.label(f"{id}_{k.lower()}_caption", caption, (380, y, 120, 32), parent=id, color=TEXT_DIM)
-            self.label(f"{id}_{k.lower()}_price", "0", (505, y, 110, 32), parent=id)
+            self.label(f"{id}_{k.lower()}_price", "0", (505, y, 58, 32), parent=id)
+            # How many the deposits still miss, beside a red price.
+            self.label(f"{id}_{k.lower()}_missing", "", (566, y + 4, 82, 26), parent=id, color=TEXT_WARN, size=16)
         if is_shop:
             self.label(id + "_produces_caption", "Yield", (650, 255, 120, 32), parent=id, color=TEXT_DIM)
             self.label(id + "_produces", "0", (775, 255, 140, 32), parent=id)
@@ -901,7 +918,9 @@ class Level(Scene):
         f = {"Barrel_S_Text": ref(id + "_barrel_price", "Label"), "Crystal_S_Text": ref(id + "_crystal_price", "Label"),
              "Meteorite_S_Text": ref(id + "_meteorite_price", "Label"), "Gold_S_Text": ref(id + "_gold_price", "Label"),
              "isShop": is_shop, "AdsController": ref("ads", "AdsController"), "BonuS_Controller": ref("bonus", "BonuS_Controller"),
-             "GameController": self.L}
+             "GameController": self.L, "Missing_Before": "", "Missing_After": " more"}
+        for k in ("Barrel", "Crystal", "Meteorite", "Gold"):
+            f[f"{k}_S_Missing_Text"] = ref(f"{id}_{k.lower()}_missing", "Label")
         if is_shop:
             f["Produces_Text"] = ref(id + "_produces", "Label")
             f["Time_Spawn_Text"] = ref(id + "_cycle", "Label")
@@ -912,10 +931,14 @@ class Level(Scene):
 
     def shop_common(self):
         self.add("hud_shop", parent="hud")
-        self.panel("locked_notice", (440, 300, 400, 130), parent="hud", ledger=LEDGER, color=(0.2, 0.05, 0.05, 0.95))
-        self.label("locked_text", "Buy the machine before this one first.", (455, 315, 370, 40),
-                   parent="locked_notice")
-        self.button("locked_close", "OK", (620, 375, 120, 44), [show("locked_notice", False)], parent="locked_notice")
+        self.locked_notice("locked_notice", "Buy the machine before this one first.")
+
+    def locked_notice(self, id, text):
+        """The notice a locked shop element shows when tapped."""
+        self.panel(id, (440, 300, 400, 130), parent="hud", ledger=LEDGER, color=(0.2, 0.05, 0.05, 0.97))
+        self.label(id + "_text", text, (455, 312, 370, 56), parent=id, size=20)
+        self.button(id + "_close", "OK", (620, 375, 120, 44), [show(id, False)], parent=id)
+        return id
 
     def shop_element(self, index, machine, position, title, description, price, level=0, produces=0, cycle=0,
                      panel=None, size=(1.6, 0.6, 1.6), canvas=None):
@@ -933,7 +956,8 @@ class Level(Scene):
         w, h, d = size
         self.add(id, name=title, position=(x, 0, z), collider=box((w, h, d), (0, h / 2, 0)),
                  visual=vis("box", (w, 0.85, d), "Black", "shop_marker", stretch=True),
-                 components=[rig("Idle", state("Idle"), speed=1),
+                 # Available markers turn their crate slowly; a locked one's rig is off, so it stands still.
+                 components=[rig("Idle", state("Idle", 4.0, parts=[("crate", "spin", (0, 360, 0))]), speed=1),
                              {"type": "BuyedCheck", "fields": {
                                  "Index": index, "Shop_Element": ref(machine), "GUI_Element": ref(panel),
                                  "Canvas": ref(canvas or machine), "Needed_Barrel_S": price[0],
@@ -945,6 +969,11 @@ class Level(Scene):
                                  "Produces": produces, "Time_Spawn": cycle, "Multifunctional": not own,
                                  "AdsController": ref("ads", "AdsController")}}])
         self.world_label(id + "_sign", title, id, (0, 1.4, 0), color=(0.9, 0.9, 0.9, 1), size=16)
+        # What it becomes: a small copy of the machine's model on the pad's corner.
+        mv = self.by_id[machine].get("visual")
+        if mv and mv.get("model"):
+            self.add(id + "_ghost", parent=id, position=(0.48, 0.12, -0.48), scale=(0.3, 0.3, 0.3),
+                     visual=vis(mv["shape"], [v * 0.3 for v in mv["size"]], mv["material"], mv["model"]))
         self.shop[index] = id
         return id
 
@@ -954,6 +983,9 @@ class Level(Scene):
             self.fields(self.shop[a], "BuyedCheck")["Next_Element"] = ref(self.shop[b])
             self.fields(self.shop[b], "BuyedCheck")["No_Purchase_Priority"] = True
             self.by_id[self.shop[b]]["visual"]["material"] = "Red"
+            # Its locked notice names the machine to buy first.
+            self.fields(self.shop[b], "BuyedCheck")["Message_2"] = ref(self.locked_notice(
+                f"locked_{b}", f"Buy the {self.by_id[self.shop[a]]['name']} first: it opens this one."))
         self.chains.append(list(indices))
 
     # ---- gates ---------------------------------------------------------------------------
@@ -976,6 +1008,9 @@ class Level(Scene):
                  collider=box((width + 0.4, 3, 0.6)), nav={"obstacle": True},
                  components=[rig("Closed", state("Closed"),
                                  state("Open_Gates", 2.0, loop=False, parts=[("door", "move", (0, -2.9, 0))]))])
+        # Its points so far, over the closed gate (written by gates_info()).
+        self.world_label(id + "_sign", "", id, (0, 4.6, 0), size=18)
+        self.gates.append(id)
         return id
 
     def gate_point(self, gate, holder, timer):
@@ -983,7 +1018,16 @@ class Level(Scene):
         pid = f"{holder}_gate_point"
         self.add(pid, parent=holder, components=[{"type": "Gate_Point", "fields": {
             "Gates": ref(gate, "Gates"), "Timer": timer}}])
+        self.gate_points.append(pid)
         return pid
+
+    def gates_info(self):
+        """The gates' points: a sign over each closed gate, and under the gates-closed banner."""
+        self.add("gates_info", name="Gates_Info", components=[{"type": "Gates_Info", "fields": {
+            "Gate_S": [ref(g) for g in self.gates], "Sign_S": [ref(g + "_sign", "Label") for g in self.gates],
+            "Point_S": [ref(p, "Gate_Point") for p in self.gate_points],
+            "Banner_Text": ref("banner_gate_info_text", "Label"), "Points_Word": "points", "Gate_Word": "Next gate",
+            "Next_Point_Text": "next point in", "No_Point_Text": "buy machines to bring points"}}])
 
     # ---- machines ------------------------------------------------------------------------
     def _machine(self, id, name, position, shape, size, material, comps=(), canvas_labels=(), model=None):
@@ -1419,7 +1463,14 @@ class Level(Scene):
                    size=20)
         self.button(c + "_launch", "Launch", (410, 386, 220, 48), launch, parent=c, color=LAUNCH)
         self.button(c + "_later", "Later", (690, 386, 180, 48), [show(c, False)], parent=c)
+        # A refused press says why, over the cargo panel (between its lines and its buttons).
+        self.panel("cargo_refused", (400, 466, 480, 46), parent="hud_notices", blocks=False,
+                   color=(0.35, 0.05, 0.05, 0.97))
+        self.label("cargo_refused_text", "", (412, 474, 456, 30), parent="cargo_refused", color=(1, 0.9, 0.85, 1),
+                   size=20, centered=True)
         self.add("ship_cargo", name="Transfer_Resources", components=[{"type": "Transfer_Resources", "fields": {
+            "Refused_GUI": ref("cargo_refused"), "Refused_Text": ref("cargo_refused_text", "Label"),
+            "Not_Enough_Text": "The deposit holds less than 100", "Line_Full_Text": "This line is full",
             "Error": self.sound("error"), "GameController": self.L, "Transfer_Audio": self.sound("transfer"),
             "Camera": ref("ship_camera"), "Need_Total_Resurces": need_total, "Need_Energy": need_energy,
             "Transfer_GUI": ref(p), "Completion_GUI": ref(c), "Launch_Button": ref(p + "_launch"), **f}}])
@@ -1485,7 +1536,7 @@ class Level(Scene):
             "Shop_S": [ref(id) for id in self.shop.values()], "Gate_S": [ref(g) for g in gates],
             "Quest_Text_S": list(quest_texts), "Resource_Name_S": ["oil", "crystal", "meteorite", "gold"],
             "Goal_Prefix": "Next: ", "Gate_Text": "Next: buy machines to open the gate",
-            "Point_Name": "gate points", "Goal_Text": ref("goal_text", "Label"), "Bar_S": bars,
+            "Point_Name": "gate points", "Card": ref("goal_card"), "Goal_Text": ref("goal_text", "Label"), "Bar_S": bars,
             "Bar_Text_S": captions, "Camera": ref("camera_rig"), "Camera_Back": 11,
             "Pointer": ref("goal_pointer", "Image"), "View_Rect": [200, 20, 890, 640]}}])
 
@@ -1497,6 +1548,60 @@ class Level(Scene):
         self.button("help_close", "No thanks", (710, 625, 120, 34), [show("help_offer", False)], parent="help_offer")
         self.add("help", name="Help", components=[{"type": "Help", "fields": {
             "GameController": self.L, "GUI": ref("help_offer"), "BonuS_Controller": ref("bonus", "BonuS_Controller")}}])
+
+    def production_panel(self, machines, need_total, need_energy):
+        """The production overview from a bar button: per resource and energy, what the machines
+        bring in per minute and which stand idle and why, and the time to fill the ship.
+        machines: [(id, kind 0-4, per minute, burns 0/1/2, burn amount)]."""
+        self.button("btn_production", "Production", (656, 672, 136, 40), [show("production_panel")], parent="hud_bar")
+        p = "production_panel"
+        self.panel(p, CENTER_PANEL, parent="hud_menus", ledger=LEDGER)
+        self.label(p + "_title", "Production", (360, 170, 560, 34), parent=p, size=28)
+        self.label(p + "_rate_caption", "Machines bring in", (540, 212, 130, 22), parent=p, color=TEXT_DIM, size=15)
+        self.label(p + "_idle_caption", "Standing idle", (680, 212, 240, 22), parent=p, color=TEXT_DIM, size=15)
+        rows = [("barrel", "barrel_icon", "Oil"), ("crystal", "crystal_icon", "Crystal"),
+                ("meteorite", "meteorite_icon", "Meteorite"), ("gold", "gold_icon", "Gold"),
+                ("energy", "energy_icon", "Energy")]
+        rates, idles = [], []
+        for k, (key, icon, caption) in enumerate(rows):
+            y = 240 + 44 * k
+            self.image(f"{p}_{key}_icon", (360, y + 1, 28, 28), parent=p, sprite=icon)
+            self.label(f"{p}_{key}_caption", caption, (396, y, 140, 30), parent=p)
+            self.label(f"{p}_{key}_rate", "", (540, y, 130, 30), parent=p)
+            self.label(f"{p}_{key}_idle", "", (680, y + 3, 240, 26), parent=p, size=17, color=TEXT_WARN)
+            rates.append(ref(f"{p}_{key}_rate", "Label"))
+            idles.append(ref(f"{p}_{key}_idle", "Label"))
+        self.label(p + "_ship", "", (360, 470, 560, 30), parent=p, size=20)
+        self.button(p + "_close", "Close", (760, 520, 160, 44), [show(p, False)], parent=p)
+        self.comp(p, "Production_Overview", GameController=self.L,
+                  Machine_S=[ref(m[0]) for m in machines], Kind_S=[m[1] for m in machines],
+                  Per_Minute_S=[round(float(m[2]), 3) for m in machines], Burns_S=[m[3] for m in machines],
+                  Burn_Amount_S=[m[4] for m in machines], Rate_Text_S=rates, Idle_Text_S=idles,
+                  Ship_Text=ref(p + "_ship", "Label"), Need_Total_Resurces=need_total, Need_Energy=need_energy,
+                  Per_Minute_Word=" / min", Idle_Word=" idle: ", No_Oil_Text="no oil", No_Energy_Text="no energy",
+                  None_Text="-", Ship_Full_Text="The ship is loaded: launch it!",
+                  Ship_Time_Before="At this rate the ship is full in about ", Ship_Time_After=" min",
+                  Ship_Never_Text="At this rate the ship never fills: buy machines")
+
+    def one_panel_at_a_time(self):
+        """Every button that opens a panel of the menus or the shop first closes the others, so
+        that one such panel shows at a time (the cargo panel through its own close)."""
+        groups = ("hud_shop", "hud_menus")
+        exclusive = [p for p in self.panels if any(g in self._parent_chain(p) for g in groups)
+                     and self.by_id[p].get("parent") in groups]
+        enable = call("ship_cargo", "Transfer_Resources", "Enable_Transfer")
+        def closer(p):
+            return call("ship_cargo", "Transfer_Resources", "Disable_Transfer") if p == "cargo_panel" else show(p, False)
+        for o in self.objects:
+            for c in o["components"]:
+                if c["type"] != "Button":
+                    continue
+                clicks = c.get("fields", {}).get("on_click", [])
+                opened = {p for p in exclusive if show(p) in clicks}
+                if enable in clicks:
+                    opened.add("cargo_panel")
+                if opened:
+                    c["fields"]["on_click"] = [closer(p) for p in exclusive if p not in opened] + clicks
 
     # ---- level-wide checks ---------------------------------------------------------------
     def check_footprints(self, margin=0.3):

@@ -277,9 +277,10 @@ TEST_F(PlayTest, FillingTheCargoShowsTheLevelEndAndLaunchFliesTheShipInView) {
   // Before the last press there is no way to launch and no level end.
   EXPECT_FALSE(a[n - 8]["value"]["active"].get<bool>()) << "launch offered with a short cargo: " << a[n - 8];
   EXPECT_FALSE(a[n - 7]["value"]["active"].get<bool>()) << a[n - 7];
-  // The press that fills the last line: the level end shows, launch is offered, the level is passed.
+  // The press that fills the last line: the level end shows in the cargo panel's place, so one
+  // Launch is offered (the completion panel's), and the level is passed.
   EXPECT_TRUE(a[n - 6]["value"]["active"].get<bool>()) << a[n - 6];
-  EXPECT_TRUE(a[n - 5]["value"]["active"].get<bool>()) << a[n - 5];
+  EXPECT_FALSE(a[n - 5]["value"]["active"].get<bool>()) << "the cargo panel's Launch shows too: " << a[n - 5];
   EXPECT_EQ(a[n - 4]["value"], 777) << a[n - 4];
   // Launched: the HUD makes way, and the ship climbs while the view keeps it on screen.
   EXPECT_FALSE(a[n - 3]["value"]["active"].get<bool>()) << a[n - 3];
@@ -671,6 +672,165 @@ TEST_F(PlayTest, TheNextGoalCardLeadsToTheFirstPurchase) {
   EXPECT_TRUE(a[n + 15]["on_screen"].get<bool>()) << "the card's tap shows the drill: " << a[n + 15];
   EXPECT_EQ(value(16), 777) << "the first purchase: " << a[n + 16];
   EXPECT_EQ(value(17), "Next: Solar battery") << a[n + 17];
+}
+
+
+// One HUD panel at a time: Ship opened over Free rewards leaves only the cargo
+// panel. A refused "Load 100" says why over the cargo panel, and the notice
+// goes after a while.
+TEST_F(PlayTest, OnePanelShowsAtATimeAndARefusalShowsOverIt) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  const std::vector<std::string> script = {
+      click(level.centre("btn_rewards"), 10), click(level.centre("btn_ship"), 20),
+      at(30, active("rewards_panel")), at(30, active("cargo_panel")),
+      click(level.centre("cargo_panel_crystal_load"), 34), at(40, active("cargo_refused")),
+      at(40, text_of("cargo_refused_text")), at(200, active("cargo_refused"))};
+  Png during;
+  const auto a = play("Level_1", 42, script, &during);
+  ASSERT_GE(a.size(), 5u);
+  const size_t n = a.size() - 4;  // the last run stops at 42: the 200 one never answers
+  EXPECT_FALSE(a[n]["value"]["active"].get<bool>()) << "Free rewards still open under Ship: " << a[n];
+  EXPECT_TRUE(a[n + 1]["value"]["active"].get<bool>()) << a[n + 1];
+  EXPECT_TRUE(a[n + 2]["value"]["active"].get<bool>()) << a[n + 2];
+  EXPECT_EQ(a[n + 3]["value"], "The deposit holds less than 100") << a[n + 3];
+  // Drawn over the cargo panel: its own colour shows inside its rect, not the panel's.
+  const GameObject* refused = level.world().find_id("cargo_refused");
+  const glm::vec4 r = refused->get<Image>()->rect;
+  const glm::vec3 colour = glm::vec3(refused->get<Image>()->color) * 255.f;
+  EXPECT_LT(glm::length(during.mean({r.x + 6, r.y + 6}, 1) - colour), 25.f) << "the refusal is under the panel";
+  // A while later it has gone.
+  const auto later = play("Level_1", 202, script);
+  ASSERT_GE(later.size(), 1u);
+  EXPECT_FALSE(later.back()["value"]["active"].get<bool>()) << later.back();
+}
+
+// "Watch ads" pressed in a level's first second plays an advertisement: one
+// loaded while the menu was up is waiting for it.
+TEST_F(PlayTest, WatchAdsInALevelsFirstSecondPlaysAnAdvertisement) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout menu("Main Menu"), level("Level_1");
+  const std::vector<std::string> script = {
+      click(menu.centre("btn_1"), 90),  // the level starts a frame or two later
+      click(level.centre("btn_rewards"), 100), click(level.centre("ad_barrel"), 110),
+      at(118, R"({"op":"scene"})"), at(118, kAdState)};
+  const auto a = play("Main Menu", 120, script);
+  ASSERT_GE(a.size(), 2u);
+  EXPECT_EQ(a[a.size() - 2]["scene"], "Level_1") << a[a.size() - 2];
+  const Json ad = a.back();
+  ASSERT_TRUE(ad["ad"].is_object()) << "no advertisement after a press 20 frames into the level: " << ad;
+  EXPECT_EQ(ad["ad"]["format"], "rewarded") << ad;
+}
+
+
+// Locked things say why: a locked marker, tapped, names the machine to buy
+// first; behind a closed gate the banner keeps its words and the next gate's
+// points show under it, as they do over the gate itself.
+TEST_F(PlayTest, ALockedMarkerNamesItsPredecessorAndAGateShowsItsPoints) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  std::vector<std::string> script = {R"({"op":"set_active","object":"tutorial","active":false})"};
+  for (const char* k : {"40", "41", "42", "43"}) script.push_back(store_set(k, 777));
+  // The oil pump (41) is bought, so the power station (42) ... all up to the heavy machinery (44),
+  // which waits for the first gate; the next in the helpers' chain (61) waits for the solar battery (60).
+  script.push_back(click(level.screen(level.world().find_id("shop_61")->world_position() + glm::vec3(0, 0.3f, 0)), 20));
+  script.push_back(at(30, active("locked_61")));
+  script.push_back(at(30, text_of("locked_61_text")));
+  script.push_back(click(level.centre("locked_61_close"), 34));
+  script.push_back(at(150, text_of("gate_1_sign")));
+  script.push_back(at(150, R"({"op":"press","object":"btn_cam_2"})"));
+  script.push_back(at(152, R"({"op":"tap","object":"shop_44"})"));
+  script.push_back(at(158, text_of("banner_text")));
+  script.push_back(at(158, active("banner_gate_info_text")));
+  script.push_back(at(158, text_of("banner_gate_info_text")));
+  const auto a = play("Level_1", 160, script);
+  ASSERT_GE(a.size(), 8u);
+  const size_t n = a.size() - 8;
+  EXPECT_TRUE(a[n]["value"]["active"].get<bool>()) << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "Buy the Solar battery first: it opens this one.") << a[n + 1];
+  // The drill of meteorite (43) gave the first gate its point two seconds after it stood.
+  EXPECT_EQ(a[n + 2]["value"], "1/3 points") << a[n + 2];
+  EXPECT_TRUE(a[n + 4].value("ok", false)) << a[n + 4];
+  EXPECT_EQ(a[n + 5]["value"], "You can't do that yet, the gates are closed!") << a[n + 5];
+  EXPECT_TRUE(a[n + 6]["value"]["active"].get<bool>()) << a[n + 6];
+  EXPECT_EQ(a[n + 7]["value"], "Next gate 1/3 points, buy machines to bring points") << a[n + 7];
+}
+
+
+// The level end pays off: after the launch the end scene sums up the run, and
+// with the second base open "Next base" beside "Main menu" loads it.
+TEST_F(PlayTest, TheLaunchEndsInASummaryAndNextBaseLoadsTheSecondLevel) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1"), end("Level_Error");
+  std::vector<std::string> script = {store_set("58", 777)};
+  for (const char* k : {"Barrel_S_inShip0", "Crystal_S_inShip0", "Meteorit_S_inShip0", "Gold_S_inShip0"})
+    script.push_back(store_set(k, 400));
+  script.push_back(store_set("Energy_inShip0", 100));
+  script.push_back(store_set("Energy0", 100));
+  // The launch sequence runs eight seconds after the press before the end scene.
+  const int ended = 50 + 8 * 60 + 12;
+  for (const std::string& l :
+       {click(level.centre("btn_ship"), 20), click(level.centre("cargo_panel_energy_load"), 30),
+        click(level.centre("completion_panel_launch"), 50), at(ended, R"({"op":"scene"})"),
+        at(ended, text_of("summary_4")), at(ended, text_of("summary_1")), at(ended, active("next_base")),
+        click(end.centre("next_base"), ended + 4), at(ended + 12, R"({"op":"scene"})")})
+    script.push_back(l);
+  Png summary;
+  const auto a = play("Level_1", ended + 14, script, &summary);
+  ASSERT_GE(a.size(), 5u);
+  const size_t n = a.size() - 5;
+  EXPECT_EQ(a[n]["scene"], "Level_Error") << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "100") << "one energy press shipped in this run: " << a[n + 1];
+  EXPECT_EQ(a[n + 2]["value"], "0") << a[n + 2];
+  EXPECT_TRUE(a[n + 3]["value"]["active"].get<bool>()) << a[n + 3];
+  EXPECT_EQ(a[n + 4]["scene"], "Level_2") << a[n + 4];
+}
+
+// The menu says what opens the second base under its "Not Available", and a
+// deleted save is confirmed with a short line over the fresh menu.
+TEST_F(PlayTest, TheMenuSaysWhatOpensTheSecondBaseAndConfirmsADelete) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout menu("Main Menu");
+  Png before, after;
+  const auto a = play("Main Menu", 12, {at(10, text_of("text_2")), at(10, active("text_2_why"))}, &before);
+  ASSERT_GE(a.size(), 2u);
+  EXPECT_EQ(a[a.size() - 2]["value"], "Not Available");
+  EXPECT_TRUE(a.back()["value"]["active"].get<bool>()) << a.back();
+  const auto b = play("Main Menu", 40, {store_set("58", 777), click(menu.centre("delete_all"), 10),
+                                        click(menu.centre("delete_confirm_delete"), 20),
+                                        at(38, R"({"op":"store_get","key":"58"})")}, &after);
+  ASSERT_GE(b.size(), 1u);
+  EXPECT_EQ(b.back()["value"], 0) << b.back();
+  // The line over the top of the menu that the first picture does not have.
+  EXPECT_GT(test::diff(after, before, {300, 0, 980, 60}).count, 100);
+}
+
+
+// The production overview: what the machines standing bring in, which of them
+// wait and why, and when the ship would be full at that rate.
+TEST_F(PlayTest, TheProductionOverviewSaysWhatComesInAndWhatStandsIdle) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  // The crystal drill and the oil pump stand; no oil is banked, so the drill waits.
+  const std::vector<std::string> script = {
+      R"({"op":"set_active","object":"tutorial","active":false})", store_set("40", 777), store_set("41", 777),
+      click(level.centre("btn_production"), 10), at(20, active("production_panel")),
+      at(20, text_of("production_panel_barrel_rate")), at(20, text_of("production_panel_crystal_rate")),
+      at(20, text_of("production_panel_crystal_idle")), at(20, text_of("production_panel_ship"))};
+  const auto a = play("Level_1", 22, script);
+  ASSERT_GE(a.size(), 5u);
+  const size_t n = a.size() - 5;
+  EXPECT_TRUE(a[n]["value"]["active"].get<bool>()) << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "+60 / min") << "the pump's 8 barrels every 8 seconds: " << a[n + 1];
+  EXPECT_EQ(a[n + 2]["value"], "+0 / min") << a[n + 2];
+  EXPECT_EQ(a[n + 3]["value"], "1 idle: no oil") << a[n + 3];
+  EXPECT_EQ(a[n + 4]["value"], "At this rate the ship never fills: buy machines") << a[n + 4];
 }
 
 }  // namespace

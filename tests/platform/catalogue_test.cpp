@@ -135,6 +135,9 @@ bool is_text(const std::string& field, const std::string& v) {
 
 std::map<std::string, std::string> player_texts() {
   std::map<std::string, std::string> found;  // text -> where it was seen
+  std::set<std::string> scene_names;  // a scene's name is what the game loads, not a word
+  for (const auto& entry : std::filesystem::directory_iterator(kTop / "scenes"))
+    if (entry.path().extension() == ".json") scene_names.insert(entry.path().stem().string());
   for (const auto& entry : std::filesystem::directory_iterator(kTop / "scenes")) {
     if (entry.path().extension() != ".json") continue;
     const Json scene = Json::parse(read(entry.path()), nullptr, false);
@@ -145,7 +148,7 @@ std::map<std::string, std::string> player_texts() {
         for (const auto& [name, value] : fields.items()) {
           const std::string field = c["type"].get<std::string>() + "." + name;
           for (const Json& v : value.is_array() ? value : Json::array({value}))
-            if (v.is_string() && is_text(field, v.get<std::string>()))
+            if (v.is_string() && is_text(field, v.get<std::string>()) && !scene_names.count(v.get<std::string>()))
               found.emplace(v.get<std::string>(), entry.path().filename().string() + " " + o["id"].get<std::string>());
         }
       }
