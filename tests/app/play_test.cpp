@@ -532,12 +532,14 @@ TEST_F(PlayTest, AUiScaleOfOneAndAHalfGrowsTheHudAndItsButtonsStillTakePresses) 
                         &shot);
     ASSERT_GE(a.size(), 2u);
     EXPECT_EQ(a[a.size() - 2]["value"]["active"].get<bool>(), c.opens) << a[a.size() - 2];
-    // The Rubies button's white face, measured across a row a little above its caption.
-    const glm::vec4 r = level.rect("btn_rubies");
-    const glm::vec2 mid = anchor + (glm::vec2(r.x + r.z / 2, r.y + r.w / 2) - anchor) * c.scale;
+    // The Ship button's white face (it grows from the bottom left corner), measured across a
+    // row a little above its caption.
+    const glm::vec4 r = level.rect("btn_ship");
+    const glm::vec2 corner(0, 720);
+    const glm::vec2 mid = corner + (glm::vec2(r.x + r.z / 2, r.y + r.w / 2) - corner) * c.scale;
     widths[i++] = bright_run(shot, static_cast<int>(mid.x), static_cast<int>(mid.y) - static_cast<int>(8 * c.scale));
   }
-  EXPECT_NEAR(widths[0], level.rect("btn_rubies").z, 3);
+  EXPECT_NEAR(widths[0], level.rect("btn_ship").z, 3);
   EXPECT_NEAR(widths[1], widths[0] * 1.5, 4) << widths[0] << " -> " << widths[1];
 }
 

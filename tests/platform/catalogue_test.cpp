@@ -170,7 +170,7 @@ std::map<std::string, std::string> player_texts() {
 // Names and figures, and words spelled the same in that language.
 const std::map<std::string, std::set<std::string>> kSameInLanguage = {
     {"de", {"OREBASE", "X", "OK", "Gold", "Station", "Meteor", "System", "+1 / s", "100 Gold", "Astronaut"}},
-    {"es", {"OREBASE", "X", "Base", "+1 / s"}},
+    {"es", {"OREBASE", "X", "Base", "+1 / s", " min", " / min"}},
 };
 
 TEST(ShippedCatalogues, EveryTextAPlayerReadsIsTranslatedInEveryLanguage) {
