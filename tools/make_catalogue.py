@@ -22,7 +22,8 @@ LANGUAGES = ("de", "es")
 NOT_TEXT = {"AnimationRig.default_state", "ClipPlayer.clip", "ClipPlayer.clips", "Modul_Sphere.Message",
             "BuyedCheck.Red", "BuyedCheck.Black", "PlayerOptions.Languages", "PlayerOptions.Language_Names",
             "PlayerOptions.Key_Actions", "Button.pad_button", "Crystal_Drone.Dig", "Crystal_Drone.Run",
-            "GoldDrone.Dig", "GoldDrone.Run"}
+            "GoldDrone.Dig", "GoldDrone.Run", "ParticleEmitter.state", "AmountPopup.Component_Type",
+            "AmountPopup.Field"}
 IDENTIFIER = re.compile(r"^[a-z0-9]*[_0-9][a-z0-9_]*$")  # sprite, cursor and key names
 COUNT = re.compile(r"^[0-9 /:.x%+-]*$")
 UI_TEXT = re.compile(r'ui_text\("((?:[^"\\]|\\.)*)"\)')

@@ -50,7 +50,7 @@ void Menu::Change_Resolution() {
 }
 
 void Menu::Show_Resolution() {
-  if (Resolution_Text) Resolution_Text->text = world().process().full_resolution ? "full" : "auto";
+  if (Resolution_Text) Resolution_Text->text = world().process().full_resolution ? ui_text("full") : ui_text("auto");
 }
 
 void Menu::Set_Audio() {

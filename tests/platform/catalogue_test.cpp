@@ -125,7 +125,8 @@ bool is_text(const std::string& field, const std::string& v) {
       "AnimationRig.default_state", "ClipPlayer.clip", "ClipPlayer.clips", "Modul_Sphere.Message",
       "BuyedCheck.Red", "BuyedCheck.Black", "PlayerOptions.Languages", "PlayerOptions.Language_Names",
       "PlayerOptions.Key_Actions", "Button.pad_button", "Crystal_Drone.Dig", "Crystal_Drone.Run",
-      "GoldDrone.Dig", "GoldDrone.Run"};
+      "GoldDrone.Dig", "GoldDrone.Run", "ParticleEmitter.state", "AmountPopup.Component_Type",
+      "AmountPopup.Field"};
   static const std::regex kIdentifier("^[a-z0-9]*[_0-9][a-z0-9_]*$"), kCount("^[0-9 /:.x%+-]*$");
   if (v.find_first_not_of(" \t") == std::string::npos || v[0] == '#' || kNotText.count(field)) return false;
   const std::string name = field.substr(field.find('.') + 1);
