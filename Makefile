@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # Whether the tree was configured with the tests and benchmarks.
 WITH_TESTS = $(shell grep -qs '^OREBASE_BUILD_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && echo yes)
 
-.PHONY: deps deps-test configure configure-test build play test bench fuzz art clean
+.PHONY: deps deps-test configure configure-test build play test bench fuzz art package clean
 
 deps:
 	@scripts/deps.sh play
@@ -48,6 +48,19 @@ fuzz:
 	@test -f build/fuzz/build.ninja || cmake --preset fuzz $(FUZZ_CONFIGURE)
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
+# A Debian package of the game (build/package/orebase_<version>_<arch>.deb): the binary, the
+# scenes and models, the desktop entry, icons and metainfo, checked by their validators first.
+PACKAGE_BUILD := build/package
+package:
+	@scripts/deps.sh package
+	@test -f $(PACKAGE_BUILD)/build.ninja || cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DOREBASE_BUILD_TESTS=OFF -DOREBASE_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target orebase
+	desktop-file-validate packaging/org.orebase.orebase.desktop
+	appstreamcli validate --no-net --explain $(PACKAGE_BUILD)/generated/org.orebase.orebase.metainfo.xml
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/*.deb
 
 # Regenerates assets/models/*.glb from the Blender scripts in tools/art/ (needs
 # blender; building, testing and playing only read the committed files).

@@ -232,7 +232,7 @@ LAYOUT = {
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, 12)}, "drill_gold": {"at": (-14, 50)},
             "oil_pump": {"at": (-4, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (13, 89)},
-            "solar_1": {"at": (10, -3)}, "solar_2": {"at": (-13, 89)}, "training": {"at": (-15, -13)},
+            "solar_1": {"at": (9, -3)}, "solar_2": {"at": (-13, 89)}, "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (13, 27), "rocks": grid((5, 8, 11), (32, 35))},
             "heavy_crystal": {"at": (-13, 27), "rocks": grid((-11, -8, -5), (32, 35))},
             "heavy_gold": {"at": (-13, 67), "rocks": grid((-11, -8, -5), (72, 75))},
@@ -280,7 +280,7 @@ LAYOUT = {
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, -8)}, "drill_gold": {"at": (50, 14)},
             "oil_pump": {"at": (-1, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (26, 26)},
-            "power_3": {"at": (13, 50)}, "solar_1": {"at": (10, -3)}, "solar_2": {"at": (13, 26)},
+            "power_3": {"at": (13, 50)}, "solar_1": {"at": (9, -3)}, "solar_2": {"at": (13, 26)},
             "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (30, -12), "rocks": grid((28, 31, 34), (-6, -3))},
             "heavy_crystal": {"at": (48, 27), "rocks": grid((38, 41, 44), (30, 33))},

@@ -454,7 +454,7 @@ PALETTE = {
 KINDS = ("Barrel", "Crystal", "Meteorite", "Gold")
 CARRY_LIMITS = {"Barrel": 10, "Crystal": 15, "Meteorite": 20, "Gold": 15}
 TEXT_DIM = (0.75, 0.78, 0.85, 1)
-HUD_PANEL = (0.04, 0.05, 0.09, 0.72)
+HUD_PANEL = (0.04, 0.05, 0.09, 0.86)
 DANGER = (0.85, 0.25, 0.2, 1)
 LAUNCH = (0.3, 0.85, 0.45, 1)
 ICONS = {"Barrel": "barrel_icon", "Crystal": "crystal_icon", "Meteorite": "meteorite_icon", "Gold": "gold_icon"}
@@ -526,8 +526,11 @@ class Level(Scene):
     # ---- ledger and HUD ------------------------------------------------------------------
     def hud(self):
         self.add("hud", name="HUD")
-        for group in ("hud_carried", "hud_deposits", "hud_ads", "hud_bar", "hud_nav", "hud_menus"):
+        for group in ("hud_carried", "hud_deposits", "hud_ads", "hud_bar", "hud_menus"):
             self.add(group, parent="hud")
+        # The walking and view buttons with their captions, on a plate of their own so the
+        # captions read on any ground; camera_rig() fits its height to the view buttons.
+        self.panel("hud_nav", (1102, 272, 176, 370), parent="hud", active=True, blocks=False, color=HUD_PANEL)
 
     def ledger(self, visuals):
         """The ledger with its counters, warning rigs, banners and sounds. `visuals` holds the
@@ -699,6 +702,10 @@ class Level(Scene):
             col, row = (i % 2, i // 2) if len(views) > 4 else (0, i)
             w = 78 if len(views) > 4 else 160
             self.button(id, caption, (1110 + 82 * col, 482 + 38 * row, w, 34), on_click, parent="hud_nav", extra=extra)
+        rows = (len(views) + 1) // 2 if len(views) > 4 else len(views)
+        nav = (1102, 272, 176, 482 + 38 * rows + 4 - 272)
+        self.panels["hud_nav"] = nav
+        self.fields("hud_nav", "Image")["rect"] = list(nav)
         self.add("joystick", name="Joystick", parent="hud", components=[
             {"type": "JoystickBTN", "fields": {"GameController": self.L}},
             {"type": "Joystick", "fields": {"rect": [30, 470, 180, 180],

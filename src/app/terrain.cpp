@@ -149,7 +149,8 @@ TerrainMesh build_terrain(const World& w) {
     for (int i = 0; i <= nx; ++i) at(i, k) = terrain_height(areas, env, point(i, k));
 
   const bool ice = env.terrain == "ice";
-  const glm::vec3 pad = ice ? glm::vec3(0.80f, 0.87f, 0.94f) : glm::vec3(0.56f, 0.36f, 0.25f);
+  // The pads are a shade darker than white models and labels' plates, so both stand out.
+  const glm::vec3 pad = ice ? glm::vec3(0.64f, 0.76f, 0.88f) : glm::vec3(0.50f, 0.31f, 0.21f);
   const glm::vec3 slope = ice ? glm::vec3(0.62f, 0.76f, 0.90f) : glm::vec3(0.50f, 0.26f, 0.15f);
   const glm::vec3 deep = ice ? glm::vec3(0.40f, 0.50f, 0.70f) : glm::vec3(0.30f, 0.17f, 0.12f);
   const glm::vec3 lake(0.45f, 0.68f, 0.88f);
@@ -168,7 +169,9 @@ TerrainMesh build_terrain(const World& w) {
     n = glm::normalize(n);
     const glm::vec3 mid = (a + b + c) / 3.f;
     const float flat = std::max(std::max(a.y, b.y), c.y) - std::min(std::min(a.y, b.y), c.y) < 0.01f;
-    const float jitter = 0.9f + 0.2f * fbm(glm::vec2(mid.x, mid.z) * 0.3f, env.seed + 3u);
+    // Ice varies more, in patches, so that the plain pads do not read as one white sheet.
+    const float vary = ice ? 0.3f : 0.2f;
+    const float jitter = 1.f - vary * 0.5f + vary * fbm(glm::vec2(mid.x, mid.z) * 0.3f, env.seed + 3u);
     glm::vec3 col;
     if (flat && std::abs(mid.y - top) < 0.05f) col = pad;
     else if (ice && flat && std::abs(mid.y - (top - 0.9f)) < 0.05f) col = lake;

@@ -4,6 +4,7 @@
 #include "app/icons.hpp"
 #include "app/input_map.hpp"
 #include "platform/camera.hpp"
+#include "platform/physics_scene.hpp"
 #include "platform/ui.hpp"
 #include "services/player_notice.hpp"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <filesystem>
 
 namespace ob {
@@ -31,6 +33,8 @@ bool shown(const Component& c) { return !c.removed() && c.enabled() && c.object(
 
 // A world label fades over a few frames rather than blinking in and out.
 constexpr float kLabelFadeStep = 0.15f;
+// Room between a world label's words and the edge of its plate.
+constexpr float kLabelRoom = 3;
 
 // A picture on a button (its icon) is part of the button, not a cover over it.
 bool on_a_button(const GameObject& o) {
@@ -51,11 +55,10 @@ T* first_shown(World& w) {
 }  // namespace
 
 glm::vec4 world_label_rect(glm::vec2 anchor, glm::vec2 extent) {
-  // A little room around the text, so that labels never touch what they keep clear of.
-  constexpr float kRoom = 3;
-  return {anchor.x - extent.x * 0.5f - kRoom, anchor.y - extent.y * 0.5f - kRoom, extent.x + 2 * kRoom,
-          extent.y + 2 * kRoom};
+  return {anchor.x - extent.x * 0.5f - kLabelRoom, anchor.y - extent.y * 0.5f - kLabelRoom, extent.x + 2 * kLabelRoom,
+          extent.y + 2 * kLabelRoom};
 }
+
 
 bool overlaps(glm::vec4 a, glm::vec4 b) {
   return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
@@ -81,6 +84,7 @@ glm::vec4 sprite_tint(const std::string& sprite) {
 }
 
 void UiDraw::load_fonts() {
+  if (const char* off = std::getenv("OREBASE_NO_LABEL_TEXT"); off && *off) no_label_text_ = true;
   ImGuiIO& io = ImGui::GetIO();
   fonts_.clear();
   std::error_code ec;
@@ -113,18 +117,64 @@ bool UiDraw::over_widget(glm::vec2 p) const {
   return false;
 }
 
-void UiDraw::draw_label(const Label& l, const UiCanvas& canvas) {
+void UiDraw::draw_label(Label& l, const UiCanvas& canvas) {
+  l.shown_rect = glm::vec4(0);
   if (l.text.empty()) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float size = std::max(1.f, l.font_size * canvas.text_scale());
   ImFont* font = font_for(size);
   const glm::vec4 r = canvas.to_window(l.rect);
+  const float wrap = r.z > 0 ? r.z : 0.f;
+  const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, wrap, l.text.c_str());
   ImVec2 at(r.x, r.y);
-  if (l.centered) {
-    const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, r.z > 0 ? r.z : 0.f, l.text.c_str());
-    at = ImVec2(r.x + std::max(0.f, (r.z - e.x) * 0.5f), r.y + (r.w - e.y) * 0.5f);
-  }
-  dl->AddText(font, size, at, rgba(l.color), l.text.c_str(), nullptr, r.z > 0 ? r.z : 0.f);
+  if (l.centered) at = ImVec2(r.x + std::max(0.f, (r.z - e.x) * 0.5f), r.y + (r.w - e.y) * 0.5f);
+  const glm::vec2 s = canvas.scale();
+  l.shown_rect = {at.x / s.x, at.y / s.y, e.x / s.x, e.y / s.y};
+  if (!no_label_text_) dl->AddText(font, size, at, rgba(l.color), l.text.c_str(), nullptr, wrap);
+}
+
+LabelLook world_label_look(glm::vec4 color) {
+  // Dark words on a pale plate with a dark rim. The plate stands out from a
+  // mid-tone ground (rust) by itself, and the rim parts it from white ice; the
+  // words keep their colour's hue, darkened.
+  LabelLook look;
+  look.plate = {0.97f, 0.98f, 1.f, 0.94f};
+  look.rim = {0.08f, 0.1f, 0.16f, 0.9f};
+  look.text = glm::vec4(glm::vec3(color) * 0.22f, 1.f);
+  return look;
+}
+
+float world_label_scale(float distance) {
+  // Near the usual view distance a label has its set size; farther it shrinks
+  // and nearer it grows, but only within a range that stays readable.
+  constexpr float kUsualDistance = 17.f;
+  return std::clamp(kUsualDistance / std::max(distance, 0.01f), 0.85f, 1.3f);
+}
+
+glm::vec4 keep_on_screen(glm::vec4 r, glm::vec2 screen, bool* shown) {
+  // A label whose place is mostly off screen is hidden; one that is only
+  // clipped is moved inside, so no word is ever cut at an edge.
+  constexpr float kMargin = 4;
+  const glm::vec2 centre(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
+  *shown = centre.x >= 0 && centre.x <= screen.x && centre.y >= 0 && centre.y <= screen.y;
+  r.x = std::clamp(r.x, kMargin, std::max(kMargin, screen.x - kMargin - r.z));
+  r.y = std::clamp(r.y, kMargin, std::max(kMargin, screen.y - kMargin - r.w));
+  return r;
+}
+
+// Is something solid between the camera and this point? The labelled object
+// itself (and what it stands on) does not count.
+static bool hidden_behind(const World& w, glm::vec3 eye, glm::vec3 point, const GameObject& labelled) {
+  const PhysicsSystem* ps = physics(w);
+  if (!ps) return false;
+  const glm::vec3 d = point - eye;
+  const float distance = glm::length(d);
+  if (distance < 0.5f) return false;
+  const auto hit = ps->raycast(eye, d, distance - 0.25f);
+  if (!hit || !hit->object) return false;
+  for (const GameObject* p = &labelled; p; p = p->parent())
+    if (p == hit->object) return false;
+  return true;
 }
 
 void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clear, glm::vec2 pixel_scale) {
@@ -132,36 +182,48 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
   if (!cam) return;
   const ImGuiIO& io = ImGui::GetIO();
   const UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  const glm::vec3 eye = cam->object().world_position();
   struct Placed {
-    const Label* label;
+    Label* label;
     glm::vec4 rect;
     float depth;
     float size;
     ImFont* font;
     float wrap;
+    bool visible;
   };
   std::vector<Placed> labels;
   for (const auto& obj : w.objects()) {
     if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
-    const Label* l = obj->get<Label>();
-    if (!l || !shown(*l) || !l->world_space || l->text.empty()) continue;
+    Label* l = obj->get<Label>();
+    if (!l || !l->world_space) continue;
+    l->shown_rect = glm::vec4(0);
+    if (!shown(*l) || l->text.empty()) continue;
     // Centred on the object's projected position; nothing when behind the camera.
-    const glm::vec3 s = cam->world_to_screen(obj->world_position());
+    const glm::vec3 at = obj->world_position();
+    const glm::vec3 s = cam->world_to_screen(at);
     if (s.z <= 0) continue;
-    const float size = std::max(1.f, l->font_size * canvas.text_scale());
+    const float grow = world_label_scale(glm::length(at - eye));
+    const float size = std::max(14.f * canvas.text_scale(), l->font_size * canvas.text_scale() * grow);
     ImFont* font = font_for(size);
-    const float wrap = l->rect.z > 0 ? l->rect.z * canvas.text_scale() : 0.f;
+    const float wrap = l->rect.z > 0 ? l->rect.z * canvas.text_scale() * size / (l->font_size * canvas.text_scale()) : 0.f;
     const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, l->text.c_str());
     const glm::vec2 anchor(s.x / pixel_scale.x, s.y / pixel_scale.y);
-    labels.push_back({l, world_label_rect(anchor, {extent.x, extent.y}), s.z, size, font, wrap});
+    bool on_screen = false;
+    const glm::vec4 rect =
+        keep_on_screen(world_label_rect(anchor, {extent.x, extent.y}), canvas.display, &on_screen);
+    const GameObject& labelled = obj->parent() ? *obj->parent() : *obj;
+    const bool visible = on_screen && !hidden_behind(w, eye, at, labelled);
+    labels.push_back({l, rect, s.z, size, font, wrap, visible});
   }
   // The nearest label keeps its place; farther ones give way.
   std::stable_sort(labels.begin(), labels.end(), [](const Placed& a, const Placed& b) { return a.depth < b.depth; });
   std::vector<glm::vec4> taken;
   std::unordered_map<const Label*, float> alpha;
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  const glm::vec2 cs = canvas.scale();
   for (const Placed& p : labels) {
-    bool clear = true;
+    bool clear = p.visible;
     for (const glm::vec4& r : keep_clear) clear = clear && !overlaps(p.rect, r);
     for (const glm::vec4& r : taken) clear = clear && !overlaps(p.rect, r);
     if (clear) taken.push_back(p.rect);
@@ -171,9 +233,17 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     a = target > a ? std::min(target, a + kLabelFadeStep) : std::max(target, a - kLabelFadeStep);
     alpha[p.label] = a;
     if (a <= 0) continue;
-    glm::vec4 c = p.label->color;
-    c.w *= a;
-    dl->AddText(p.font, p.size, ImVec2(p.rect.x + 3, p.rect.y + 3), rgba(c), p.label->text.c_str(), nullptr, p.wrap);
+    p.label->shown_rect = {p.rect.x / cs.x, p.rect.y / cs.y, p.rect.z / cs.x, p.rect.w / cs.y};
+    if (no_label_text_) continue;
+    const LabelLook look = world_label_look(p.label->color);
+    auto faded = [a](glm::vec4 c) { return glm::vec4(glm::vec3(c), c.w * a); };
+    const ImVec2 lo(p.rect.x, p.rect.y), hi(p.rect.x + p.rect.z, p.rect.y + p.rect.w);
+    dl->AddRectFilled(lo, hi, rgba(faded(look.plate)), 4.f);
+    dl->AddRect(lo, hi, rgba(faded(look.rim)), 4.f, 0, 1.5f);
+    // Drawn twice, a pixel apart: heavier strokes read better at small sizes.
+    for (float dx : {0.f, 1.f})
+      dl->AddText(p.font, p.size, ImVec2(p.rect.x + kLabelRoom + dx, p.rect.y + kLabelRoom), rgba(faded(look.text)),
+                  p.label->text.c_str(), nullptr, p.wrap);
   }
   label_alpha_ = std::move(alpha);
 }
@@ -417,7 +487,7 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
         if (!shown(*comp)) continue;
         const TypeInfo& t = comp->type();
         if (&t == &type_of<Label>()) {
-          const auto& l = static_cast<const Label&>(*comp);
+          auto& l = static_cast<Label&>(*comp);
           if (!l.world_space) draw_label(l, canvas);
         } else if (&t == &type_of<Image>()) {
           draw_image(static_cast<const Image&>(*comp), canvas, pixel_scale);

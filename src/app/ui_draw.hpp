@@ -38,8 +38,19 @@ class Image;
 // tints its image with a light hue of its own instead.
 glm::vec4 sprite_tint(const std::string& sprite);
 
-// Where a world label is drawn (window units) for its projected anchor.
+// Where a world label is drawn (window units) for its projected anchor: its
+// plate around the words.
 glm::vec4 world_label_rect(glm::vec2 anchor, glm::vec2 extent);
+// How a world label stands out from any ground: its words on a plate.
+struct LabelLook {
+  glm::vec4 plate, rim, text;
+};
+LabelLook world_label_look(glm::vec4 color);
+// The size factor of a world label seen from `distance` world units.
+float world_label_scale(float distance);
+// A label's rect moved inside the screen; `shown` is false when its place is
+// mostly off screen (the label is then hidden, not squeezed in).
+glm::vec4 keep_on_screen(glm::vec4 rect, glm::vec2 screen, bool* shown);
 // Do two rectangles (x, y, w, h) overlap?
 bool overlaps(glm::vec4 a, glm::vec4 b);
 // The on-screen joystick's axes for a pointer (window units) over its rect.
@@ -94,7 +105,7 @@ class UiDraw {
   void draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clear, glm::vec2 pixel_scale);
   void draw_image(const Image& im, const UiCanvas& canvas, glm::vec2 pixel_scale);
   void draw_joystick(const Joystick& j, const UiCanvas& canvas, glm::vec2 pixel_scale);
-  void draw_label(const Label& l, const UiCanvas& canvas);
+  void draw_label(Label& l, const UiCanvas& canvas);
   void draw_button(Button& b, const UiCanvas& canvas);
   void draw_slider(Slider& s, const UiCanvas& canvas);
   void draw_field(InputField& f, const UiCanvas& canvas);
@@ -122,6 +133,9 @@ class UiDraw {
   // World labels' opacity as they fade in and out, per label of this world.
   std::unordered_map<const Label*, float> label_alpha_;
   World* label_world_ = nullptr;
+  // Labels are placed but their words not drawn (OREBASE_NO_LABEL_TEXT): the
+  // picture behind them, for contrast measurements.
+  bool no_label_text_ = false;
 };
 
 }  // namespace ob

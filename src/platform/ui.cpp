@@ -65,7 +65,7 @@ FieldError FieldCodec<Binding>::read(Binding& out, const Json& v, const RefResol
 void Label::reflect(Reflector<Label>& r) {
   r.field("text", &Label::text).field("color", &Label::color).field("rect", &Label::rect)
       .field("font_size", &Label::font_size).field("world_space", &Label::world_space)
-      .field("centered", &Label::centered);
+      .field("centered", &Label::centered).field("shown_rect", &Label::shown_rect);
 }
 
 bool Button::press() {

@@ -41,6 +41,10 @@ class Label final : public Component {
   float font_size = 24;
   bool world_space = false;  // drawn at the object's projected position
   bool centered = false;     // centred in its rect (captions on buttons), else from its top left
+  // Where the window last drew the text, plate included (x, y, w, h in 1280 x 720
+  // canvas units; zero while a shown label is not drawn): written by the front
+  // end, read by tests and tools.
+  glm::vec4 shown_rect{0, 0, 0, 0};
   static void reflect(Reflector<Label>& r);
 };
 
