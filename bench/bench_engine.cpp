@@ -39,6 +39,11 @@ class Waker final : public Component {
   static void reflect(Reflector<Waker>&) {}
 };
 
+// Tables only: the benchmarks add these by type, never by name.
+OB_DEFINE_COMPONENT(Ticker)
+OB_DEFINE_COMPONENT(Still)
+OB_DEFINE_COMPONENT(Waker)
+
 namespace {
 
 // One frame of a scene with N active components that each update and hold a

@@ -3,6 +3,7 @@
 // crash, and the structural check of a loaded world.
 #include "platform/scene.hpp"
 
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
@@ -73,7 +74,7 @@ inline void check_structure(const World& w) {
         const std::string where = o->id + "/" + c->type().name + "." + f.name;
         if (f.kind == "object" || f.kind == "component") {
           check_ref(f.write(*c), where);
-        } else if (f.kind == "list" && f.remap) {
+        } else if (f.kind == "list" && f.remaps()) {
           for (const Json& item : f.write(*c)) check_ref(item, where);
         }
       }

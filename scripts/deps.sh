@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a goal needs: `play` (build and play the game), `test` (also
 # the tests and benchmarks), `fuzz` (also clang and libFuzzer) or `package` (also what makes and
-# checks the Debian package). As root it runs apt-get; as
+# checks the Debian package) or `record` (also the Ogg Vorbis encoder that makes the sound
+# recordings in docs/). As root it runs apt-get; as
 # another user it prints the exact command and stops.
 set -eu
 goal=${1:-play}
@@ -14,12 +15,14 @@ play=(
 test=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth)
 fuzz=(clang-14 libfuzzer-14-dev)
 package=(dpkg-dev file desktop-file-utils appstream)
+record=(vorbis-tools)
 case "$goal" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
   fuzz) packages=("${play[@]}" "${fuzz[@]}") ;;
   package) packages=("${play[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 play|test|fuzz|package" >&2; exit 2 ;;
+  record) packages=("${play[@]}" "${test[@]}" "${record[@]}") ;;
+  *) echo "usage: $0 play|test|fuzz|package|record" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -195,9 +195,19 @@ PAGES = [
     ("The ship", ["Load 100 at a time into the ship.",
                   "Fill every line to pass the level."], "Start"),
     ("Well dug!", ["You carry three of each.", "Now bank them at the station."], "Next quest"),
-    ("Banked", ["Your deposits hold three of each.", "Buy the drill at the yellow arrow."], "Next quest"),
+    ("Banked", ["Your deposits hold three of each.", "Buy the drill at the yellow arrow.", "{price}"],
+     "Next quest"),
     ("Your first machine", ["The drill turns oil into crystal.", "Good luck, and watch out for thieves!"], "Done"),
 ]
+
+
+def tutorial_pages(price):
+    """The pages with the first machine's price filled in, so that nothing comes as a surprise."""
+    names = ("oil", "crystal", "meteorite", "gold")
+    parts = [f"{n} {name}" for n, name in zip(price, names) if n]
+    cost = "It costs " + (", ".join(parts[:-1]) + " and " + parts[-1] if len(parts) > 1 else parts[0]) + \
+        ": dig and bank a little more."
+    return [(title, [line.replace("{price}", cost) for line in lines], caption) for title, lines, caption in PAGES]
 
 
 # =========================================================================================
@@ -218,7 +228,7 @@ LAYOUT = {
         "spaceman": (0, -4), "station": (0, 2), "sign": (0, -9),
         "deposits": [("Crystal", 1, (-9, 8)), ("Meteorite", 1, (9, 8)), ("Gold", 1, (0, 12)),
                      ("Gold", 2, (-9, 45)), ("Crystal", 2, (9, 47)), ("Meteorite", 2, (-9, 88)), ("Gold", 3, (9, 85))],
-        "ship": (11, -11),
+        "ship": (11, -11.5),
         "camera": {"start": (0, 0), "bounds": (-14, 14, 76, -18),
                    "spots": [("Base", (0, 14, -13)), ("Field", (0, 14, 21)), ("Summit", (0, 14, 64))]},
         "oil_field": {"at": (-10, -13), "barrels": grid((-13, -11, -9, -7), (-7, -10))},
@@ -245,7 +255,7 @@ LAYOUT = {
             "route_meteorite": {"at": (3, 27), "route": [(5, 32), (11, 32), (11, 35), (5, 35), (2, 10)]},
             "route_crystal": {"at": (-3, 27), "route": [(-5, 32), (-11, 32), (-11, 35), (-5, 35), (-2, 10)]},
             "route_gold": {"at": (-3, 67), "route": [(-5, 72), (-11, 72), (-11, 75), (-5, 75), (-2, 52)]},
-            "turret_1": {"at": (-10, -2)}, "turret_2": {"at": (6, 38)},
+            "turret_1": {"at": (-10, -2)}, "turret_2": {"at": (12, 42)},
             "turret_paid": {"at": (5, 14), "slot": 2}, "money": {"at": (-6, 27)},
             "exchange": {"at": (7, -5), "slot": 1}, "beacon": {"at": (0, 90)},
         },
@@ -265,7 +275,7 @@ LAYOUT = {
                      ("Meteorite", 2, (46, 8)), ("Crystal", 2, (46, -8)),
                      ("Crystal", 3, (46, 46)), ("Gold", 2, (30, 48)),
                      ("Gold", 3, (-8, 46)), ("Meteorite", 3, (8, 46))],
-        "ship": (10, -10),
+        "ship": (9.3, -11),
         "camera": {"start": (0, 0), "bounds": (-13, 51, 40, -26),
                    "spots": [("Base", (0, 14, -13)), ("East", (38, 14, -13)), ("Lake", (38, 14, 22)),
                              ("North", (0, 14, 22))]},
@@ -280,7 +290,7 @@ LAYOUT = {
         "machines": {
             "drill_crystal": {"at": (-14, 12)}, "drill_meteorite": {"at": (14, -8)}, "drill_gold": {"at": (50, 14)},
             "oil_pump": {"at": (-1, -9)}, "power_1": {"at": (4, -9)}, "power_2": {"at": (26, 26)},
-            "power_3": {"at": (13, 50)}, "solar_1": {"at": (9, -3)}, "solar_2": {"at": (13, 26)},
+            "power_3": {"at": (13, 50)}, "solar_1": {"at": (13, 12)}, "solar_2": {"at": (13, 26)},
             "training": {"at": (-15, -13)},
             "heavy_meteorite": {"at": (30, -12), "rocks": grid((28, 31, 34), (-6, -3))},
             "heavy_crystal": {"at": (48, 27), "rocks": grid((38, 41, 44), (30, 33))},
@@ -294,9 +304,9 @@ LAYOUT = {
             "route_meteorite": {"at": (26, -10), "route": [(28, -6), (34, -6), (34, -3), (28, -3), (8, -3)]},
             "route_crystal": {"at": (36, 26), "route": [(38, 30), (44, 30), (44, 33), (38, 33), (38, 8)]},
             "route_gold": {"at": (-3, 26), "route": [(-5, 30), (-11, 30), (-11, 33), (-5, 33), (-3, 8)]},
-            "turret_1": {"at": (-4, -9)}, "turret_2": {"at": (33, -10)}, "turret_3": {"at": (41, 37)},
+            "turret_1": {"at": (-4, -9)}, "turret_2": {"at": (33, -14)}, "turret_3": {"at": (41, 37)},
             "turret_paid": {"at": (12, 4), "slot": 2}, "money": {"at": (26, 10)},
-            "exchange": {"at": (6, -6), "slot": 1},
+            "exchange": {"at": (4, -6), "slot": 1},
         },
         "gates": {"gate_1": {"at": (19, 0), "width": 6, "yaw": 90, "view": (14, 0)},
                   "gate_2": {"at": (38, 19), "width": 6, "yaw": 0, "view": (38, 13)},
@@ -373,12 +383,16 @@ def build_level(name):
         if canvas:
             canvases[key] = canvas
     shop(lv, t, machines, canvases, lay["ship"])
-    lv.tutorial(t["chains"][0][0], PAGES, lay["arrows"] + [[machines[t["shop"][t["chains"][0][0]][0]][0]]])
+    prime = t["chains"][0][0]
+    prime_key, prime_price = t["shop"][prime][0], t["shop"][prime][1]
+    lv.tutorial(prime, tutorial_pages(prime_price), lay["arrows"] + [[machines[prime_key][0]]])
     lv.help_offer()
     for gate, g in lay["gates"].items():
         lv.point(gate + "_view", g["view"])
         lv.gate(gate, g["at"], g["width"], t["gates"][gate]["need"], gate + "_view", yaw=g["yaw"])
     gate_points(lv, t)
+    lv.next_goal(["Dig 3 crystal, 3 meteorite and 3 gold", "Bank them: walk into the station",
+                  "Buy the " + lv.by_id[lv.shop[prime]]["name"] + " at the yellow arrow"], list(lay["gates"]))
     lv.check_footprints()
     return lv
 
@@ -546,7 +560,8 @@ def main_menu():
     sc.add("internet", name="InternetController", components=[{"type": "InternetController"}])
     sc.add("planet", position=(0, 0, 0), visual=vis("sphere", (4, 4, 4), "Planet", "planet"))
     sc.add("orbit_camera", name="Orbit camera", position=(0, 2, -8), components=[
-        {"type": "AngarCamera", "fields": {"target": ref("planet"), "distanceMin": 5, "distanceMax": 15}}])
+        # Never so close that the planet reaches up into the title.
+        {"type": "AngarCamera", "fields": {"target": ref("planet"), "distanceMin": 7, "distanceMax": 15}}])
     sc.objects.remove(sc.by_id.pop("camera"))
     sc.comp("orbit_camera", "Camera", background=[0.02, 0.02, 0.06, 1])
     sc.add("ui", name="UI")

@@ -987,7 +987,9 @@ class Level(Scene):
 
     def power_station(self, id, position, spawn_time):
         self._machine(id, "Power station", position, "box", (2.0, 2.0, 2.0), "Power",
-                             [rig("Work", state("Work", parts=[("core", "spin", (0, 120 * spawn_time, 0))])),
+                             [rig("Work", state("Work", every(spawn_time, 1.2), parts=[
+                                 ("fan", "spin", (0, 360 * spawn_time, 0)), ("coil", "spin", (0, -150 * spawn_time, 0)),
+                                 ("lamp", "spin", (0, 240 * spawn_time, 0)), ("gauge", "move", (0, 0.35, 0))])),
                               {"type": "Power_Station", "fields": {"Animator": ref(id, "AnimationRig"),
                                                                    "Spawn_Time": spawn_time, "GameController": self.L}}],
                              [(id + "_rate", f"2 / {spawn_time:g}", (0.85, 0.7, 1, 1))], model="power_station")
@@ -1225,18 +1227,23 @@ class Level(Scene):
         return bid
 
     def money_generator(self, id, position, money, thief_in, raider_spawner):
-        self._machine(id, "Money generator", position, "box", (1.8, 1.6, 1.8), "Money",
-                      [{"type": "AddMoney", "fields": {
+        # The press stamps once a second, as the money comes in.
+        self._machine(id, "Money generator", position, "box", (1.8, 1.9, 1.8), "Money",
+                      [rig("Work", state("Work", 1.0, parts=[("press", "move", (0, -0.2, 0)), ("wheel", "spin", (360, 0, 0))])),
+                       {"type": "AddMoney", "fields": {
                           "Money": money, "Money_Controller": ref("Money_Controller", "Money_Controller"),
                           "Enable_Thief_in": thief_in, "Thief_Teleport": ref(raider_spawner, "Thief_Teleport")}}],
                       [(id + "_rate", f"+{money} / s", (0.6, 1, 0.7, 1))], model="money_generator")
-        self.add(id + "_coin", parent=id, position=(0, 2.2, 0), visual=vis("cylinder", (0.8, 0.1, 0.8), "Gold", "coin"),
+        self.add(id + "_coin", parent=id, position=(0, 2.5, 0), visual=vis("cylinder", (0.8, 0.1, 0.8), "Gold", "coin"),
                  components=[{"type": "Rotate_2", "fields": {"X": 2}}])
         return id
 
     def exchange(self, id, position, button_slot):
         """The exchange terminal; its canvas is the HUD button that opens the exchange panel."""
-        self._machine(id, "Exchange terminal", position, "box", (1.6, 2.0, 1.0), "Exchange", [], [], model="exchange")
+        # Open for trade whenever it stands: its screen and dish never rest.
+        self._machine(id, "Exchange terminal", position, "box", (1.6, 2.2, 1.0), "Exchange",
+                      [rig("Work", state("Work", 2.0, parts=[("arrows", "move", (0.3, 0, 0)), ("chart", "move", (0, 0.1, 0)),
+                                                             ("dish", "spin", (0, 360, 0))]))], [], model="exchange")
         self.bar_button(button_slot, id + "_button", "Exchange", [show("exchange_panel")], active=False)
         p = "exchange_panel"
         self.panel(p, CENTER_PANEL, parent="hud_menus", ledger=LEDGER)
@@ -1308,7 +1315,7 @@ class Level(Scene):
         self.add(id, name="Thief", tag="Raider", active=False, position=(x, 0, z),
                  collider=box((1.0, 1.9, 1.0), (0, 0.95, 0)), visual=vis("capsule", (1.0, 1.9, 1.0), "Raider", "raider"),
                  components=[{"type": "NavAgent", "fields": {"speed": speed}}])
-        self.add(id + "_loot", parent=id, active=False, position=(0, 2.1, 0), visual=unit_vis((0.6, 0.4, 0.6), "Gold"))
+        self.add(id + "_loot", parent=id, active=False, position=(0, 2.5, 0), visual=unit_vis((0.6, 0.4, 0.6), "Gold"))
         self.spot_sound(id, "thief_alarm", on_show=True)
         self.point(id + "_home", pad)
         self.point(id + "_to_base", base)
@@ -1330,14 +1337,15 @@ class Level(Scene):
         """The parked ship, its cargo view (ship_cargo + cargo_panel + ship_camera), the
         completion panel shown when the last line fills, and the launch that ends the level."""
         x, z = position
-        self.add("ship", name="Spaceship", position=(x, 1.2, z), visual=vis("capsule", (2.4, 2.4, 5.0), "Ship", "ship"),
-                 collider=box((2.4, 2.4, 5.0)))
+        # The biggest thing on the base: 7 across its wings, 10 long, standing on its legs.
+        self.add("ship", name="Spaceship", position=(x, 2.2, z), visual=vis("capsule", (7.0, 4.6, 10.0), "Ship", "ship"),
+                 collider=box((3.6, 3.2, 9.0), (0, -0.4, 0)))
         self.add("ship_fin", parent="ship", position=(0, 1.5, -1.8))  # the model has its fin
         # Flying copy for the launch: climbs and drifts away; the parked one goes.
-        self.add("ship_launch", name="Launching ship", active=False, position=(x, 1.2, z),
-                 visual=vis("capsule", (2.4, 2.4, 5.0), "Ship", "ship"),
+        self.add("ship_launch", name="Launching ship", active=False, position=(x, 2.2, z),
+                 visual=vis("capsule", (7.0, 4.6, 10.0), "Ship", "ship"),
                  components=[{"type": "SpaceShip"}, {"type": "Disable_inStart", "fields": {"Object_S": ref("ship")}}])
-        self.add("ship_flame", parent="ship_launch", position=(0, -1.6, 0), visual=vis("sphere", (1.2, 1.2, 1.2), "Flame", "flame"),
+        self.add("ship_flame", parent="ship_launch", position=(0, -2.4, 0), visual=vis("sphere", (1.2, 1.2, 1.2), "Flame", "flame"),
                  components=[{"type": "Shake", "fields": {"camTransform": ref("ship_flame"), "shakeDuration": 6,
                                                           "shakeAmount": 0.15}}])
         self.spot_sound("ship_launch", "ship_launch", on_show=True, spatial=False)
@@ -1388,7 +1396,7 @@ class Level(Scene):
         self.add("launch_camera", name="Launch camera", active=False, position=(x + 12, 3, z + 7),
                  components=[{"type": "Camera", "fields": {"field_of_view": 55, "background": [*PALETTE["Space"], 1]}},
                              {"type": "toCameraUpdate", "fields": {"Camera": ref("ship_launch")}}])
-        self.add("ship_camera", name="Ship camera", active=False, position=(x - 7, 5, z - 7), rotation=(25, 45, 0),
+        self.add("ship_camera", name="Ship camera", active=False, position=(x - 11, 7.5, z - 11), rotation=(25, 45, 0),
                  components=[{"type": "Camera", "fields": {"field_of_view": 50, "background": [*PALETTE["Space"], 1]}}])
 
     # ---- guidance ------------------------------------------------------------------------
@@ -1409,11 +1417,42 @@ class Level(Scene):
             aid = f"tutorial_arrow_{q}"
             self.add(aid, active=False)
             for j, (x, z) in enumerate(points):
-                self.add(f"{aid}_{j}", parent=aid, position=(x, 4.0, z), visual=vis("box", (0.5, 1.2, 0.5), "Arrow", "arrow"),
+                self.add(f"{aid}_{j}", parent=aid, position=(x, 3.2, z), visual=vis("box", (0.5, 1.2, 0.5), "Arrow", "arrow"),
                          components=[{"type": "Rotate", "fields": {"Y": 3}}])
         self.comp("tutorial", "Tutorial", Prim_Object_Index=prime_index, All_Page_S=page_ids, GameController=self.L,
                   Quest_1_Arrow_S=ref("tutorial_arrow_1"), Quest_2_Arrow_S=ref("tutorial_arrow_2"),
                   Quest_3_Arrow_S=ref("tutorial_arrow_3"))
+
+    def next_goal(self, quest_texts, gates):
+        """The next-goal card, top middle: the open tutorial quest, else the cheapest element
+        the deposits can aim at, else the next gate; a bar per resource it needs. A tap points
+        the camera at it; an arrow at the screen's edge points the way while it is off screen."""
+        # In the left column, between the boost panel and the joystick.
+        card = (10, 344, 180, 118)
+        self.panel("goal_card", card, parent="hud", active=True, blocks=False, color=HUD_PANEL)
+        self.button("goal_card_button", "", card, [call("next_goal", "Next_Goal", "Show_Target")], parent="goal_card",
+                    color=(0, 0, 0, 0))
+        self.label("goal_text", "", (18, 348, 166, 38), parent="goal_card_button", size=15, overlay=True)
+        bars, captions = [], []
+        for i in range(4):
+            y = 387 + 19 * i
+            self.label(f"goal_bar_{i}_text", "", (18, y, 104, 17), parent="goal_card_button", size=13,
+                       color=TEXT_DIM, active=False, overlay=True)
+            self.image(f"goal_bar_{i}", (124, y + 5, 58, 8), parent="goal_card_button", color=(1, 0.72, 0.2, 1),
+                       fill=0, active=False)
+            self.overlays.add(f"goal_bar_{i}")
+            bars.append(ref(f"goal_bar_{i}", "Image"))
+            captions.append(ref(f"goal_bar_{i}_text", "Label"))
+        self.image("goal_pointer", (0, 0, 44, 44), parent="hud", sprite="pointer_up", active=False)
+        self.overlays.add("goal_pointer")
+        self.add("next_goal", name="Next_Goal", parent="hud", components=[{"type": "Next_Goal", "fields": {
+            "GameController": self.L, "Tutorial": ref("tutorial", "Tutorial"),
+            "Shop_S": [ref(id) for id in self.shop.values()], "Gate_S": [ref(g) for g in gates],
+            "Quest_Text_S": list(quest_texts), "Resource_Name_S": ["oil", "crystal", "meteorite", "gold"],
+            "Goal_Prefix": "Next: ", "Gate_Text": "Next: buy machines to open the gate",
+            "Point_Name": "gate points", "Goal_Text": ref("goal_text", "Label"), "Bar_S": bars,
+            "Bar_Text_S": captions, "Camera": ref("camera_rig"), "Camera_Back": 11,
+            "Pointer": ref("goal_pointer", "Image"), "View_Rect": [200, 20, 890, 640]}}])
 
     def help_offer(self):
         self.panel("help_offer", (440, 585, 400, 80), parent="hud", ledger=LEDGER, color=(0.05, 0.2, 0.1, 0.95))

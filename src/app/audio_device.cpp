@@ -1,5 +1,7 @@
 #include "app/audio_device.hpp"
 
+#include <spdlog/spdlog.h>
+
 namespace ob {
 
 std::unique_ptr<DeviceAudioSink> DeviceAudioSink::open(ProcessState& process, std::string* error) {
@@ -11,16 +13,20 @@ std::unique_ptr<DeviceAudioSink> DeviceAudioSink::open(ProcessState& process, st
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
-  want.channels = 1;
+  want.channels = 2;
   want.samples = 1024;
   want.callback = &DeviceAudioSink::callback;
   want.userdata = sink.get();
+  // SDL converts to what the device takes; the mix is always float stereo.
   sink->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (!sink->device_) {
     *error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
+  spdlog::info("sound device: {} Hz, {} channels, {}-bit {}, {}-frame buffers ({} driver)", have.freq,
+               static_cast<int>(have.channels), SDL_AUDIO_BITSIZE(have.format),
+               SDL_AUDIO_ISFLOAT(have.format) ? "float" : "integer", have.samples, SDL_GetCurrentAudioDriver());
   sink->sound_ = std::make_unique<sound::GameSound>(have.freq);
   sink->sound_->set_volumes(process);
   sink->sound_->prepare_clips();
@@ -37,20 +43,26 @@ DeviceAudioSink::~DeviceAudioSink() {
 
 void DeviceAudioSink::callback(void* self, Uint8* stream, int bytes) {
   auto* sink = static_cast<DeviceAudioSink*>(self);
-  sink->sound_->render(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+  sink->sound_->render(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / (2 * sizeof(float)));
 }
 
-void DeviceAudioSink::play(const std::string& clip, float volume, bool loop, uint64_t voice) {
-  // Rendering a clip the first time happens here, outside the lock.
-  sound::ClipRef c = sound_->clip(clip);
+void DeviceAudioSink::seed(uint64_t seed) {
   SDL_LockAudioDevice(device_);
-  sound_->mixer().play(std::move(c), clip, volume, loop, voice);
+  sound_->seed(seed);
   SDL_UnlockAudioDevice(device_);
 }
 
-void DeviceAudioSink::set_volume(uint64_t voice, float volume) {
+void DeviceAudioSink::play(const std::string& clip, Heard heard, bool loop, uint64_t voice) {
+  // Rendering a clip the first time happens here, outside the lock.
+  sound::ClipRef c = sound_->clip(clip);
   SDL_LockAudioDevice(device_);
-  sound_->set_volume(voice, volume);
+  sound_->mixer().play(std::move(c), clip, heard.volume, heard.pan, loop, voice);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void DeviceAudioSink::place(uint64_t voice, Heard heard) {
+  SDL_LockAudioDevice(device_);
+  sound_->place(voice, heard);
   SDL_UnlockAudioDevice(device_);
 }
 

@@ -21,8 +21,9 @@ class DeviceAudioSink final : public AudioSink {
   static std::unique_ptr<DeviceAudioSink> open(ProcessState& process, std::string* error);
   ~DeviceAudioSink() override;
 
-  void play(const std::string& clip, float volume, bool loop, uint64_t voice) override;
-  void set_volume(uint64_t voice, float volume) override;
+  void seed(uint64_t seed) override;
+  void play(const std::string& clip, Heard heard, bool loop, uint64_t voice) override;
+  void place(uint64_t voice, Heard heard) override;
   void stop(uint64_t voice) override;
   void scene_changed(const std::string& scene) override;
   // Follows the listener volume (the mute switch) and the player's volumes,
@@ -33,7 +34,7 @@ class DeviceAudioSink final : public AudioSink {
 
  private:
   struct Beds {
-    sound::ClipRef music, ambience;
+    sound::ScoreRef music, ambience;
   };
   DeviceAudioSink() = default;
   static void callback(void* self, Uint8* stream, int bytes);

@@ -155,6 +155,16 @@ void ship(const Frame& f) {
   f.poly({{0.4f, 0.72f}, {0.6f, 0.72f}, {0.5f, 0.96f}}, f.col(1, 0.6f, 0.15f));
 }
 
+// The edge pointer: a bold yellow arrowhead with a dark rim, readable on any ground.
+void pointer(const Frame& f, ImVec2 tip, ImVec2 a, ImVec2 b) {
+  f.poly({tip, a, b}, f.col(1, 0.86f, 0.2f));
+  f.outline({tip, a, b}, f.col(0.08f, 0.08f, 0.12f), 0.07f);
+}
+void pointer_up(const Frame& f) { pointer(f, {0.5f, 0.08f}, {0.9f, 0.86f}, {0.1f, 0.86f}); }
+void pointer_down(const Frame& f) { pointer(f, {0.5f, 0.92f}, {0.1f, 0.14f}, {0.9f, 0.14f}); }
+void pointer_left(const Frame& f) { pointer(f, {0.08f, 0.5f}, {0.86f, 0.1f}, {0.86f, 0.9f}); }
+void pointer_right(const Frame& f) { pointer(f, {0.92f, 0.5f}, {0.14f, 0.9f}, {0.14f, 0.1f}); }
+
 using Drawer = void (*)(const Frame&);
 struct Icon {
   std::string_view name;
@@ -164,7 +174,8 @@ constexpr Icon kIcons[] = {
     {"barrel_icon", barrel}, {"crystal_icon", crystal}, {"meteorite_icon", meteorite}, {"gold_icon", gold},
     {"energy_icon", energy}, {"money_icon", money},     {"ruby", ruby},               {"sound_on", sound_on},
     {"sound_off", sound_off}, {"gate_closed", gate_closed}, {"boost_icon", boost},   {"ad_icon", ad},
-    {"ship_icon", ship},
+    {"ship_icon", ship},     {"pointer_up", pointer_up}, {"pointer_down", pointer_down},
+    {"pointer_left", pointer_left}, {"pointer_right", pointer_right},
 };
 constexpr std::string_view kBar = "Energy_Bar";
 

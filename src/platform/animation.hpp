@@ -48,8 +48,7 @@ struct AnimState {
 template <>
 struct FieldCodec<AnimState> {
   static constexpr const char* kind = "state";
-  static FieldError read(AnimState& out, const Json& v, const RefResolver& r);
-  static Json write(const AnimState& s);
+  static const ValueCodec& ops();  // animation_state.cpp
 };
 
 class AnimationRig final : public Component {

@@ -3,6 +3,7 @@
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -35,11 +36,24 @@ void AudioSource::record(const std::string& c) {
   if (history.size() > 64) history.erase(history.begin());
 }
 
-float AudioSource::heard_volume() const {
-  if (!spatial) return volume;
+Heard AudioSource::heard() const {
+  if (!spatial) return {volume, 0};
   const Camera* cam = main_camera(world());
-  if (!cam) return volume;
-  return volume * distance_gain(glm::length(object().world_position() - cam->object().world_position()));
+  if (!cam) return {volume, 0};
+  const glm::vec3 p = object().world_position();
+  // The focus is where the middle of the view meets the source's height; a
+  // camera that looks at no ground (level or upwards) is its own focus.
+  const Ray centre = cam->screen_ray(cam->viewport() * 0.5f);
+  glm::vec3 focus = cam->object().world_position();
+  if (centre.direction.y < -0.05f) {
+    const float t = (p.y - centre.origin.y) / centre.direction.y;
+    if (t > 0 && t < 1000) focus = centre.origin + t * centre.direction;
+  }
+  Heard h{volume * distance_gain(glm::length(p - focus)), 0};
+  const glm::vec3 s = cam->world_to_screen(p);
+  const float width = cam->viewport().x;
+  if (s.z > 0 && width > 0) h.pan = std::clamp(s.x / width * 2 - 1, -1.f, 1.f) * kPanWidth;
+  return h;
 }
 
 void AudioSource::play() {
@@ -47,14 +61,14 @@ void AudioSource::play() {
   ++play_count;
   playing_ = true;
   record(clip);
-  sent_volume_ = heard_volume();
-  if (Engine* e = world().engine()) e->audio().play(clip, sent_volume_, loop, voice_);
+  sent_ = heard();
+  if (Engine* e = world().engine()) e->audio().play(clip, sent_, loop, voice_);
 }
 
 void AudioSource::play_one_shot(const std::string& c) {
   ++one_shot_count;
   record(c);
-  if (Engine* e = world().engine()) e->audio().play(c, heard_volume(), false, 0);
+  if (Engine* e = world().engine()) e->audio().play(c, heard(), false, 0);
 }
 
 void AudioSource::stop() {
@@ -75,10 +89,10 @@ void AudioSource::update() {
   }
   // A loop follows the camera and its own moves.
   if (playing_ && loop && spatial) {
-    const float v = heard_volume();
-    if (std::abs(v - sent_volume_) > 0.01f) {
-      sent_volume_ = v;
-      if (Engine* e = world().engine()) e->audio().set_volume(voice_, v);
+    const Heard h = heard();
+    if (std::abs(h.volume - sent_.volume) > 0.01f || std::abs(h.pan - sent_.pan) > 0.02f) {
+      sent_ = h;
+      if (Engine* e = world().engine()) e->audio().place(voice_, h);
     }
   }
 }

@@ -11,14 +11,25 @@
 
 namespace ob {
 
+// How a source is heard: its own level after distance, and where it sits
+// between the speakers (-1 left, 0 centre, 1 right).
+struct Heard {
+  float volume = 1;
+  float pan = 0;
+};
+
 // Where sources' sounds go. `voice` names the playing source (0: a one-shot
-// nobody stops); `volume` is the source's own level after distance. The sink
-// applies the listener volume and the player's music and effects volumes.
+// nobody stops). The sink applies the listener volume and the player's music
+// and effects volumes.
 class AudioSink {
  public:
   virtual ~AudioSink() = default;
-  virtual void play(const std::string& /*clip*/, float /*volume*/, bool /*loop*/, uint64_t /*voice*/) {}
-  virtual void set_volume(uint64_t /*voice*/, float /*volume*/) {}
+  // The game's seed, before the first scene: the sound's own variations are
+  // drawn from it, never from the game's random source.
+  virtual void seed(uint64_t /*seed*/) {}
+  virtual void play(const std::string& /*clip*/, Heard /*heard*/, bool /*loop*/, uint64_t /*voice*/) {}
+  // A playing source moved, or the camera did.
+  virtual void place(uint64_t /*voice*/, Heard /*heard*/) {}
   virtual void stop(uint64_t /*voice*/) {}
   // A new scene: the old scene's loops end, its music and ambience begin.
   virtual void scene_changed(const std::string& /*scene*/) {}
@@ -26,10 +37,12 @@ class AudioSink {
   virtual void end_frame(const ProcessState& /*process*/, float /*unscaled_dt*/) {}
 };
 
-// How loud a sound at `distance` from the listener is heard: full within
-// `kFullVolumeDistance`, then falling off with distance.
+// How loud a sound at `distance` from the camera's focus is heard: full
+// within `kFullVolumeDistance`, then falling off with distance.
 float distance_gain(float distance);
-constexpr float kFullVolumeDistance = 20;
+constexpr float kFullVolumeDistance = 10;
+// How far a sound at the edge of the screen sits towards its speaker.
+constexpr float kPanWidth = 0.8f;
 
 class AudioSource final : public Component {
   OB_COMPONENT(AudioSource)
@@ -38,7 +51,7 @@ class AudioSource final : public Component {
   float volume = 1;
   bool loop = false;
   bool play_on_awake = false;  // plays each time its object becomes active
-  bool spatial = false;        // quieter the farther it is from the main camera
+  bool spatial = false;        // placed on screen: panned, quieter the farther from the view's centre
   // Plays (looping) exactly while this rig runs: active, at a speed above 0.
   AnimationRig* run_with = nullptr;
 
@@ -46,8 +59,10 @@ class AudioSource final : public Component {
   void play_one_shot(const std::string& clip);
   void stop();
   bool is_playing() const { return playing_; }
-  // The level the listener hears now: `volume` after distance.
-  float heard_volume() const;
+  // How the listener hears it now: `volume` after distance, and its pan.
+  // Sources that are not spatial (the player's own, the UI) stay centred.
+  Heard heard() const;
+  float heard_volume() const { return heard().volume; }
 
   // What was played, for tests and the driver.
   int play_count = 0;
@@ -64,7 +79,7 @@ class AudioSource final : public Component {
   void record(const std::string& c);
   bool playing_ = false;
   uint64_t voice_ = 0;  // given at awake, so that a copy of a template is a voice of its own
-  float sent_volume_ = -1;
+  Heard sent_{-1, 0};
 };
 
 }  // namespace ob

@@ -124,6 +124,7 @@ Reachability& Engine::reachability() {
 
 void Engine::set_audio_sink(std::unique_ptr<AudioSink> sink) {
   audio_ = sink ? std::move(sink) : std::make_unique<AudioSink>();
+  audio_->seed(config_.seed);
   if (world_) audio_->scene_changed(world_->scene_name());
 }
 

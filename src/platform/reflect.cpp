@@ -2,6 +2,8 @@
 
 #include "platform/scene.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -73,7 +75,38 @@ FieldError read_float_number(const Json& v, float& out) {
   return std::nullopt;
 }
 
+const RefResolver& no_refs() {
+  struct NoRefs : RefResolver {
+    GameObject* object(std::string_view) const override { return nullptr; }
+  };
+  static const NoRefs none;
+  return none;
+}
+
+// ---- fields -----------------------------------------------------------------
+
+FieldError FieldInfo::read(Component& c, const Json& v, const RefResolver& r) const {
+  return modify(c, [&](void* value) { return codec->read(*codec, value, v, r); });
+}
+
+Json FieldInfo::write(const Component& c) const {
+  Json out;
+  view(c, [&](const void* value) { codec->write(*codec, value, out); });
+  return out;
+}
+
+void FieldInfo::remap(Component& c, const RefRemap& m) const {
+  if (!remaps()) return;
+  modify(c, [&](void* value) -> FieldError {
+    codec->remap(*codec, value, m);
+    return std::nullopt;
+  });
+}
+
+// ---- plain values -----------------------------------------------------------
+
 namespace {
+
 // "#id" or "#id/Type" -> (id, type).
 bool split_ref(const Json& v, std::string& id, std::string& type) {
   if (!v.is_string()) return false;
@@ -83,7 +116,54 @@ bool split_ref(const Json& v, std::string& id, std::string& type) {
   type = ref->type;
   return !id.empty();
 }
-}  // namespace
+
+std::string quoted_or_kind(const Json& v) {
+  return v.is_string() ? "\"" + v.get<std::string>() + "\"" : std::string(json_kind(v));
+}
+
+FieldError read_int(int& out, const Json& v) {
+  if (v.is_number_integer() || v.is_number_unsigned()) {
+    // An unsigned beyond int64's range is out of range too, not wrapped to a negative.
+    if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
+      return "integer out of 32-bit range";
+    const auto wide = v.get<int64_t>();
+    if (wide < INT32_MIN || wide > INT32_MAX) return "integer out of 32-bit range";
+    out = static_cast<int>(wide);
+    return std::nullopt;
+  }
+  return std::string("expected an integer, got ") + std::string(json_kind(v));
+}
+
+FieldError read_bool(bool& out, const Json& v) {
+  if (!v.is_boolean()) return std::string("expected true or false, got ") + std::string(json_kind(v));
+  out = v.get<bool>();
+  return std::nullopt;
+}
+
+FieldError read_text(std::string& out, const Json& v) {
+  if (!v.is_string()) return std::string("expected a text, got ") + std::string(json_kind(v));
+  out = v.get<std::string>();
+  return std::nullopt;
+}
+
+template <int N>
+FieldError read_vec(glm::vec<N, float, glm::defaultp>& out, const Json& v) {
+  if (!v.is_array() || v.size() != N) return "expected an array of " + std::to_string(N) + " numbers";
+  glm::vec<N, float, glm::defaultp> read{};
+  for (int i = 0; i < N; ++i) {
+    if (!v[i].is_number()) return "expected an array of " + std::to_string(N) + " numbers";
+    if (auto e = read_float_number(v[i], read[i])) return e;
+  }
+  out = read;
+  return std::nullopt;
+}
+
+template <int N>
+Json write_vec(const glm::vec<N, float, glm::defaultp>& v) {
+  Json a = Json::array();
+  for (int i = 0; i < N; ++i) a.push_back(v[i]);
+  return a;
+}
 
 FieldError read_object_ref(const Json& v, const RefResolver& r, GameObject*& out) {
   if (v.is_null()) {
@@ -92,35 +172,138 @@ FieldError read_object_ref(const Json& v, const RefResolver& r, GameObject*& out
   }
   std::string id, type;
   if (!split_ref(v, id, type) || !type.empty())
-    return std::string("expected an object reference \"#id\", got ") +
-           (v.is_string() ? "\"" + v.get<std::string>() + "\"" : std::string(json_kind(v)));
-  out = r.object(id);
-  if (!out) return "reference \"#" + id + "\" does not resolve";
+    return "expected an object reference \"#id\", got " + quoted_or_kind(v);
+  GameObject* o = r.object(id);
+  if (!o) return "reference \"#" + id + "\" does not resolve";
+  out = o;
   return std::nullopt;
 }
 
-FieldError read_component_ref(const Json& v, const RefResolver& r, const TypeInfo& want, Component*& out) {
+// A codec of a value type T from its read (no references) and write functions.
+template <class T, FieldError (*Read)(T&, const Json&), Json (*Write)(const T&)>
+ValueCodec simple_codec() {
+  ValueCodec c;
+  c.read = [](const ValueCodec&, void* value, const Json& v, const RefResolver&) {
+    return Read(*static_cast<T*>(value), v);
+  };
+  c.write = [](const ValueCodec&, const void* value, Json& out) { out = Write(*static_cast<const T*>(value)); };
+  return c;
+}
+
+template <class T>
+Json write_as_is(const T& v) {
+  return Json(v);
+}
+
+FieldError read_float(float& out, const Json& v) { return read_float_number(v, out); }
+
+}  // namespace
+
+const ValueCodec& FieldCodec<int>::ops() {
+  static const ValueCodec c = simple_codec<int, &read_int, &write_as_is<int>>();
+  return c;
+}
+const ValueCodec& FieldCodec<float>::ops() {
+  static const ValueCodec c = simple_codec<float, &read_float, &write_as_is<float>>();
+  return c;
+}
+const ValueCodec& FieldCodec<bool>::ops() {
+  static const ValueCodec c = simple_codec<bool, &read_bool, &write_as_is<bool>>();
+  return c;
+}
+const ValueCodec& FieldCodec<std::string>::ops() {
+  static const ValueCodec c = simple_codec<std::string, &read_text, &write_as_is<std::string>>();
+  return c;
+}
+const ValueCodec& FieldCodec<glm::vec2>::ops() {
+  static const ValueCodec c = simple_codec<glm::vec2, &read_vec<2>, &write_vec<2>>();
+  return c;
+}
+const ValueCodec& FieldCodec<glm::vec3>::ops() {
+  static const ValueCodec c = simple_codec<glm::vec3, &read_vec<3>, &write_vec<3>>();
+  return c;
+}
+const ValueCodec& FieldCodec<glm::vec4>::ops() {
+  static const ValueCodec c = simple_codec<glm::vec4, &read_vec<4>, &write_vec<4>>();
+  return c;
+}
+
+const ValueCodec& FieldCodec<GameObject*>::ops() {
+  static const ValueCodec c = [] {
+    ValueCodec o;
+    o.read = [](const ValueCodec&, void* value, const Json& v, const RefResolver& r) {
+      return read_object_ref(v, r, *static_cast<GameObject**>(value));
+    };
+    o.write = [](const ValueCodec&, const void* value, Json& out) {
+      const GameObject* g = *static_cast<GameObject* const*>(value);
+      out = g ? Json("#" + g->id) : Json();
+    };
+    o.remap = [](const ValueCodec&, void* value, const RefRemap& m) {
+      auto& g = *static_cast<GameObject**>(value);
+      g = m(g);
+    };
+    return o;
+  }();
+  return c;
+}
+
+// ---- component references and lists -----------------------------------------
+
+FieldError read_component_value(const ValueCodec& c, void* value, const Json& v, const RefResolver& r) {
+  const TypeInfo& want = c.target();
   if (v.is_null()) {
-    out = nullptr;
+    c.set(value, nullptr);
     return std::nullopt;
   }
   std::string id, type;
-  if (!split_ref(v, id, type))
-    return "expected a reference \"#id/" + want.name + "\", got " +
-           (v.is_string() ? "\"" + v.get<std::string>() + "\"" : std::string(json_kind(v)));
+  if (!split_ref(v, id, type)) return "expected a reference \"#id/" + want.name + "\", got " + quoted_or_kind(v);
   if (!type.empty() && type != want.name)
     return "reference \"#" + id + "/" + type + "\" names " + type + " where " + want.name + " is needed";
   GameObject* o = r.object(id);
   if (!o) return "reference \"#" + id + "\" does not resolve";
-  out = component_on(o, want);
-  if (!out) return "object \"" + id + "\" has no " + want.name;
+  Component* found = component_on(o, want);
+  if (!found) return "object \"" + id + "\" has no " + want.name;
+  c.set(value, found);
   return std::nullopt;
 }
 
-Json write_object_ref(const GameObject* o) { return o ? Json("#" + o->id) : Json(); }
+void write_component_value(const ValueCodec& c, const void* value, Json& out) {
+  const Component* to = c.get(value);
+  out = to ? Json("#" + to->object().id + "/" + to->type().name) : Json();
+}
 
-Json write_component_ref(const Component* c) {
-  return c ? Json("#" + c->object().id + "/" + c->type().name) : Json();
+void remap_component_value(const ValueCodec& c, void* value, const RefRemap& m) {
+  Component* to = c.get(value);
+  if (!to) return;
+  GameObject* o = owner_of(to);
+  GameObject* mapped = m(o);
+  if (mapped != o) c.set(value, component_on(mapped, c.target()));
+}
+
+FieldError read_list_value(const ValueCodec& c, void* scratch, const Json& v, const RefResolver& r) {
+  if (!v.is_array()) return std::string("expected an array, got ") + std::string(json_kind(v));
+  c.resize(scratch, v.size());
+  const ValueCodec& e = *c.element;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (auto err = e.read(e, c.at(scratch, i), v[i], r)) return "[" + std::to_string(i) + "]: " + *err;
+  return std::nullopt;
+}
+
+void write_list_value(const ValueCodec& c, const void* value, Json& out) {
+  out = Json::array();
+  const ValueCodec& e = *c.element;
+  // `at` gives a writable address; writing only reads through it.
+  void* list = const_cast<void*>(value);
+  for (size_t i = 0, n = c.size(value); i < n; ++i) {
+    Json item;
+    e.write(e, c.at(list, i), item);
+    out.push_back(std::move(item));
+  }
+}
+
+void remap_list_value(const ValueCodec& c, void* value, const RefRemap& m) {
+  const ValueCodec& e = *c.element;
+  for (size_t i = 0, n = c.size(value); i < n; ++i) e.remap(e, c.at(value, i), m);
 }
 
 GameObject* owner_of(const Component* c) { return c ? &c->object() : nullptr; }

@@ -2,9 +2,13 @@
 // Field and operation tables per component type. The scene loader fills fields
 // from scene files, named messages and button bindings call operations by
 // name, and the automation driver reads and writes fields through them.
-#include <nlohmann/json.hpp>
+// Only the JSON library's declarations: the codecs that read and write values are compiled once,
+// in reflect.cpp, so a component's file does not compile the whole library.
+#include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
@@ -32,13 +36,39 @@ using RefRemap = std::function<GameObject*(GameObject*)>;
 
 using FieldError = std::optional<std::string>;
 
+// How one kind of value is read from and written to JSON, as plain functions over the value's
+// address. Every field of one kind shares its codec; lists and component references carry the
+// few typed steps (resize, element address, the wanted type) that the shared code needs.
+struct ValueCodec {
+  FieldError (*read)(const ValueCodec&, void* value, const Json& v, const RefResolver& r) = nullptr;
+  void (*write)(const ValueCodec&, const void* value, Json& out) = nullptr;
+  // Only for values that hold references: redirect those that point into a copied subtree.
+  void (*remap)(const ValueCodec&, void* value, const RefRemap& m) = nullptr;
+  // Lists: the element's codec and the list's own steps.
+  const ValueCodec* element = nullptr;
+  std::size_t (*size)(const void* list) = nullptr;
+  void (*resize)(void* list, std::size_t n) = nullptr;
+  void* (*at)(void* list, std::size_t i) = nullptr;
+  // Component references: the wanted type and the typed pointer's get and set.
+  const TypeInfo& (*target)() = nullptr;
+  Component* (*get)(const void* value) = nullptr;
+  void (*set)(void* value, Component* c) = nullptr;
+};
+
 struct FieldInfo {
   std::string name;
   std::string kind;  // for messages: "int", "float", "object", "Label" ...
-  std::function<FieldError(Component&, const Json&, const RefResolver&)> read;
-  std::function<Json(const Component&)> write;
-  // Only for reference fields: redirect references that point into a copied subtree.
-  std::function<void(Component&, const RefRemap&)> remap;
+  const ValueCodec* codec = nullptr;
+  // The field's value by address: a member directly, a property through a copy.
+  std::function<FieldError(Component&, const std::function<FieldError(void*)>&)> modify;
+  std::function<void(const Component&, const std::function<void(const void*)>&)> view;
+  bool is_member = true;  // properties are process-wide values: never copied with a template
+
+  FieldError read(Component& c, const Json& v, const RefResolver& r) const;
+  Json write(const Component& c) const;
+  // Whether the field holds references that a copied template redirects.
+  bool remaps() const { return is_member && codec && codec->remap; }
+  void remap(Component& c, const RefRemap& m) const;
 };
 
 struct OpInfo {
@@ -68,7 +98,8 @@ struct TypeInfo {
   }
 };
 
-// Name -> type, filled at static initialisation by OB_REGISTER_COMPONENT.
+// Name -> type, filled at static initialisation by OB_REGISTER_COMPONENT (the game's libraries
+// are linked whole, so every component's file is in the program).
 class TypeRegistry {
  public:
   static TypeRegistry& instance();
@@ -83,8 +114,11 @@ class TypeRegistry {
   std::unordered_map<std::string, const TypeInfo*> types_;
 };
 
+// The tables of a component type; defined in the component's file by OB_REGISTER_COMPONENT.
 template <class T>
-const TypeInfo& type_of();
+const TypeInfo& type_of() {
+  return T::static_type();
+}
 
 // ---- references as scene files write them -----------------------------------
 
@@ -103,157 +137,100 @@ std::optional<RefText> parse_call(std::string_view text, std::string* why = null
 
 // ---- value codecs -----------------------------------------------------------
 
-FieldError read_object_ref(const Json& v, const RefResolver& r, GameObject*& out);
-FieldError read_component_ref(const Json& v, const RefResolver& r, const TypeInfo& want,
-                              Component*& out);
-Json write_object_ref(const GameObject* o);
-Json write_component_ref(const Component* c);
 GameObject* owner_of(const Component* c);
 Component* component_on(GameObject* o, const TypeInfo& want);
+// "a text", "an array" ... for messages.
 std::string_view json_kind(const Json& v);
 
 // A number that a float holds: a value beyond its range (1e300) is refused, not made infinite.
 FieldError read_float_number(const Json& v, float& out);
 
+// Each specialisation gives `kind` and `ops()`, the value's codec (compiled where JSON is).
 template <class T, class = void>
 struct FieldCodec;
 
-template <>
-struct FieldCodec<int> {
-  static constexpr const char* kind = "int";
-  static FieldError read(int& out, const Json& v, const RefResolver&) {
-    if (v.is_number_integer() || v.is_number_unsigned()) {
-      const auto wide = v.get<int64_t>();
-      if (wide < INT32_MIN || wide > INT32_MAX) return "integer out of 32-bit range";
-      out = static_cast<int>(wide);
-      return std::nullopt;
-    }
-    return std::string("expected an integer, got ") + std::string(json_kind(v));
-  }
-  static Json write(const int& v) { return v; }
-};
+#define OB_PLAIN_CODEC(Type, Kind)              \
+  template <>                                   \
+  struct FieldCodec<Type> {                     \
+    static constexpr const char* kind = Kind;   \
+    static const ValueCodec& ops();             \
+  };
+OB_PLAIN_CODEC(int, "int")
+OB_PLAIN_CODEC(float, "float")
+OB_PLAIN_CODEC(bool, "bool")
+OB_PLAIN_CODEC(std::string, "text")
+OB_PLAIN_CODEC(glm::vec2, "vec2")
+OB_PLAIN_CODEC(glm::vec3, "vec3")
+OB_PLAIN_CODEC(glm::vec4, "vec4")
+OB_PLAIN_CODEC(GameObject*, "object")
+#undef OB_PLAIN_CODEC
 
-template <>
-struct FieldCodec<float> {
-  static constexpr const char* kind = "float";
-  static FieldError read(float& out, const Json& v, const RefResolver&) {
-    return read_float_number(v, out);
-  }
-  static Json write(const float& v) { return v; }
-};
-
-template <>
-struct FieldCodec<bool> {
-  static constexpr const char* kind = "bool";
-  static FieldError read(bool& out, const Json& v, const RefResolver&) {
-    if (!v.is_boolean()) return std::string("expected true or false, got ") + std::string(json_kind(v));
-    out = v.get<bool>();
-    return std::nullopt;
-  }
-  static Json write(const bool& v) { return v; }
-};
-
-template <>
-struct FieldCodec<std::string> {
-  static constexpr const char* kind = "text";
-  static FieldError read(std::string& out, const Json& v, const RefResolver&) {
-    if (!v.is_string()) return std::string("expected a text, got ") + std::string(json_kind(v));
-    out = v.get<std::string>();
-    return std::nullopt;
-  }
-  static Json write(const std::string& v) { return v; }
-};
-
-template <int N>
-struct VecCodec {
-  using V = glm::vec<N, float, glm::defaultp>;
-  static FieldError read(V& out, const Json& v, const RefResolver&) {
-    if (!v.is_array() || v.size() != N)
-      return "expected an array of " + std::to_string(N) + " numbers";
-    for (int i = 0; i < N; ++i) {
-      if (!v[i].is_number()) return "expected an array of " + std::to_string(N) + " numbers";
-      float value = 0;
-      if (auto e = read_float_number(v[i], value)) return e;
-      out[i] = value;
-    }
-    return std::nullopt;
-  }
-  static Json write(const V& v) {
-    Json a = Json::array();
-    for (int i = 0; i < N; ++i) a.push_back(v[i]);
-    return a;
-  }
-};
-template <>
-struct FieldCodec<glm::vec2> : VecCodec<2> {
-  static constexpr const char* kind = "vec2";
-};
-template <>
-struct FieldCodec<glm::vec3> : VecCodec<3> {
-  static constexpr const char* kind = "vec3";
-};
-template <>
-struct FieldCodec<glm::vec4> : VecCodec<4> {
-  static constexpr const char* kind = "vec4";
-};
-
-template <>
-struct FieldCodec<GameObject*> {
-  static constexpr const char* kind = "object";
-  static FieldError read(GameObject*& out, const Json& v, const RefResolver& r) {
-    return read_object_ref(v, r, out);
-  }
-  static Json write(GameObject* const& v) { return write_object_ref(v); }
-  static void remap(GameObject*& v, const RefRemap& m) { v = m(v); }
-};
+// The shared steps of component references and lists.
+FieldError read_component_value(const ValueCodec& c, void* value, const Json& v, const RefResolver& r);
+void write_component_value(const ValueCodec& c, const void* value, Json& out);
+void remap_component_value(const ValueCodec& c, void* value, const RefRemap& m);
+FieldError read_list_value(const ValueCodec& c, void* scratch, const Json& v, const RefResolver& r);
+void write_list_value(const ValueCodec& c, const void* value, Json& out);
+void remap_list_value(const ValueCodec& c, void* value, const RefRemap& m);
 
 template <class T>
 struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static constexpr const char* kind = "component";
-  static FieldError read(T*& out, const Json& v, const RefResolver& r) {
-    Component* c = nullptr;
-    if (auto e = read_component_ref(v, r, type_of<T>(), c)) return e;
-    out = static_cast<T*>(c);
-    return std::nullopt;
-  }
-  static Json write(T* const& v) { return write_component_ref(v); }
-  static void remap(T*& v, const RefRemap& m) {
-    if (!v) return;
-    GameObject* o = owner_of(v);
-    GameObject* mapped = m(o);
-    if (mapped != o) v = static_cast<T*>(component_on(mapped, type_of<T>()));
+  static const ValueCodec& ops() {
+    static const ValueCodec codec = [] {
+      ValueCodec c;
+      c.read = &read_component_value;
+      c.write = &write_component_value;
+      c.remap = &remap_component_value;
+      c.target = &type_of<T>;
+      c.get = [](const void* v) -> Component* { return *static_cast<T* const*>(v); };
+      c.set = [](void* v, Component* to) { *static_cast<T**>(v) = static_cast<T*>(to); };
+      return c;
+    }();
+    return codec;
   }
 };
-
-template <class T, class = void>
-struct has_remap : std::false_type {};
-template <class T>
-struct has_remap<T, std::void_t<decltype(FieldCodec<T>::remap(std::declval<T&>(),
-                                                                std::declval<const RefRemap&>()))>>
-    : std::true_type {};
 
 template <class E>
 struct FieldCodec<std::vector<E>> {
   static constexpr const char* kind = "list";
-  static FieldError read(std::vector<E>& out, const Json& v, const RefResolver& r) {
-    if (!v.is_array()) return std::string("expected an array, got ") + std::string(json_kind(v));
-    std::vector<E> items(v.size());
-    for (size_t i = 0; i < v.size(); ++i)
-      if (auto e = FieldCodec<E>::read(items[i], v[i], r)) return "[" + std::to_string(i) + "]: " + *e;
-    out = std::move(items);
-    return std::nullopt;
-  }
-  static Json write(const std::vector<E>& v) {
-    Json a = Json::array();
-    for (const auto& e : v) a.push_back(FieldCodec<E>::write(e));
-    return a;
-  }
-  static void remap(std::vector<E>& v, const RefRemap& m)
-    requires has_remap<E>::value
-  {
-    for (auto& e : v) FieldCodec<E>::remap(e, m);
+  static const ValueCodec& ops() {
+    static const ValueCodec codec = [] {
+      ValueCodec c;
+      // All or nothing: the items are read into a scratch list that replaces the field's only
+      // when every item reads.
+      c.read = [](const ValueCodec& self, void* value, const Json& v, const RefResolver& r) -> FieldError {
+        std::vector<E> items;
+        if (auto e = read_list_value(self, &items, v, r)) return e;
+        *static_cast<std::vector<E>*>(value) = std::move(items);
+        return std::nullopt;
+      };
+      c.write = &write_list_value;
+      c.element = &FieldCodec<E>::ops();
+      if (c.element->remap) c.remap = &remap_list_value;
+      c.size = [](const void* l) { return static_cast<const std::vector<E>*>(l)->size(); };
+      c.resize = [](void* l, std::size_t n) { static_cast<std::vector<E>*>(l)->resize(n); };
+      c.at = [](void* l, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(l))[i]; };
+      return c;
+    }();
+    return codec;
   }
 };
+
+// Arguments of operations name no objects.
+const RefResolver& no_refs();
+
+// One value read or written outside a field (scene files' own entries, operation arguments).
+template <class F>
+FieldError read_value(F& out, const Json& v, const RefResolver& r) {
+  const ValueCodec& c = FieldCodec<F>::ops();
+  return c.read(c, &out, v, r);
+}
+template <class F>
+void write_value(const F& value, Json& out) {
+  const ValueCodec& c = FieldCodec<F>::ops();
+  c.write(c, &value, out);
+}
 
 // A readable kind for messages and tools: "int", "Label", "list of object" ...
 template <class F>
@@ -278,16 +255,13 @@ class Reflector {
     FieldInfo f;
     f.name = name;
     f.kind = kind_of<F>();
-    f.read = [member](Component& c, const Json& v, const RefResolver& r) {
-      return FieldCodec<F>::read(static_cast<T&>(c).*member, v, r);
+    f.codec = &FieldCodec<F>::ops();
+    f.modify = [member](Component& c, const std::function<FieldError(void*)>& fn) {
+      return fn(&(static_cast<T&>(c).*member));
     };
-    f.write = [member](const Component& c) {
-      return FieldCodec<F>::write(static_cast<const T&>(c).*member);
+    f.view = [member](const Component& c, const std::function<void(const void*)>& fn) {
+      fn(&(static_cast<const T&>(c).*member));
     };
-    if constexpr (has_remap<F>::value)
-      f.remap = [member](Component& c, const RefRemap& m) {
-        FieldCodec<F>::remap(static_cast<T&>(c).*member, m);
-      };
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -299,13 +273,18 @@ class Reflector {
     FieldInfo f;
     f.name = name;
     f.kind = kind_of<F>();
-    f.read = [set](Component& c, const Json& v, const RefResolver& r) -> FieldError {
+    f.codec = &FieldCodec<F>::ops();
+    f.is_member = false;
+    f.modify = [set](Component& c, const std::function<FieldError(void*)>& fn) -> FieldError {
       F value{};
-      if (auto e = FieldCodec<F>::read(value, v, r)) return e;
+      if (auto e = fn(&value)) return e;
       set(static_cast<T&>(c), value);
       return std::nullopt;
     };
-    f.write = [get](const Component& c) { return FieldCodec<F>::write(get(static_cast<const T&>(c))); };
+    f.view = [get](const Component& c, const std::function<void(const void*)>& fn) {
+      const F value = get(static_cast<const T&>(c));
+      fn(&value);
+    };
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -324,10 +303,7 @@ class Reflector {
     info_.ops[name] = OpInfo{name, 1, [fn](Component& c, const Json* arg) -> FieldError {
                                if (!arg) return std::string("needs an argument");
                                Arg value{};
-                               struct NoRefs : RefResolver {
-                                 GameObject* object(std::string_view) const override { return nullptr; }
-                               } none;
-                               if (auto e = FieldCodec<Arg>::read(value, *arg, none)) return e;
+                               if (auto e = read_value(value, *arg, no_refs())) return e;
                                (static_cast<T&>(c).*fn)(value);
                                return std::nullopt;
                              }};
@@ -339,20 +315,17 @@ class Reflector {
 };
 
 template <class T>
-const TypeInfo& type_of() {
-  static const TypeInfo info = [] {
-    TypeInfo t;
-    t.name = std::string(T::type_name);
-    t.create = [] { return std::unique_ptr<Component>(new T()); };
-    t.clone = [](const Component& c) { return std::unique_ptr<Component>(new T(static_cast<const T&>(c))); };
-    // An inherited hook names Component as its class; an override names T (or a base between).
-    t.updates = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
-    t.late_updates = !std::is_same_v<decltype(&T::late_update), void (Component::*)()>;
-    Reflector<T> r(t);
-    T::reflect(r);
-    return t;
-  }();
-  return info;
+TypeInfo build_type_info() {
+  TypeInfo t;
+  t.name = std::string(T::type_name);
+  t.create = [] { return std::unique_ptr<Component>(new T()); };
+  t.clone = [](const Component& c) { return std::unique_ptr<Component>(new T(static_cast<const T&>(c))); };
+  // An inherited hook names Component as its class; an override names T (or a base between).
+  t.updates = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+  t.late_updates = !std::is_same_v<decltype(&T::late_update), void (Component::*)()>;
+  Reflector<T> r(t);
+  T::reflect(r);
+  return t;
 }
 
 }  // namespace ob
@@ -361,10 +334,19 @@ const TypeInfo& type_of() {
 #define OB_COMPONENT(Type)                                          \
  public:                                                            \
   static constexpr std::string_view type_name = #Type;              \
-  const ::ob::TypeInfo& type() const override { return ::ob::type_of<Type>(); }
+  static const ::ob::TypeInfo& static_type();                       \
+  const ::ob::TypeInfo& type() const override { return static_type(); }
 
-// In the component's .cpp: makes the type known to scene files by its name.
+// In the component's .cpp: builds the type's tables, once, on first use.
+#define OB_DEFINE_COMPONENT(Type)                                                \
+  const ::ob::TypeInfo& Type::static_type() {                                    \
+    static const ::ob::TypeInfo info = ::ob::build_type_info<Type>();            \
+    return info;                                                                 \
+  }
+
+// In the component's .cpp: its tables, and the type known to scene files by its name.
 #define OB_REGISTER_COMPONENT(Type)                                              \
+  OB_DEFINE_COMPONENT(Type)                                                      \
   namespace {                                                                    \
   const bool ob_registered_##Type = [] {                                         \
     ::ob::TypeRegistry::instance().add(::ob::type_of<Type>());                   \

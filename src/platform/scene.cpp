@@ -406,7 +406,7 @@ GameObject* World::instantiate(const GameObject& original, glm::vec3 position, g
   for (auto& [src, dst] : copies)
     for (auto& c : dst->components_)
       for (const auto& f : c->type().fields)
-        if (f.remap) f.remap(*c, remap);
+        if (f.remaps()) f.remap(*c, remap);
   if (parent) {
     root->parent_ = parent;
     parent->children_.push_back(root);

@@ -2,6 +2,8 @@
 
 #include "platform/model.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -31,7 +33,7 @@ FieldError read_vec3(const Json& v, glm::vec3& out) {
   static const struct : RefResolver {
     GameObject* object(std::string_view) const override { return nullptr; }
   } none;
-  return FieldCodec<glm::vec3>::read(out, v, none);
+  return read_value(out, v, none);
 }
 
 FieldError read_color(const Json& v, glm::vec4& out) {
@@ -44,7 +46,7 @@ FieldError read_color(const Json& v, glm::vec4& out) {
   static const struct : RefResolver {
     GameObject* object(std::string_view) const override { return nullptr; }
   } none;
-  return FieldCodec<glm::vec4>::read(out, v, none);
+  return read_value(out, v, none);
 }
 
 FieldError read_collider(const Json& v, ColliderDesc& c) {

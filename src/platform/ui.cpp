@@ -9,59 +9,6 @@
 
 namespace ob {
 
-FieldError Binding::run() const {
-  if (!target || target->destroyed()) return "target of \"" + text + "\" is gone";
-  if (component.empty()) {
-    if (operation == "SetActive") {
-      target->set_active(argument.is_boolean() && argument.get<bool>());
-      return std::nullopt;
-    }
-    if (operation == "SendMessage" && argument.is_string()) {
-      target->send_message(argument.get<std::string>());
-      return std::nullopt;
-    }
-    return "unknown object action \"" + operation + "\"";
-  }
-  Component* c = target->get(component);
-  if (!c) return "\"" + target->id + "\" has no " + component;
-  const OpInfo* op = c->type().op(operation);
-  if (!op) return component + " has no operation \"" + operation + "\"";
-  return op->call(*c, argument.is_null() ? nullptr : &argument);
-}
-
-FieldError FieldCodec<Binding>::read(Binding& out, const Json& v, const RefResolver& r) {
-  if (!v.is_string()) return std::string("expected a binding \"#id/Type.Operation\", got ") + std::string(json_kind(v));
-  const std::string s = v.get<std::string>();
-  Binding b;
-  b.text = s;
-  std::string why;
-  const auto call = parse_call(s, &why);
-  if (!call) return "binding \"" + s + "\" " + why;
-  const std::string& id = call->id;
-  b.component = call->type;
-  if (call->argument) {
-    b.argument = Json::parse(*call->argument, nullptr, false);
-    if (b.argument.is_discarded()) b.argument = *call->argument;  // a bare word is a text
-  }
-  b.operation = call->operation;
-  b.target = r.object(id);
-  if (!b.target) return "binding \"" + s + "\": reference \"#" + id + "\" does not resolve";
-  if (b.component.empty()) {
-    if (b.operation != "SetActive" && b.operation != "SendMessage")
-      return "binding \"" + s + "\": objects only offer SetActive and SendMessage";
-  } else {
-    const TypeInfo* t = TypeRegistry::instance().find(b.component);
-    if (!t) return "binding \"" + s + "\": unknown component type " + b.component;
-    if (!b.target->get(*t)) return "binding \"" + s + "\": \"" + id + "\" has no " + b.component;
-    const OpInfo* op = t->op(b.operation);
-    if (!op) return "binding \"" + s + "\": " + b.component + " has no operation " + b.operation;
-    if ((op->arity == 1) != !b.argument.is_null())
-      return "binding \"" + s + "\": " + b.operation + (op->arity ? " needs an argument" : " takes no argument");
-  }
-  out = std::move(b);
-  return std::nullopt;
-}
-
 void Label::reflect(Reflector<Label>& r) {
   r.field("text", &Label::text).field("color", &Label::color).field("rect", &Label::rect)
       .field("font_size", &Label::font_size).field("world_space", &Label::world_space)
@@ -72,7 +19,7 @@ bool Button::press() {
   if (!interactable || !is_active_and_enabled()) return false;
   // Every press clicks; a button whose binding plays its own click as well
   // still sounds once (the mixer merges the two).
-  if (Engine* e = world().engine()) e->audio().play(kButtonClip, 1, false, 0);
+  if (Engine* e = world().engine()) e->audio().play(kButtonClip, Heard{}, false, 0);
   // Bindings may deactivate this button or reload the scene; run a copy.
   const auto bindings = on_click;
   for (const auto& b : bindings) (void)b.run();
@@ -158,7 +105,8 @@ void Joystick::reflect(Reflector<Joystick>& r) {
 namespace {
 constexpr std::string_view kSprites[] = {"barrel_icon", "crystal_icon", "meteorite_icon", "gold_icon", "energy_icon",
                                          "money_icon",  "ruby",         "sound_on",       "sound_off", "gate_closed",
-                                         "boost_icon",  "ad_icon",      "ship_icon",      "Energy_Bar"};
+                                         "boost_icon",  "ad_icon",      "ship_icon",      "Energy_Bar",
+                                         "pointer_up",  "pointer_down", "pointer_left",   "pointer_right"};
 constexpr std::string_view kCursors[] = {"cursor_null", "cursor_hand", "cursor_pickaxe"};
 }  // namespace
 

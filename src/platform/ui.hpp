@@ -3,6 +3,7 @@
 // a 1280 x 720 canvas, from the top left) so that the front end can draw it.
 #include "platform/scene.hpp"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ struct Binding {
   GameObject* target = nullptr;
   std::string component;  // type name; empty for object actions
   std::string operation;
-  Json argument;          // null when the operation takes none
+  std::shared_ptr<const Json> argument;  // none when the operation takes none
   std::string text;       // as written, for messages and the driver
 
   // Runs the binding; an error text when it cannot (target gone, unknown op).
@@ -27,9 +28,7 @@ struct Binding {
 template <>
 struct FieldCodec<Binding> {
   static constexpr const char* kind = "binding";
-  static FieldError read(Binding& out, const Json& v, const RefResolver& r);
-  static Json write(const Binding& b) { return b.text; }
-  static void remap(Binding& b, const RefRemap& m) { b.target = m(b.target); }
+  static const ValueCodec& ops();  // ui_binding.cpp
 };
 
 class Label final : public Component {

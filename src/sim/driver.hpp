@@ -3,6 +3,8 @@
 // Tests, the autopilot and outside tools drive the game through it.
 #include "platform/engine.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <iosfwd>
 #include <map>

@@ -7,6 +7,8 @@
 #include "platform/ui.hpp"
 #include "sound/designs.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <algorithm>
 #include <cctype>
@@ -801,7 +803,7 @@ class Checker {
     int frame = 0;
     for (float t = 0; t < limit && agent.has_path; t += kDt, ++frame) {
       nav_advance(mesh, agent, kDt);
-      if (frame % 15 == 0) w.trail.push_back(agent.position);
+      if (frame % 2 == 0) w.trail.push_back(agent.position);
     }
     w.trail.push_back(agent.position);
     w.stop = agent.position;
@@ -841,6 +843,7 @@ class Checker {
     const std::vector<Route> all_routes = routes();
     std::vector<bool> reported(all_routes.size(), false);
     std::vector<std::vector<glm::vec3>> raider_trails;
+    std::vector<std::vector<glm::vec3>> trails(all_routes.size());
     for (size_t c = 0; c < configs.size(); ++c) {
       const bool every_gate_open = c + 1 == configs.size();
       std::string state = "gates closed";
@@ -865,6 +868,7 @@ class Checker {
           continue;
         }
         if (every_gate_open && r.raider) raider_trails.push_back(w.trail);
+        if (every_gate_open) trails[i] = w.trail;
         if (w.short_by > 0) {
           problem(*r.walker, route + " cannot be walked: the walk stops at " + where(w.stop) + ", " +
                                  length(w.short_by) + " short (" + state + ")");
@@ -877,6 +881,7 @@ class Checker {
       for (size_t g : configs[c]) ids[gates[g].obstacle] = mesh->add_obstacle(in.obstacles[gates[g].obstacle]);
       mesh->update();
     }
+    routes_clear_of_footprints(all_routes, trails);
     // The paid turret is the one defence against the raider: its volume must
     // meet the raider's way.
     if (raider_trails.empty()) return;
@@ -885,6 +890,130 @@ class Checker {
       for (const auto& trail : raider_trails)
         for (const glm::vec3& p : trail) meets = meets || in_trigger(t->object(), p);
       if (!meets) problem(t->object(), "its trigger volume meets no raider's way: it can never shoot a raider");
+    }
+  }
+
+  // What a walker would bump into: the box a visual fills on the ground
+  // (centre, the object's own x and z directions there and its half sizes),
+  // with the height it spans.
+  struct Footprint {
+    const GameObject* object = nullptr;
+    glm::vec2 center{0}, axis_x{1, 0}, axis_z{0, 1}, half{0};
+    float bottom = 0, top = 0;
+  };
+
+  // Walkers and flyers move out of the way, the ground and pickups are walked
+  // onto, and a shop marker is a pad with a hologram over it.
+  static bool passable(const GameObject& o) {
+    static const char* const kMovers[] = {"NavAgent",         "Crystal_Drone",   "GoldDrone", "Asteroid_Drone_2",
+                                          "Crystal_Drone_2", "Gold_Drone_2",    "SpaceShip", "BuyedCheck"};
+    for (const GameObject* p = &o; p; p = p->parent()) {
+      if (p->tag == "Clickable" || p->nav.walkable) return true;
+      for (const char* type : kMovers)
+        if (p->get(type)) return true;
+    }
+    return false;
+  }
+
+  // Things that stand where a walker walks: every visual of the scene that
+  // nobody passes through by design (above), is no obstacle the mesh already
+  // walks around, and reaches between a walker's ankles and its head. Machines count before they are bought: they stand
+  // there once they are.
+  std::vector<Footprint> footprints() const {
+    std::vector<Footprint> out;
+    for (auto& obj : w_.objects()) {
+      const GameObject& o = *obj;
+      if (o.destroyed() || o.is_template() || !o.visual || o.visual->shape == "plane" || o.nav.obstacle) continue;
+      bool templated = false;
+      for (const GameObject* p = o.parent(); p; p = p->parent()) templated = templated || p->is_template();
+      if (templated || passable(o)) continue;
+      const VisualDesc& v = *o.visual;
+      glm::vec3 lo, hi;
+      if (v.model_data) {
+        const Model& m = *v.model_data;
+        glm::vec3 fit(1.f);
+        if (v.sized) {
+          const glm::vec3 extent = glm::max(m.hi - m.lo, glm::vec3(1e-4f));
+          fit = glm::abs(v.size) / extent;
+          for (int a = 0; a < 3; ++a)
+            if (v.size[a] == 0) fit[a] = 1.f;
+        }
+        lo = m.lo * fit;
+        hi = m.hi * fit;
+      } else {
+        const bool stands = v.shape == "cylinder" || v.shape == "capsule";
+        lo = glm::vec3(-v.size.x / 2, stands ? 0.f : -v.size.y / 2, -v.size.z / 2);
+        hi = glm::vec3(v.size.x / 2, stands ? v.size.y : v.size.y / 2, v.size.z / 2);
+      }
+      const glm::vec3 scale = o.world_scale();
+      lo *= scale;
+      hi *= scale;
+      const glm::quat turn = o.world_rotation();
+      const glm::vec3 at = o.world_position();
+      Footprint f;
+      f.object = &o;
+      const glm::vec3 ax = turn * glm::vec3(1, 0, 0), az = turn * glm::vec3(0, 0, 1);
+      if (glm::length(glm::vec2(ax.x, ax.z)) > 1e-3f) f.axis_x = glm::normalize(glm::vec2(ax.x, ax.z));
+      f.axis_z = glm::vec2(-f.axis_x.y, f.axis_x.x);
+      if (glm::dot(f.axis_z, glm::vec2(az.x, az.z)) < 0) f.axis_z = -f.axis_z;
+      f.bottom = 1e9f;
+      f.top = -1e9f;
+      glm::vec2 plo(1e9f), phi(-1e9f);
+      for (int c = 0; c < 8; ++c) {
+        const glm::vec3 corner(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
+        const glm::vec3 p = at + turn * corner;
+        f.bottom = std::min(f.bottom, p.y);
+        f.top = std::max(f.top, p.y);
+        const glm::vec2 d = glm::vec2(p.x - at.x, p.z - at.z);
+        const glm::vec2 along(glm::dot(d, f.axis_x), glm::dot(d, f.axis_z));
+        plo = glm::min(plo, along);
+        phi = glm::max(phi, along);
+      }
+      const glm::vec2 mid = (plo + phi) * 0.5f;
+      f.center = glm::vec2(at.x, at.z) + f.axis_x * mid.x + f.axis_z * mid.y;
+      f.half = (phi - plo) * 0.5f;
+      if (f.half.x < 0.05f || f.half.y < 0.05f) continue;
+      out.push_back(f);
+    }
+    return out;
+  }
+
+  // A walker's body: from its ankles to its head above the ground it walks on.
+  static constexpr float kAnkle = 0.3f, kHead = 1.7f;
+  // Grazing an edge is no crossing.
+  static constexpr float kGraze = 0.1f;
+
+  static bool inside(const Footprint& f, glm::vec3 p) {
+    if (f.top < p.y + kAnkle || f.bottom > p.y + kHead) return false;
+    const glm::vec2 d = glm::vec2(p.x, p.z) - f.center;
+    return std::abs(glm::dot(d, f.axis_x)) < f.half.x - kGraze && std::abs(glm::dot(d, f.axis_z)) < f.half.y - kGraze;
+  }
+
+  // A route walked straight through a machine, a turret or a rock looks
+  // broken on screen (the thief walks through a turret's barrel) even though
+  // the mesh allows it: the walker is named with the route and the object.
+  void routes_clear_of_footprints(const std::vector<Route>& routes, const std::vector<std::vector<glm::vec3>>& trails) {
+    const std::vector<Footprint> things = footprints();
+    std::set<std::pair<const GameObject*, const GameObject*>> named;
+    for (size_t i = 0; i < routes.size(); ++i) {
+      const Route& r = routes[i];
+      const auto& trail = trails[i];
+      for (size_t k = 0; k < trail.size(); ++k) {
+        // Between recorded steps too: a thin thing is not stepped over.
+        const glm::vec3 a = k ? trail[k - 1] : trail[k], b = trail[k];
+        const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(a, b) / 0.1f)));
+        for (const Footprint& f : things) {
+          if (f.object == r.walker || named.count({r.walker, f.object})) continue;
+          for (int s = 1; s <= steps; ++s) {
+            const glm::vec3 p = glm::mix(a, b, static_cast<float>(s) / static_cast<float>(steps));
+            if (!inside(f, p)) continue;
+            named.insert({r.walker, f.object});
+            problem(*r.walker, "the route from " + r.from_name + " " + where(r.from) + " to " + r.to_name + " " +
+                                   where(r.to) + " crosses the footprint of \"" + f.object->id + "\" at " + where(p));
+            break;
+          }
+        }
+      }
     }
   }
 

@@ -19,6 +19,9 @@ struct Design {
   float echo_feedback = 0;
   float echo_wet = 0;
   bool rises = false;        // repeats close together climb a scale (banking)
+  int takes = 1;             // variants rendered; each play picks one
+  float spread_cents = 150;  // each play's pitch within this of the design
+  float spread_db = 2;       // and its gain
 };
 
 // The design of a clip name, or null.
@@ -26,9 +29,11 @@ const Design* find_design(std::string_view clip);
 // Every designed clip name, sorted.
 std::vector<std::string> design_names();
 
-// Mono samples of a design at `rate`: edges faded, loops seamless.
-Buffer render_design(const Design& d, int rate);
+// Mono samples of a design at `rate`: edges faded, loops seamless. Take 0 is
+// the design itself; later takes are its variants (another grain of noise,
+// a slightly different ring and balance), as a second recording would be.
+Buffer render_design(const Design& d, int rate, int take = 0);
 // Empty when the name has no design.
-Buffer render_clip(std::string_view clip, int rate);
+Buffer render_clip(std::string_view clip, int rate, int take = 0);
 
 }  // namespace ob::sound

@@ -17,6 +17,19 @@ float Noise::white() {
   return static_cast<float>(state_) / 2147483648.f - 1.f;
 }
 
+uint64_t Stream::next() {
+  uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+double Stream::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+
+float Stream::between(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(uniform()); }
+
+int Stream::below(int n) { return n <= 0 ? 0 : static_cast<int>(uniform() * n); }
+
 float Sweep::at(float t) const {
   if (time <= 0 || t >= time || from == to) return t >= time ? to : from;
   const float u = std::max(0.f, t) / time;

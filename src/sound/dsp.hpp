@@ -19,6 +19,20 @@ class Noise {
   uint32_t state_;
 };
 
+// A seeded stream of draws (splitmix64): the sound's own randomness, apart
+// from the game's, so that what is heard never moves what happens.
+class Stream {
+ public:
+  explicit Stream(uint64_t seed = 1) : state_(seed) {}
+  uint64_t next();
+  double uniform();                        // [0, 1)
+  float between(float lo, float hi);       // [lo, hi)
+  int below(int n);                        // 0 .. n-1 (0 when n <= 0)
+  bool chance(float p) { return uniform() < p; }
+ private:
+  uint64_t state_;
+};
+
 enum class Wave { Sine, Triangle, Saw, Square, Noise };
 
 // A glide from one value to another over `time` seconds, exponential (as the

@@ -10,11 +10,16 @@
 
 namespace ob::sound {
 
+namespace {
+constexpr float kLevelMusic = 0.63f;  // -4 dB
+}  // namespace
+
 GameSound::GameSound(int rate) : mixer_(rate) {}
 
-int GameSound::bed_rate() const {
-  // The beds are soft and dark: half the rate is plenty, and half the work.
-  return std::min(rate(), 24000);
+void GameSound::seed(uint64_t game_seed) {
+  // Its own stream: a function of the seed, drawn by nothing else.
+  Stream s(game_seed ^ 0x50554e44534f4eull);
+  mixer_.seed(s.next());
 }
 
 ClipRef GameSound::clip(const std::string& name) {
@@ -23,9 +28,11 @@ ClipRef GameSound::clip(const std::string& name) {
   ClipRef c;
   if (const Design* d = find_design(name)) {
     auto made = std::make_shared<Clip>();
-    made->samples = render_design(*d, rate());
+    for (int take = 0; take < std::max(1, d->takes); ++take) made->takes.push_back(render_design(*d, rate(), take));
     made->rate = rate();
     made->rises = d->rises;
+    made->spread_cents = d->spread_cents;
+    made->spread_db = d->spread_db;
     c = std::move(made);
   }
   clips_.emplace(name, c);
@@ -36,22 +43,23 @@ void GameSound::prepare_clips() {
   for (const auto& name : design_names()) clip(name);
 }
 
-ClipRef GameSound::music(const std::string& scene) {
+ScoreRef GameSound::music(const std::string& scene) {
   auto it = music_.find(scene);
   if (it != music_.end()) return it->second;
-  auto c = std::make_shared<Clip>();
-  c->rate = bed_rate();
-  c->samples = render_music(plan_music(scene_seed(scene)), c->rate);
-  return music_.emplace(scene, std::move(c)).first->second;
+  const uint32_t seed = scene_seed(scene);
+  Score score = compose_music(plan_music(seed), seed, rate());
+  // In a level the music sits under the base's own sounds; in the menus it
+  // is what there is to hear.
+  if (is_level(scene)) score.level = kLevelMusic;
+  auto s = std::make_shared<const Score>(std::move(score));
+  return music_.emplace(scene, std::move(s)).first->second;
 }
 
-ClipRef GameSound::ambience(const std::string& scene) {
+ScoreRef GameSound::ambience(const std::string& scene) {
   auto it = ambience_.find(scene);
   if (it != ambience_.end()) return it->second;
-  auto c = std::make_shared<Clip>();
-  c->rate = bed_rate();
-  c->samples = render_ambience(scene_seed(scene), c->rate);
-  return ambience_.emplace(scene, std::move(c)).first->second;
+  auto s = std::make_shared<const Score>(compose_ambience(scene_seed(scene), rate()));
+  return ambience_.emplace(scene, std::move(s)).first->second;
 }
 
 bool GameSound::is_level(const std::string& scene) {
@@ -60,8 +68,8 @@ bool GameSound::is_level(const std::string& scene) {
   return std::all_of(scene.begin() + kPrefix.size(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void GameSound::play(const std::string& name, float volume, bool loop, uint64_t voice) {
-  mixer_.play(clip(name), name, volume, loop, voice);
+void GameSound::play(const std::string& name, Heard heard, bool loop, uint64_t voice) {
+  mixer_.play(clip(name), name, heard.volume, heard.pan, loop, voice);
 }
 
 void GameSound::scene_changed(const std::string& scene) {
@@ -76,11 +84,11 @@ void OfflineSink::end_frame(const ProcessState& process, float unscaled_dt) {
   const auto n = static_cast<size_t>(owed_);
   owed_ -= static_cast<double>(n);
   const size_t at = recording_.size();
-  recording_.resize(at + n);
+  recording_.resize(at + 2 * n);
   sound_.render(recording_.data() + at, n);
 }
 
-bool write_wav(const std::string& path, const Buffer& samples, int rate) {
+bool write_wav(const std::string& path, const Buffer& samples, int rate, int channels) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
   auto u32 = [&](uint32_t v) {
@@ -96,10 +104,10 @@ bool write_wav(const std::string& path, const Buffer& samples, int rate) {
   out.write("WAVEfmt ", 8);
   u32(16);
   u16(1);  // PCM
-  u16(1);  // mono
+  u16(static_cast<uint16_t>(channels));
   u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate) * 2);
-  u16(2);
+  u32(static_cast<uint32_t>(rate * channels * 2));
+  u16(static_cast<uint16_t>(channels * 2));
   u16(16);
   out.write("data", 4);
   u32(bytes);

@@ -14,14 +14,17 @@ class GameSound {
  public:
   explicit GameSound(int rate);
   int rate() const { return mixer_.rate(); }
+  // The sound's own random stream, from the game's seed.
+  void seed(uint64_t game_seed);
 
-  void play(const std::string& clip, float volume, bool loop, uint64_t voice);
-  void set_volume(uint64_t voice, float volume) { mixer_.set_volume(voice, volume); }
+  void play(const std::string& clip, Heard heard, bool loop, uint64_t voice);
+  void place(uint64_t voice, Heard heard) { mixer_.place(voice, heard.volume, heard.pan); }
   void stop(uint64_t voice) { mixer_.stop(voice); }
   // Loops of the old scene end; the new scene's music (every scene has its
   // own piece) and, in a level, its ambience fade in.
   void scene_changed(const std::string& scene);
   void set_volumes(const ProcessState& p) { mixer_.set_volumes(p.listener_volume, p.music_volume, p.effects_volume); }
+  // Interleaved stereo, 2 * `frames` floats.
   void render(float* out, size_t frames) { mixer_.mix(out, frames); }
   Mixer& mixer() { return mixer_; }
 
@@ -29,38 +32,41 @@ class GameSound {
   ClipRef clip(const std::string& name);
   // Renders every designed clip now, so that no first play waits for one.
   void prepare_clips();
-  ClipRef music(const std::string& scene);
-  ClipRef ambience(const std::string& scene);
+  ScoreRef music(const std::string& scene);
+  ScoreRef ambience(const std::string& scene);
   // Levels are the scenes named "Level_" and a number.
   static bool is_level(const std::string& scene);
 
  private:
-  int bed_rate() const;
   Mixer mixer_;
-  std::unordered_map<std::string, ClipRef> clips_, music_, ambience_;
+  std::unordered_map<std::string, ClipRef> clips_;
+  std::unordered_map<std::string, ScoreRef> music_, ambience_;
 };
 
 // Renders the game's sound as the engine steps, with no device: each frame's
-// real time in samples, appended to a recording (tests, recordings).
+// real time in frames, appended to a stereo recording (tests, recordings).
 class OfflineSink final : public AudioSink {
  public:
   explicit OfflineSink(int rate) : sound_(rate) {}
-  void play(const std::string& clip, float volume, bool loop, uint64_t voice) override {
-    started_.push_back({recording_.size(), clip, volume, loop});
-    sound_.play(clip, volume, loop, voice);
+  void seed(uint64_t seed) override { sound_.seed(seed); }
+  void play(const std::string& clip, Heard heard, bool loop, uint64_t voice) override {
+    started_.push_back({recording_.size() / 2, clip, heard.volume, heard.pan, loop});
+    sound_.play(clip, heard, loop, voice);
   }
-  void set_volume(uint64_t voice, float volume) override { sound_.set_volume(voice, volume); }
+  void place(uint64_t voice, Heard heard) override { sound_.place(voice, heard); }
   void stop(uint64_t voice) override { sound_.stop(voice); }
   void scene_changed(const std::string& scene) override { sound_.scene_changed(scene); }
   void end_frame(const ProcessState& process, float unscaled_dt) override;
 
   GameSound& sound() { return sound_; }
+  // Interleaved stereo.
   const Buffer& recording() const { return recording_; }
-  // Every sound asked for, with where in the recording it began.
+  size_t frames() const { return recording_.size() / 2; }
+  // Every sound asked for, with the frame of the recording where it began.
   struct Started {
     size_t at = 0;
     std::string clip;
-    float volume = 1;
+    float volume = 1, pan = 0;
     bool loop = false;
   };
   const std::vector<Started>& started() const { return started_; }
@@ -72,7 +78,7 @@ class OfflineSink final : public AudioSink {
   double owed_ = 0;  // fractions of a sample carried between frames
 };
 
-// Writes 16-bit mono PCM WAV. False on failure.
-bool write_wav(const std::string& path, const Buffer& samples, int rate);
+// Writes 16-bit PCM WAV of interleaved `channels`. False on failure.
+bool write_wav(const std::string& path, const Buffer& samples, int rate, int channels = 2);
 
 }  // namespace ob::sound

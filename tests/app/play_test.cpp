@@ -7,6 +7,7 @@
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -405,6 +406,140 @@ TEST_F(PlayTest, FullScreenFillsTheDisplayWithTheScaledGameAndPressesHitTheScale
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a.back()["value"]["active"].get<bool>(), p.opens) << a.back();
   }
+}
+
+
+namespace guidance {
+
+std::string text_of(const std::string& id) {
+  return R"({"op":"get","object":")" + id + R"(","component":"Label","field":"text"})";
+}
+std::string set_ledger(const char* field, int value) {
+  return std::string(R"({"op":"set","object":"GameController","component":"GameController","field":")") + field +
+         R"(","value":)" + std::to_string(value) + "}";
+}
+std::string view(const std::string& id) { return R"({"op":"view","object":")" + id + R"("})"; }
+
+}  // namespace guidance
+
+// Each quest of the tutorial, opened by real clicks on its pages: its arrows
+// are on screen the moment it asks for them, or the pointer at the screen's
+// edge shows the way to the one that is not; the next-goal card says the quest.
+TEST_F(PlayTest, EveryTutorialQuestsTargetIsInViewWhenItShows) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  for (const std::string scene : {"Level_1", "Level_2"}) {
+    SCOPED_TRACE(scene);
+    Layout level(scene);
+    std::vector<std::string> script;
+    int frame = 10;
+    for (int page = 0; page < 4; ++page, frame += 5)
+      script.push_back(click(level.centre("tutorial_page_" + std::to_string(page) + "_next"), frame));
+    // Quest 1 open: what is seen. Then its goal met, the next page, quest 2; and so on.
+    const int quest_frames[] = {frame + 2, frame + 22, frame + 42};
+    std::vector<std::vector<std::string>> arrows(3);
+    for (int q = 0; q < 3; ++q)
+      for (const auto& o : level.world().objects())
+        if (o->parent() && o->parent()->id == "tutorial_arrow_" + std::to_string(q + 1)) arrows[q].push_back(o->id);
+    for (int q = 0; q < 3; ++q) {
+      const int f = quest_frames[q];
+      for (const auto& a : arrows[q]) script.push_back(at(f, view(a)));
+      script.push_back(at(f, active("goal_pointer")));
+      script.push_back(at(f, text_of("goal_text")));
+      if (q == 0)
+        for (const char* k : {"Crystal_S", "Meteorite_S", "Gold_S"}) script.push_back(at(f + 2, set_ledger(k, 3)));
+      if (q == 1)
+        for (const char* k : {"D_Crystal_S", "D_Meteorite_S", "D_Gold_S"}) script.push_back(at(f + 2, set_ledger(k, 3)));
+      if (q < 2) script.push_back(click(level.centre("tutorial_page_" + std::to_string(4 + q) + "_next"), f + 10));
+    }
+    const auto a = play(scene, quest_frames[2] + 4, script);
+    // The scheduled answers, in frame order, come after the immediate ones.
+    size_t n = 0;
+    for (const auto& q : arrows) n += q.size() + 2;
+    n += 6;  // the ledger sets
+    ASSERT_GE(a.size(), n);
+    size_t i = a.size() - n;
+    const char* quest_words[] = {"Dig 3", "Bank", "Buy the Crystal drill"};
+    for (int q = 0; q < 3; ++q) {
+      SCOPED_TRACE("quest " + std::to_string(q + 1));
+      std::vector<Json> seen;
+      for (size_t k = 0; k < arrows[q].size(); ++k) seen.push_back(a[i++]);
+      const bool pointer_shown = a[i++]["value"]["active"].get<bool>();
+      const Json goal = a[i++];
+      EXPECT_NE(goal["value"].get<std::string>().find(quest_words[q]), std::string::npos) << goal;
+      int on_screen = 0;
+      for (const Json& v : seen) {
+        const bool in = v["on_screen"].get<bool>() && v["screen"][1].get<double>() > 20 &&
+                        v["screen"][1].get<double>() < 660 && v["screen"][0].get<double>() > 20 &&
+                        v["screen"][0].get<double>() < 1260;
+        on_screen += in;
+        if (!in) {
+          EXPECT_TRUE(pointer_shown) << "an arrow out of view and no pointer: " << v;
+        }
+      }
+      EXPECT_GE(on_screen, 1) << "the quest's view shows none of its arrows";
+      if (q < 2) i += 3;  // the sets
+    }
+  }
+}
+
+
+// The next-goal card from a fresh save, with real clicks: it says the open
+// quest; its bars follow the deposits as they are banked; a tap on it brings
+// the camera over the goal, where a tap on the marker opens the panel and Buy
+// makes the first purchase; with the tutorial done it names the cheapest
+// element that can be bought now.
+TEST_F(PlayTest, TheNextGoalCardLeadsToTheFirstPurchase) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  std::vector<std::string> script;
+  int f = 10;
+  for (int page = 0; page < 4; ++page, f += 5)
+    script.push_back(click(level.centre("tutorial_page_" + std::to_string(page) + "_next"), f));
+  script.push_back(at(f + 2, text_of("goal_text")));  // quest 1
+  // Quests 1 and 2 met: three of each banked.
+  for (const char* k : {"D_Crystal_S", "D_Meteorite_S", "D_Gold_S"}) script.push_back(at(f + 4, set_ledger(k, 3)));
+  script.push_back(click(level.centre("tutorial_page_4_next"), f + 10));
+  script.push_back(click(level.centre("tutorial_page_5_next"), f + 16));
+  const int quest3 = f + 22;
+  script.push_back(at(quest3, text_of("goal_text")));
+  script.push_back(at(quest3, text_of("goal_bar_0_text")));
+  // More is banked: the bars follow.
+  for (const auto& [k, v] : std::vector<std::pair<const char*, int>>{{"D_Crystal_S", 15}, {"D_Meteorite_S", 9}})
+    script.push_back(at(quest3 + 2, set_ledger(k, v)));
+  script.push_back(at(quest3 + 4, text_of("goal_bar_0_text")));
+  script.push_back(at(quest3 + 4, text_of("goal_bar_1_text")));
+  for (const auto& [k, v] : std::vector<std::pair<const char*, int>>{{"D_Meteorite_S", 15}, {"D_Gold_S", 5}})
+    script.push_back(at(quest3 + 6, set_ledger(k, v)));
+  // The camera is panned away; a tap on the card brings it back over the drill.
+  script.push_back(at(quest3 + 8, R"({"op":"joystick","horizontal":1,"vertical":0})"));
+  script.push_back(at(quest3 + 80, R"({"op":"joystick_release"})"));
+  script.push_back(at(quest3 + 82, view("shop_40")));
+  script.push_back(click(level.centre("goal_card_button"), quest3 + 84));
+  script.push_back(at(quest3 + 90, view("shop_40")));
+  // Where the camera stands now, the drill's marker is tapped and bought.
+  const glm::vec3 drill = level.world().find_id("shop_40")->world_position();
+  GameObject* rig = level.world().find_id("camera_rig");
+  rig->set_world_position({drill.x, rig->world_position().y, drill.z - 11});
+  script.push_back(click(level.screen(drill + glm::vec3(0, 0.3f, 0)), quest3 + 94));
+  script.push_back(click(level.centre("panel_40_buy"), quest3 + 102));
+  script.push_back(at(quest3 + 110, R"({"op":"store_get","key":"40"})"));
+  script.push_back(click(level.centre("tutorial_page_6_next"), quest3 + 112));
+  script.push_back(at(quest3 + 120, text_of("goal_text")));
+  const auto a = play("Level_1", quest3 + 122, script);
+  ASSERT_GE(a.size(), 14u);
+  const size_t n = a.size() - 18;  // the scheduled answers, in frame order
+  auto value = [&](size_t k) { return a[n + k]["value"]; };
+  EXPECT_NE(value(0).get<std::string>().find("Dig 3"), std::string::npos) << a[n];
+  EXPECT_EQ(value(4), "Buy the Crystal drill at the yellow arrow") << a[n + 4];
+  EXPECT_EQ(value(5), "crystal 3/15") << a[n + 5];
+  EXPECT_EQ(value(8), "crystal 15/15") << a[n + 8];
+  EXPECT_EQ(value(9), "meteorite 9/15") << a[n + 9];
+  EXPECT_FALSE(a[n + 14]["on_screen"].get<bool>()) << "panned away: " << a[n + 14];
+  EXPECT_TRUE(a[n + 15]["on_screen"].get<bool>()) << "the card's tap shows the drill: " << a[n + 15];
+  EXPECT_EQ(value(16), 777) << "the first purchase: " << a[n + 16];
+  EXPECT_EQ(value(17), "Next: Solar battery") << a[n + 17];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -383,7 +384,7 @@ TEST_F(ScreenshotTest, SoundsReachTheAudioDevice) {
   const std::vector<Case> cases = {
       {"played", {R"({"op":"call","object":"audio_transfer","component":"AudioSource","operation":"Play"})"}, 0, 0.1f, 1},
       {"silent", {}, 0, 0, 0},
-      {"music only", {}, -1, 1e-4f, 0.4f},
+      {"music only", {}, -1, 1e-4f, 0.9f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,7 +394,7 @@ TEST_F(ScreenshotTest, SoundsReachTheAudioDevice) {
       dir_.write("data/settings.json", "{\"music_volume\": " + std::to_string(c.music_volume) + "}");
     else
       std::filesystem::remove(dir_ / "data/settings.json");
-    // SDL's disk driver writes what the device plays: 32-bit float mono.
+    // SDL's disk driver writes what the device plays: 32-bit float stereo.
     const GameRun r = test::run_game(dir_, {"play", "--scene", "demo", "--frames", "40", "--drive", script.string()},
                                      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -3,6 +3,7 @@
 
 #include "decor/rotate.hpp"
 
+#include <nlohmann/json.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 namespace ob {

@@ -22,15 +22,16 @@ struct Ear final : AudioSink {
     float volume = 0;
     bool loop = false;
     uint64_t voice = 0;
+    float pan = 0;
   };
   std::vector<Call> calls;
   std::map<uint64_t, std::string> playing;
   std::vector<std::string> scenes;
-  void play(const std::string& clip, float volume, bool loop, uint64_t voice) override {
-    calls.push_back({"play", clip, volume, loop, voice});
+  void play(const std::string& clip, Heard heard, bool loop, uint64_t voice) override {
+    calls.push_back({"play", clip, heard.volume, loop, voice, heard.pan});
     if (loop) playing[voice] = clip;
   }
-  void set_volume(uint64_t voice, float volume) override { calls.push_back({"volume", "", volume, false, voice}); }
+  void place(uint64_t voice, Heard heard) override { calls.push_back({"volume", "", heard.volume, false, voice, heard.pan}); }
   void stop(uint64_t voice) override {
     calls.push_back({"stop", "", 0, false, voice});
     playing.erase(voice);
@@ -43,7 +44,7 @@ struct Ear final : AudioSink {
 
 constexpr const char* kScene = R"({"objects": [
   {"id": "cam", "position": [0, 10, 0], "components": [{"type": "Camera"}]},
-  {"id": "near", "position": [0, 0, 5], "components": [{"type": "AudioSource", "fields": {"clip": "dig", "spatial": true}}]},
+  {"id": "near", "position": [0, 10, 5], "components": [{"type": "AudioSource", "fields": {"clip": "dig", "spatial": true}}]},
   {"id": "far", "position": [0, 10, 80], "components": [{"type": "AudioSource", "fields": {"clip": "dig", "spatial": true}}]},
   {"id": "flat", "position": [0, 10, 80], "components": [{"type": "AudioSource", "fields": {"clip": "dig"}}]},
   {"id": "machine", "active": false, "components": [{"type": "AnimationRig", "fields": {"default_state": "Work",
@@ -85,6 +86,29 @@ TEST_F(AudioSourceTest, FarSourcesAreQuieterAndFlatOnesAreNot) {
   };
   for (const Case& c : {Case{0, 1}, Case{kFullVolumeDistance, 1}, Case{2 * kFullVolumeDistance, 0.5f}, Case{1e6f, 2e-5f}})
     EXPECT_NEAR(distance_gain(c.d), c.gain, 1e-5) << c.d;
+}
+
+TEST_F(AudioSourceTest, SpatialSourcesArePannedByTheirPlaceOnScreenAndAttenuatedFromTheFocus) {
+  // The camera looks straight down from 10 up: its focus is the ground below
+  // it, the view's left is -x.
+  obj("cam").set_world_rotation(glm::quat(glm::radians(glm::vec3(90, 0, 0))));
+  struct Case {
+    glm::vec3 at;
+    float pan_min, pan_max, volume;
+  };
+  const Case cases[] = {{{0, 0, 0}, -0.01f, 0.01f, 1},
+                        {{-4, 0, 0}, -kPanWidth, -0.2f, 1},
+                        {{4, 0, 0}, 0.2f, kPanWidth, 1},
+                        {{-400, 0, 0}, -kPanWidth, -kPanWidth + 1e-4f, kFullVolumeDistance / 400}};
+  for (const Case& c : cases) {
+    obj("near").set_world_position(c.at);
+    const Heard h = source("near").heard();
+    EXPECT_GE(h.pan, c.pan_min) << c.at.x;
+    EXPECT_LE(h.pan, c.pan_max) << c.at.x;
+    EXPECT_NEAR(h.volume, c.volume, 1e-3) << c.at.x;
+    const Heard flat = source("flat").heard();
+    EXPECT_EQ(flat.pan, 0.f) << "not spatial: centred";
+  }
 }
 
 TEST_F(AudioSourceTest, AMachineLoopRunsExactlyWhileItsRigRunsAndFollowsTheCamera) {

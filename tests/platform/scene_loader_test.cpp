@@ -2,6 +2,8 @@
 
 #include "core/game_controller.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace ob {
 namespace {
 

@@ -402,6 +402,69 @@ TEST_F(SceneCheckTest, GatedRoutesPassAndATurretOffTheRaidersWayIsNamed) {
   EXPECT_TRUE(check(scene).empty()) << listing(check(scene));
 }
 
+// A thing standing across the ways (not carved from the mesh, so walkers
+// would pass through it) is named on each walker that crosses it; what is
+// above the heads, flat on the ground or walked onto by design is not.
+TEST_F(SceneCheckTest, AWalkerWhoseRouteCrossesAThingOnTheGroundIsNamed) {
+  const json fence = {{"id", "fence"},
+                      {"position", {0, 0.8, 8}},
+                      {"visual", {{"shape", "box"}, {"size", {40, 1, 0.3}}}}};
+  struct Case {
+    const char* layout;
+    const char* thing;  // what the thief is named for crossing; empty: nothing
+    std::function<void(json&)> apply;
+  };
+  const std::vector<Case> cases = {
+      {"a fence across the way", "fence", [&](json& s) { s["objects"].push_back(fence); }},
+      {"the barrel of a turret not bought yet", "turret_barrel",
+       [](json& s) {
+         s["objects"].push_back({{"id", "turret"}, {"active", false}, {"position", {0, 0, 8}},
+                                 {"visual", {{"shape", "cylinder"}, {"size", {0.2, 1.8, 0.2}}}}});
+         s["objects"].push_back({{"id", "turret_barrel"}, {"parent", "turret"}, {"position", {0, 1.5, 0}},
+                                 {"visual", {{"shape", "box"}, {"size", {40, 0.25, 0.25}}}}});
+       }},
+      {"a sign above the heads", "",
+       [&](json& s) {
+         s["objects"].push_back(fence);
+         object(s, "fence")["position"] = {0, 3, 8};
+       }},
+      {"a seam flat on the ground", "",
+       [&](json& s) {
+         s["objects"].push_back(fence);
+         object(s, "fence")["position"] = {0, 0.1, 8};
+         object(s, "fence")["visual"]["size"] = {40, 0.1, 0.3};
+       }},
+      {"a marking drawn as a plane", "",
+       [&](json& s) {
+         s["objects"].push_back(fence);
+         object(s, "fence")["visual"]["shape"] = "plane";
+       }},
+      {"a step of walkable ground", "",
+       [&](json& s) {
+         s["objects"].push_back(fence);
+         object(s, "fence")["tag"] = "Clickable";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    json scene = good_base();
+    c.apply(scene);
+    const auto problems = check(scene);
+    if (!*c.thing) {
+      EXPECT_TRUE(problems.empty()) << listing(problems);
+      continue;
+    }
+    for (const char* walker : {"thief", "raider", "Spaceman"}) {
+      const bool named = std::any_of(problems.begin(), problems.end(), [&](const SceneProblem& p) {
+        return p.object == walker && p.message.find("the route from ") != std::string::npos &&
+               p.message.find(std::string("crosses the footprint of \"") + c.thing + "\"") != std::string::npos;
+      });
+      EXPECT_TRUE(named) << "expected \"" << walker << "\" named for crossing \"" << c.thing << "\"; got:"
+                         << listing(problems);
+    }
+  }
+}
+
 TEST_F(SceneCheckTest, LabelsClearOfEachOtherOrUnderAnOpenPanelPassTheStartView) {
   struct Case {
     const char* name;

@@ -105,11 +105,18 @@ inline double spectral_distance(const std::vector<double>& a, const std::vector<
   return s / static_cast<double>(a.size());
 }
 
-// The strongest frequency (Hz) of a stretch of sound.
+// The strongest frequency (Hz) of a stretch of sound, between bins by a
+// parabola through the log powers around the peak.
 inline double dominant_hz(const Buffer& b, int rate, size_t from = 0, size_t to = SIZE_MAX) {
   const auto ps = power_spectrum(b, from, to);
   const size_t k = static_cast<size_t>(std::max_element(ps.begin() + 1, ps.end()) - ps.begin());
-  return static_cast<double>(k) * rate / 2048.0;
+  double offset = 0;
+  if (k + 1 < ps.size() && ps[k - 1] > 0 && ps[k + 1] > 0) {
+    const double a = std::log(ps[k - 1]), c = std::log(ps[k]), e = std::log(ps[k + 1]);
+    const double den = a - 2 * c + e;
+    if (den < 0) offset = 0.5 * (a - e) / den;
+  }
+  return (static_cast<double>(k) + offset) * rate / 2048.0;
 }
 
 }  // namespace ob::test

@@ -130,8 +130,9 @@ def ball(name, radius, at=(0, 0, 0), material=None, subdiv=1, parent=None, scale
     return _finish(_from_bmesh(name, bm), material, parent, at, rot)
 
 
-def lathe(name, profile, at=(0, 0, 0), material=None, verts=12, parent=None, rot=None):
-    """A shape turned about z from a profile of (radius, height) points, bottom to top."""
+def lathe(name, profile, at=(0, 0, 0), material=None, verts=12, parent=None, rot=None, caps=True):
+    """A shape turned about z from a profile of (radius, height) points, bottom to top;
+    without `caps` its ends stay open (a profile that ends where it began makes a ring)."""
     bm = bmesh.new()
     rings = []
     for r, z in profile:
@@ -144,9 +145,9 @@ def lathe(name, profile, at=(0, 0, 0), material=None, verts=12, parent=None, rot
         for i in range(verts):
             j = (i + 1) % verts
             bm.faces.new((a[i], a[j], b[j], b[i]))
-    if profile[0][0] > 0:
+    if caps and profile[0][0] > 0:
         bm.faces.new(list(reversed(rings[0])))
-    if profile[-1][0] > 0:
+    if caps and profile[-1][0] > 0:
         bm.faces.new(rings[-1])
     bmesh.ops.remove_doubles(bm, verts=bm.verts, dist=1e-5)
     bmesh.ops.recalc_face_normals(bm, faces=bm.faces)

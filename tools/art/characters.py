@@ -36,13 +36,61 @@ def astronaut():
 
 
 def thief():
-    humanoid(mat("thief"), mat("dark"), mat("red_glow", glow=1.0), mat("thief_trim"), width=0.9, height=0.9,
-             hood=True)
+    """The pickup thief: a hunched little alien, 1.35 m, a big head with two
+    feelers and a gas-mask snout, long arms that reach for what lies about
+    and a loot sack on its back. Nothing of the astronaut's upright build."""
+    skin, dark, trim, eye = mat("thief"), mat("dark"), mat("thief_trim"), mat("red_glow", glow=1.0)
+    # Leaning forward, as if sneaking.
+    torso = ball("body", 0.26, (0, -0.02, 0.78), skin, subdiv=1, scale=(1.0, 0.85, 1.15), rot=(18, 0, 0))
+    box("belt", (0.42, 0.36, 0.07), (0, 0, -0.18), trim, parent=torso)
+    head = ball("head", 0.3, (0, -0.12, 0.4), skin, subdiv=2, parent=torso, scale=(1.2, 1.0, 0.9))
+    # The mask: a snout with a filter can, and two glowing eyes above it.
+    cyl("snout", 0.1, 0.18, (0, -0.22, -0.08), dark, verts=8, parent=head, rot=(90, 0, 0))
+    cyl("filter", 0.075, 0.06, (0, -0.4, -0.08), mat("steel"), verts=8, parent=head, rot=(90, 0, 0))
+    for sx in (-1, 1):
+        side = "l" if sx < 0 else "r"
+        box(f"eye_{side}", (0.1, 0.06, 0.06), (sx * 0.11, -0.24, 0.06), eye, parent=head, rot=(0, 0, sx * -15))
+        feeler = pivot(f"feeler_{side}", (sx * 0.12, 0, 0.18), parent=head, rot=(-10, sx * 32, 0))
+        cyl(f"feeler_{side}_stalk", 0.035, 0.55, (0, 0, 0), dark, verts=5, parent=feeler)
+        ball(f"feeler_{side}_tip", 0.08, (0, 0, 0.58), eye, subdiv=1, parent=feeler)
+    ball("sack", 0.24, (0, 0.26, 0.05), trim, subdiv=1, parent=torso, scale=(1.0, 0.8, 1.1), jitter=0.1, seed=4)
+    box("sack_knot", (0.08, 0.08, 0.1), (0, 0.22, 0.3), dark, parent=torso)
+    for side, sx in (("l", -1), ("r", 1)):
+        arm = pivot(f"arm_{side}", (sx * 0.26, -0.08, 0.98))
+        box(f"arm_{side}_mesh", (0.08, 0.09, 0.6), (0, 0, -0.3), skin, bevel=0.02, parent=arm)
+        box(f"claw_{side}", (0.13, 0.14, 0.12), (0, -0.03, -0.63), dark, parent=arm, taper=0.6)
+        leg = pivot(f"leg_{side}", (sx * 0.12, 0, 0.56))
+        box(f"leg_{side}_mesh", (0.1, 0.12, 0.5), (0, 0, -0.26), skin, bevel=0.02, parent=leg)
+        box(f"foot_{side}", (0.17, 0.28, 0.07), (0, -0.06, -0.52), dark, parent=leg, taper=0.7)
 
 
 def raider():
-    humanoid(mat("raider"), mat("raider_trim"), mat("red_glow", glow=1.0), mat("dark"), helmet_r=0.25, width=1.2,
-             height=1.05, spikes=True)
+    """The deposit raider: a brute 2.1 m tall, twice the astronaut's breadth
+    at the shoulders, spiked pads, a small horned helmet sunk between them
+    and heavy fists. Its back is bare: it carries off what it takes."""
+    armour, trim, dark, eye = mat("raider"), mat("raider_trim"), mat("dark"), mat("red_glow", glow=1.0)
+    torso = box("body", (0.8, 0.5, 0.75), (0, 0, 1.3), armour, bevel=0.06, taper=1.45)
+    box("belly", (0.62, 0.46, 0.3), (0, 0.01, -0.45), trim, bevel=0.04, parent=torso)
+    box("chest_plate", (0.7, 0.06, 0.35), (0, -0.28, 0.12), trim, parent=torso, taper=0.8)
+    box("chest_light", (0.26, 0.04, 0.06), (0, -0.32, 0.16), eye, parent=torso)
+    head = box("head", (0.3, 0.34, 0.3), (0, -0.04, 0.5), dark, bevel=0.05, parent=torso)
+    box("visor", (0.24, 0.06, 0.06), (0, -0.18, 0.02), eye, parent=head)
+    for sx in (-1, 1):
+        side = "l" if sx < 0 else "r"
+        cyl(f"horn_{side}", 0.07, 0.42, (sx * 0.14, 0, 0.1), mat("steel"), verts=5, parent=head, radius_top=0.0,
+            rot=(0, sx * 40, 0))
+        pad = box(f"shoulder_{side}", (0.42, 0.5, 0.22), (sx * 0.62, 0, 0.36), armour, bevel=0.05, parent=torso,
+                  taper=0.75)
+        for k, dy in enumerate((-0.13, 0.13)):
+            cyl(f"spike_{side}_{k}", 0.06, 0.26, (sx * 0.06, dy, 0.1), mat("steel"), verts=5, parent=pad,
+                radius_top=0.0, rot=(0, sx * 20, 0))
+    for side, sx in (("l", -1), ("r", 1)):
+        arm = pivot(f"arm_{side}", (sx * 0.62, 0, 1.55))
+        box(f"arm_{side}_mesh", (0.22, 0.24, 0.7), (0, 0, -0.38), armour, bevel=0.04, parent=arm)
+        box(f"fist_{side}", (0.28, 0.3, 0.26), (0, -0.02, -0.82), dark, bevel=0.05, parent=arm)
+        leg = pivot(f"leg_{side}", (sx * 0.24, 0, 0.8))
+        box(f"leg_{side}_mesh", (0.26, 0.3, 0.66), (0, 0, -0.36), trim, bevel=0.04, parent=leg)
+        box(f"boot_{side}", (0.32, 0.42, 0.18), (0, -0.05, -0.71), dark, bevel=0.03, parent=leg)
 
 
 def miner_robot():

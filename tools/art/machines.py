@@ -1,8 +1,10 @@
 """Buildings and machines: the station, the ship, drills, the pump, power,
 solar, the heavy machines, the training rig, the exchange, turrets, gates,
-shop markers and pads. Moving parts: bit (drills), head (pump), core (power),
+shop markers and pads. Moving parts: bit (drills), head (pump), fan, coil,
+gauge and lamp (power), arrows, chart and dish (exchange), press and wheel (money),
 panels (solar), press (heavy machines), roller (training), dish (station),
 door (gates), pulse* and bob* (markers the game pulses and bobs)."""
+import math
 import os
 import sys
 
@@ -51,16 +53,37 @@ def oil_pump():
 
 
 def power_station():
-    """2 x 2, 2 tall: a reactor with a glowing core that turns while it works."""
-    p, s, d = mat("power"), mat("steel"), mat("dark")
+    """2 x 2, 2.3 tall: an oil-fired generator. A copper coil with arcing
+    tips, a cooling stack whose fan turns, a charge gauge that rises and
+    falls and a lamp that sweeps, all on the station's rig: a station out of
+    oil stands still."""
+    p, s, d, cu = mat("power"), mat("steel"), mat("dark"), mat("copper")
+    glow = mat("power", (0.7, 0.5, 1.0), glow=1.0)
     plinth(2.0, 2.0, 0.3)
-    box("hall", (1.8, 1.3, 1.1), (0, 0.25, 0.85), p, bevel=0.08)
-    cyl("tower", 0.5, 1.5, (-0.45, -0.35, 0.3), s, verts=10, radius_top=0.38)
-    core = pivot("core", (0.45, -0.45, 0.3))
-    cyl("core_glass", 0.32, 1.0, (0, 0, 0), mat("power", (0.65, 0.45, 1.0), glow=0.9), verts=6, parent=core)
+    box("hall", (1.9, 0.8, 0.75), (0, 0.5, 0.67), p, bevel=0.06)
+    # On the side the game's camera sees.
+    box("gauge_window", (0.5, 0.05, 0.55), (-0.4, 0.91, 0.67), d)
+    gauge = pivot("gauge", (-0.4, 0.94, 0.45))
+    box("gauge_bar", (0.36, 0.06, 0.12), (0, 0, 0), mat("green_glow", glow=1.0), parent=gauge)
+    lamp = pivot("lamp", (0.55, 0.5, 1.05))
+    cyl("lamp_base", 0.12, 0.08, (0, 0, 0), d, verts=8, parent=lamp)
+    box("lamp_beam", (0.5, 0.12, 0.1), (0.18, 0, 0.12), glow, parent=lamp)
+    # The cooling stack, its fan turning over the top.
+    lathe("stack", [(0.5, 0.0), (0.42, 0.5), (0.36, 0.9), (0.4, 1.2), (0.36, 1.2)], (0.5, -0.45, 0.3), s, verts=10)
+    fan = pivot("fan", (0.5, -0.45, 1.56))
+    cyl("fan_hub", 0.08, 0.08, (0, 0, -0.04), glow, verts=6, parent=fan)
     for k in range(3):
-        box(f"core_rib_{k}", (0.7, 0.06, 0.06), (0, 0, 0.2 + 0.3 * k), d, parent=core, rot=(0, 0, 60 * k))
-    box("screen", (0.6, 0.05, 0.3), (0.2, -0.42, 1.05), mat("visor", glow=0.8))
+        box(f"fan_blade_{k}", (0.62, 0.14, 0.03), (0, 0, 0), mat("iron"), parent=fan, rot=(12, 0, 120 * k))
+    # The coil: copper windings on a dark core, and two arcing tips that turn.
+    cyl("coil_core", 0.12, 1.45, (-0.5, -0.45, 0.3), d, verts=8)
+    for k in range(5):
+        cyl(f"winding_{k}", 0.3 - 0.03 * k, 0.14, (-0.5, -0.45, 0.42 + 0.22 * k), cu, verts=10, bevel=0.02)
+    coil = pivot("coil", (-0.5, -0.45, 1.8))
+    ball("coil_ball", 0.16, (0, 0, 0), glow, subdiv=1, parent=coil)
+    for k, a in enumerate((0, 180)):
+        box(f"arc_{k}", (0.5, 0.05, 0.05), (0.3 if a == 0 else -0.3, 0, 0.05), glow, parent=coil, rot=(0, 25 if a else -25, 0))
+    for k, (x0, x1) in enumerate(((-0.5, -0.2), (0.5, 0.2))):
+        box(f"cable_{k}", (0.08, 0.55, 0.08), ((x0 + x1) / 2, -0.05, 0.36), d)
 
 
 def solar():
@@ -112,21 +135,60 @@ def progress_bar():
 
 
 def exchange():
-    """1.6 x 1.0, 2 tall: a trading terminal with screens."""
-    i = mat("iron")
+    """1.6 x 1.0, 2.2 tall: a trading terminal. Its big screen leans back so
+    that it shows from above, with two arrows that trade places across it;
+    an uplink dish turns on its roof and the screen's chart bars rise and fall."""
+    i, t, d = mat("iron"), mat("teal"), mat("dark")
     plinth(1.6, 1.0, 0.15)
-    box("cabinet", (1.3, 0.7, 1.7), (0, 0.05, 1.0), mat("teal"), bevel=0.07)
-    box("screen", (1.0, 0.05, 0.6), (0, -0.31, 1.35), mat("visor", glow=0.9))
-    box("desk", (1.2, 0.35, 0.08), (0, -0.45, 0.85), i, rot=(-20, 0, 0))
-    box("sign", (1.4, 0.1, 0.25), (0, 0.0, 1.95), mat("gold", glow=0.7))
+    box("cabinet", (1.4, 0.8, 1.1), (0, 0.05, 0.7), t, bevel=0.06)
+    box("desk", (1.3, 0.35, 0.08), (0, 0.55, 0.9), i, rot=(15, 0, 0))
+    for k, x in enumerate((-0.4, 0, 0.4)):
+        box(f"key_{k}", (0.28, 0.16, 0.05), (x, 0.58, 0.95), mat("yellow", glow=0.5), rot=(15, 0, 0))
+    # The screen leans back over the cabinet, facing up and towards the game's camera.
+    screen_frame = box("screen_frame", (1.4, 0.1, 0.95), (0, -0.1, 1.55), d, bevel=0.03, rot=(35, 0, 0))
+    box("screen_face", (1.22, 0.05, 0.8), (0, 0.05, 0), mat("visor", glow=0.6), parent=screen_frame)
+    arrows = pivot("arrows", (0, 0.09, 0.12), parent=screen_frame)
+    for k, (x, dx, m) in enumerate(((-0.3, 1, "gold"), (0.3, -1, "crystal"))):
+        box(f"arrow_{k}", (0.34, 0.03, 0.1), (x, 0, 0.12 - 0.24 * k), mat(m, glow=1.0), parent=arrows)
+        cyl(f"arrow_{k}_head", 0.1, 0.14, (x + dx * 0.17, 0, 0.12 - 0.24 * k), mat(m, glow=1.0), verts=3,
+            parent=arrows, radius_top=0.0, rot=(0, dx * 90, 0))
+    chart = pivot("chart", (0, 0.09, -0.28), parent=screen_frame)
+    for k, x in enumerate((-0.45, -0.3, 0.3, 0.45)):
+        box(f"bar_{k}", (0.1, 0.03, 0.12 + 0.06 * k), (x, 0, 0), mat("green_glow", glow=1.0), parent=chart)
+    box("sign", (1.4, 0.12, 0.22), (0, -0.42, 1.95), mat("gold", glow=0.7))
+    cyl("mast", 0.05, 0.75, (-0.55, -0.3, 1.25), mat("steel"), verts=6)
+    dish = pivot("dish", (-0.55, -0.3, 2.02))
+    bowl = lathe("dish_bowl", [(0.0, 0.0), (0.2, 0.05), (0.38, 0.18)], material=mat("white"), verts=8, parent=dish,
+                 rot=(55, 0, 0))
+    box("dish_feed", (0.05, 0.05, 0.3), (0, 0, 0.15), mat("red_glow", glow=1.0), parent=bowl)
 
 
 def money_generator():
-    """1.8 x 1.8, 1.6 tall: a mint with a vault door."""
+    """1.8 x 1.8, 1.9 tall: a coin press. Its ram stamps once a second (as the
+    money comes in) over a die between two yellow columns, a flywheel turns at
+    its side and fresh coins lie stacked in the tray in front."""
+    i, d, y, g = mat("iron"), mat("dark"), mat("yellow"), mat("gold", glow=0.3)
     plinth(1.8, 1.8, 0.2)
-    box("vault", (1.5, 1.5, 1.3), (0, 0, 0.85), mat("steel"), bevel=0.1)
-    cyl("door", 0.45, 0.08, (0, -0.74, 0.85), mat("gold"), verts=12, rot=(90, 0, 0))
-    box("slot", (0.5, 0.05, 0.06), (0, -0.76, 1.35), mat("green_glow", glow=1.0))
+    box("bed", (1.3, 1.0, 0.45), (0, 0.1, 0.42), mat("steel"), bevel=0.05)
+    cyl("die", 0.28, 0.1, (0, 0.1, 0.65), d, verts=10)
+    cyl("blank", 0.2, 0.05, (0, 0.1, 0.75), g, verts=10)
+    for sx in (-1, 1):
+        box(f"column_{sx}", (0.18, 0.18, 1.25), (sx * 0.55, 0.1, 1.1), y)
+    box("crossbar", (1.35, 0.35, 0.22), (0, 0.1, 1.8), y, bevel=0.03)
+    press = pivot("press", (0, 0.1, 1.65))
+    cyl("ram", 0.16, 0.45, (0, 0, -0.55), i, verts=8, parent=press)
+    cyl("stamp", 0.26, 0.14, (0, 0, -0.65), d, verts=10, parent=press)
+    box("stamp_light", (0.3, 0.05, 0.06), (0, 0.27, -0.6), mat("green_glow", glow=1.0), parent=press)
+    # The flywheel, on the press's right, turns about its axle (x).
+    wheel = pivot("wheel", (0.8, 0.35, 0.95))
+    cyl("wheel_rim", 0.42, 0.1, (-0.05, 0, 0), d, verts=12, parent=wheel, rot=(0, 90, 0))
+    for k in range(3):
+        box(f"spoke_{k}", (0.14, 0.8, 0.06), (0.02, 0, 0), y, parent=wheel, rot=(60 * k, 0, 0))
+    # The tray of minted coins, on the side the game's camera sees.
+    box("tray", (1.1, 0.45, 0.1), (0, 0.62, 0.3), i)
+    for k, (x, n) in enumerate(((-0.35, 3), (0, 5), (0.35, 2))):
+        for j in range(n):
+            cyl(f"coin_{k}_{j}", 0.14, 0.05, (x, 0.62, 0.36 + 0.055 * j), g, verts=10)
 
 
 def coin():
@@ -183,34 +245,50 @@ def station():
     box("hatch_light", (0.6, 0.05, 0.08), (0, -1.51, 1.3), mat("green_glow", glow=1.0))
     cyl("ring", 1.55, 0.15, (0, 0, 0.4), mat("suit_orange"), verts=12)
     for k in range(4):
-        import math
         a = k * math.pi / 2 + math.pi / 4
         box(f"window_{k}", (0.35, 0.1, 0.25), (1.3 * math.cos(a), 1.3 * math.sin(a), 1.45), mat("visor", glow=0.7),
             rot=(0, 0, math.degrees(a) + 90))
 
 
 def station_dish():
-    """The station's turning antenna, standing on its object."""
-    cyl("mast", 0.06, 0.4, (0, 0, 0), mat("steel"), verts=6)
-    dish = pivot("dish", (0, 0, 0.45))
-    lathe("dish_bowl", [(0.0, 0.0), (0.35, 0.08), (0.75, 0.3)], material=mat("white"), verts=10, parent=dish,
-          rot=(70, 0, 0))
-    box("dish_tip", (0.06, 0.06, 0.3), (0, 0, 0.15), mat("red_glow", glow=1.0), parent=dish)
+    """The station's turning antenna: a wide dish on a mast, tipped up towards
+    the sky so that its bowl, rim and feed read from the game camera."""
+    cyl("mast", 0.09, 0.7, (0, 0, 0), mat("steel"), verts=6)
+    dish = pivot("dish", (0, 0, 0.75))
+    # A bowl with a wall: out along its back, in along its face, so its hollow shows.
+    bowl = lathe("dish_bowl", [(0.0, 0.0), (0.5, 0.12), (0.95, 0.42), (0.9, 0.47), (0.45, 0.2), (0.0, 0.09)],
+                 material=mat("white"), verts=12, parent=dish, rot=(35, 0, 0))
+    lathe("dish_rim", [(0.9, 0.42), (1.04, 0.44), (1.04, 0.52), (0.9, 0.5), (0.9, 0.42)], material=mat("suit_orange"),
+          verts=12, parent=bowl, caps=False)
+    for k in range(3):
+        a = 2 * math.pi * k / 3
+        box(f"dish_strut_{k}", (0.04, 0.04, 0.75), (0.45 * math.cos(a), 0.45 * math.sin(a), 0.55), mat("steel"),
+            parent=bowl, rot=(math.degrees(-0.5 * math.sin(a)), math.degrees(0.5 * math.cos(a)), 0))
+    ball("dish_feed", 0.1, (0, 0, 0.9), mat("red_glow", glow=1.0), subdiv=1, parent=bowl)
 
 
 def ship():
-    """A VTOL freighter 5 long, 2.4 wide, its hull centred on the origin and its
-    legs reaching 1.2 below."""
-    w, r = mat("ship"), mat("ship_red")
-    hull = ball("hull", 1.0, (0, 0, 0.1), w, subdiv=2, scale=(1.1, 2.4, 0.85))
-    box("cockpit", (0.9, 0.6, 0.35), (0, -1.9, 0.45), mat("visor", glow=0.7), parent=hull, taper=0.7)
-    box("stripe", (2.25, 3.0, 0.15), (0, 0.1, 0.0), r, parent=hull)
+    """A VTOL freighter 9 long, 7 across its wings and 3 tall, by far the
+    biggest thing on a base: its hull centred on the origin, its legs
+    reaching 2 below."""
+    w, r, i, d = mat("ship"), mat("ship_red"), mat("iron"), mat("dark")
+    hull = ball("hull", 1.0, (0, 0, 0.2), w, subdiv=2, scale=(1.7, 4.3, 1.25))
+    box("cockpit", (1.5, 1.0, 0.55), (0, -3.1, 0.7), mat("visor", glow=0.7), parent=hull, taper=0.7)
+    box("stripe", (3.5, 5.2, 0.2), (0, 0.2, 0.05), r, parent=hull)
+    box("cargo_door", (1.6, 2.2, 0.12), (0, 0.6, 1.2), i, parent=hull, bevel=0.04)
     for sx in (-1, 1):
-        box(f"wing_{sx}", (1.2, 1.4, 0.15), (sx * 1.1, 0.6, -0.2), w, parent=hull, taper=1.0, rot=(0, sx * -8, 0))
-        cyl(f"engine_{sx}", 0.3, 0.9, (sx * 0.75, 1.9, -0.2), mat("iron"), verts=8, rot=(90, 0, 0), parent=hull)
-        box(f"leg_{sx}", (0.1, 0.1, 0.8), (sx * 0.7, 0.0, -0.9), mat("dark"), parent=hull)
-        box(f"foot_{sx}", (0.3, 0.8, 0.08), (sx * 0.7, 0.0, -1.25), mat("dark"), parent=hull)
-    box("fin", (0.15, 1.1, 1.0), (0, 1.9, 0.9), r, parent=hull, taper=0.6)
+        wing = box(f"wing_{sx}", (2.2, 2.6, 0.22), (sx * 2.4, 1.0, -0.3), w, parent=hull, taper=1.0,
+                   rot=(0, sx * -6, 0))
+        box(f"wing_tip_{sx}", (0.3, 1.6, 0.5), (sx * 1.1, 0.3, 0.15), r, parent=wing)
+        box(f"wing_light_{sx}", (0.1, 0.4, 0.1), (sx * 1.27, -0.4, 0.15),
+            mat("green_glow" if sx > 0 else "red_glow", glow=1.0), parent=wing)
+        cyl(f"engine_{sx}", 0.5, 1.6, (sx * 1.2, 3.3, -0.3), i, verts=10, rot=(90, 0, 0), parent=hull)
+        cyl(f"nozzle_{sx}", 0.38, 0.2, (sx * 1.2, 4.9, -0.3), mat("flame", glow=0.6), verts=10, rot=(90, 0, 0),
+            parent=hull)
+        for ly in (-1.6, 1.8):
+            box(f"leg_{sx}_{ly}", (0.16, 0.16, 1.2), (sx * 1.2, ly, -1.35), d, parent=hull)
+            box(f"foot_{sx}_{ly}", (0.5, 0.7, 0.1), (sx * 1.2, ly, -2.15), d, parent=hull)
+    box("fin", (0.22, 1.8, 1.7), (0, 3.2, 1.5), r, parent=hull, taper=0.55)
 
 
 def flame():
