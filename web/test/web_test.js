@@ -25,12 +25,17 @@ function which(program) {
   throw new Error(program + ' is not on PATH');
 }
 
-function serve(port, isolated) {
-  const args = [path.join(__dirname, '..', 'serve.py'), '--dir', webDir, '--port', String(port)];
+// A server on a free port; resolves to it and its address.
+function serve(isolated) {
+  const args = [path.join(__dirname, '..', 'serve.py'), '--dir', webDir, '--port', '0'];
   if (isolated) args.push('--isolated');
   const server = spawn('python3', args, { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
-    server.stdout.once('data', () => resolve(server));
+    server.stdout.once('data', (line) => {
+      const address = /(http:\/\/127\.0\.0\.1:\d+)/.exec(String(line));
+      if (address) resolve({ server, address: address[1] });
+      else reject(new Error('the server said: ' + line));
+    });
     server.once('exit', (code) => reject(new Error('server exited with ' + code)));
   });
 }
@@ -87,27 +92,30 @@ async function pageReport(context, base, level, seed) {
     executablePath: which('chromium'),
     args: [...sandbox, '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
   });
-  const servers = [await serve(8125, true), await serve(8126, false)];
-  const isolated = 'http://127.0.0.1:8125', plain = 'http://127.0.0.1:8126';
+  const servers = [await serve(true), await serve(false)];
+  const isolated = servers[0].address, plain = servers[1].address;
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   try {
     await check('the autopilot passes Level_1 in the page with the native report, seeds ' + firstSeed + '-' + lastSeed, async () => {
       for (let seed = firstSeed; seed <= lastSeed; ++seed) {
         const expected = nativeReport(1, seed);
         const got = await pageReport(context, isolated, 1, seed);
+        expect(got.variant === 'mt', 'a cross-origin isolated page runs the threaded build, not ' + got.variant);
         expect(got.code === 0, `seed ${seed}: the autopilot did not pass (exit ${got.code}):\n${got.printed}`);
         expect(got.files['/tmp/r.json'] === expected, `seed ${seed}: the page's report differs from the native one`);
+        console.log(`     seed ${seed}: ${got.variant} build, ${(got.milliseconds / 1000).toFixed(2)} s in the page`);
       }
     });
     await check('the autopilot runs without cross-origin isolation too', async () => {
       const got = await pageReport(context, plain, 1, firstSeed);
+      expect(got.variant === 'st', 'a page that is not isolated runs the build without threads, not ' + got.variant);
       expect(got.code === 0, `exit ${got.code}:\n${got.printed}`);
       expect(got.files['/tmp/r.json'] === nativeReport(1, firstSeed), "the report differs from the native one");
     });
   } finally {
     await context.close();
     await browser.close();
-    for (const s of servers) s.kill();
+    for (const s of servers) s.server.kill();
   }
   const passed = results.filter((r) => r).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);
