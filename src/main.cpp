@@ -194,6 +194,8 @@ int main(int argc, char** argv) {
   config.allow_insecure_http = allow_http;
   if (!network.empty()) config.network = network == "online";
   config.ads_fill = !no_ad_fill;
+  // In the window a player's first press on an advertising button finds one ready.
+  config.ads_keep_one_ready = playing;
   ob::Engine engine(config, *store);
 
   if (check->parsed()) {
@@ -221,6 +223,8 @@ int main(int argc, char** argv) {
   }
 
 #ifdef OREBASE_HAS_APP
+  // Advertisements start loading now, ahead of the first level's first press.
+  engine.ads();
   ob::AppOptions options;
   options.scene = play_scene;
   if (!screenshot.empty()) options.screenshot = screenshot;

@@ -393,6 +393,7 @@ def build_level(name):
     gate_points(lv, t)
     lv.next_goal(["Dig 3 crystal, 3 meteorite and 3 gold", "Bank them: walk into the station",
                   "Buy the " + lv.by_id[lv.shop[prime]]["name"] + " at the yellow arrow"], list(lay["gates"]))
+    lv.one_panel_at_a_time()
     lv.check_footprints()
     return lv
 

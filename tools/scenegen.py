@@ -257,12 +257,15 @@ class Scene:
                 action="Delete", back=None):
         """A confirmation panel: the destructive action runs only from its confirm button. Cancel
         returns to the panel `back`, if given."""
-        self.panel(id, (390, 250, 500, 180), parent=parent, ledger=ledger, blocks=ledger is not None,
-                   color=(0.16, 0.05, 0.05, 0.97))
-        self.label(id + "_text", text, (410, 272, 460, 60), parent=id, size=22)
+        # The screen behind is dimmed and takes every press; the question itself is opaque.
+        self.panel(id, (0, 0, CANVAS[0], CANVAS[1]), parent=parent, ledger=ledger, blocks=ledger is not None,
+                   color=(0, 0, 0, 0.6))
+        box_id = id + "_box"
+        self.panel(box_id, (390, 250, 500, 180), parent=id, active=True, blocks=False, color=(0.16, 0.05, 0.05, 1))
+        self.label(id + "_text", text, (410, 272, 460, 60), parent=box_id, size=22)
         self.button(id + "_cancel", "Cancel", (410, 366, 200, 44), [show(id, False)] + ([show(back)] if back else []),
-                    parent=id)
-        self.button(id + "_delete", action, (670, 366, 200, 44), [show(id, False), *on_confirm], parent=id,
+                    parent=box_id)
+        self.button(id + "_delete", action, (670, 366, 200, 44), [show(id, False), *on_confirm], parent=box_id,
                     color=DANGER)
         return id
 
@@ -394,9 +397,12 @@ class Scene:
         """Objects in the order the window draws them: the menus and dialogs (everything under
         an object named in `on_top`) after the rest, so that they cover the HUD and guidance."""
         top = getattr(self, "on_top", ())
-        def raised(o):
-            return any(p in top for p in [o["id"], *self._parent_chain(o["id"])])
-        return [o for o in self.objects if not raised(o)] + [o for o in self.objects if raised(o)]
+        def layer(o):
+            # The outermost group of `on_top` the object lies in; later groups draw later.
+            chain = [o["id"], *self._parent_chain(o["id"])]
+            found = [top.index(p) for p in chain if p in top]
+            return found[-1] + 1 if found else 0
+        return sorted(self.objects, key=layer)
 
     def to_json(self):
         doc = {"scene": self.name}
@@ -478,7 +484,9 @@ class Level(Scene):
         self.chains = []        # lists of Index, in chain order
         self.gate_levels = {}   # gate id -> local_Level after it opens
         self.sounds = {}
-        self.on_top = ("hud_shop", "hud_menus")
+        # Drawn last, in this order: purchase panels, menus and dialogs, then the notices
+        # (refusals and banners) so that they show over any open panel.
+        self.on_top = ("hud_shop", "hud_menus", "hud_notices")
 
     # ---- shared pieces -------------------------------------------------------------------
     def sound(self, clip):
@@ -526,7 +534,7 @@ class Level(Scene):
     # ---- ledger and HUD ------------------------------------------------------------------
     def hud(self):
         self.add("hud", name="HUD")
-        for group in ("hud_carried", "hud_deposits", "hud_ads", "hud_bar", "hud_menus"):
+        for group in ("hud_carried", "hud_deposits", "hud_ads", "hud_bar", "hud_menus", "hud_notices"):
             self.add(group, parent="hud")
         # The walking and view buttons with their captions, on a plate of their own so the
         # captions read on any ground; camera_rig() fits its height to the view buttons.
@@ -551,10 +559,10 @@ class Level(Scene):
             self.counter(f"deposit_{k.lower()}", ICONS[k], i)
         self.counter("energy", "energy_icon", 4)
         # The error banner and, for the gates message, a gate sign beside it.
-        self.panel("banner", (390, 56, 500, 60), parent="hud", blocks=False, color=(0.35, 0.05, 0.05, 0.95))
+        self.panel("banner", (390, 56, 500, 60), parent="hud_notices", blocks=False, color=(0.35, 0.05, 0.05, 0.95))
         self.label("banner_text", "", (400, 66, 380, 40), parent="banner", color=(1, 0.9, 0.85, 1))
         self.button("banner_close", "X", (840, 66, 40, 40), [show("banner", False)], parent="banner")
-        self.image("banner_gate", (790, 66, 40, 40), parent="hud", sprite="gate_closed", active=False)
+        self.image("banner_gate", (790, 66, 40, 40), parent="hud_notices", sprite="gate_closed", active=False)
         f = {"Global_Level": self.global_level, "cursorNull": "cursor_null", "Energy_Text": ref("energy_text", "Label"),
              "Transfer_Audio": self.sound("transfer"), "Error_Audio": self.sound("error"),
              "Buying_Error_GUI": ref("banner"), "Buying_Error_Camera": ref("banner_gate"),
@@ -854,7 +862,9 @@ class Level(Scene):
         for i, (k, caption) in enumerate(names):
             y = 255 + 38 * i
             self.label(f"{id}_{k.lower()}_caption", caption, (380, y, 120, 32), parent=id, color=TEXT_DIM)
-            self.label(f"{id}_{k.lower()}_price", "0", (505, y, 110, 32), parent=id)
+            self.label(f"{id}_{k.lower()}_price", "0", (505, y, 58, 32), parent=id)
+            # How many the deposits still miss, beside a red price.
+            self.label(f"{id}_{k.lower()}_missing", "", (566, y + 4, 82, 26), parent=id, color=TEXT_WARN, size=16)
         if is_shop:
             self.label(id + "_produces_caption", "Yield", (650, 255, 120, 32), parent=id, color=TEXT_DIM)
             self.label(id + "_produces", "0", (775, 255, 140, 32), parent=id)
@@ -866,7 +876,9 @@ class Level(Scene):
         f = {"Barrel_S_Text": ref(id + "_barrel_price", "Label"), "Crystal_S_Text": ref(id + "_crystal_price", "Label"),
              "Meteorite_S_Text": ref(id + "_meteorite_price", "Label"), "Gold_S_Text": ref(id + "_gold_price", "Label"),
              "isShop": is_shop, "AdsController": ref("ads", "AdsController"), "BonuS_Controller": ref("bonus", "BonuS_Controller"),
-             "GameController": self.L}
+             "GameController": self.L, "Missing_Before": "", "Missing_After": " more"}
+        for k in ("Barrel", "Crystal", "Meteorite", "Gold"):
+            f[f"{k}_S_Missing_Text"] = ref(f"{id}_{k.lower()}_missing", "Label")
         if is_shop:
             f["Produces_Text"] = ref(id + "_produces", "Label")
             f["Time_Spawn_Text"] = ref(id + "_cycle", "Label")
@@ -1384,7 +1396,14 @@ class Level(Scene):
                    size=20)
         self.button(c + "_launch", "Launch", (410, 386, 220, 48), launch, parent=c, color=LAUNCH)
         self.button(c + "_later", "Later", (690, 386, 180, 48), [show(c, False)], parent=c)
+        # A refused press says why, over the cargo panel (between its lines and its buttons).
+        self.panel("cargo_refused", (400, 466, 480, 46), parent="hud_notices", blocks=False,
+                   color=(0.35, 0.05, 0.05, 0.97))
+        self.label("cargo_refused_text", "", (412, 474, 456, 30), parent="cargo_refused", color=(1, 0.9, 0.85, 1),
+                   size=20, centered=True)
         self.add("ship_cargo", name="Transfer_Resources", components=[{"type": "Transfer_Resources", "fields": {
+            "Refused_GUI": ref("cargo_refused"), "Refused_Text": ref("cargo_refused_text", "Label"),
+            "Not_Enough_Text": "The deposit holds less than 100", "Line_Full_Text": "This line is full",
             "Error": self.sound("error"), "GameController": self.L, "Transfer_Audio": self.sound("transfer"),
             "Camera": ref("ship_camera"), "Need_Total_Resurces": need_total, "Need_Energy": need_energy,
             "Transfer_GUI": ref(p), "Completion_GUI": ref(c), "Launch_Button": ref(p + "_launch"), **f}}])
@@ -1450,7 +1469,7 @@ class Level(Scene):
             "Shop_S": [ref(id) for id in self.shop.values()], "Gate_S": [ref(g) for g in gates],
             "Quest_Text_S": list(quest_texts), "Resource_Name_S": ["oil", "crystal", "meteorite", "gold"],
             "Goal_Prefix": "Next: ", "Gate_Text": "Next: buy machines to open the gate",
-            "Point_Name": "gate points", "Goal_Text": ref("goal_text", "Label"), "Bar_S": bars,
+            "Point_Name": "gate points", "Card": ref("goal_card"), "Goal_Text": ref("goal_text", "Label"), "Bar_S": bars,
             "Bar_Text_S": captions, "Camera": ref("camera_rig"), "Camera_Back": 11,
             "Pointer": ref("goal_pointer", "Image"), "View_Rect": [200, 20, 890, 640]}}])
 
@@ -1462,6 +1481,26 @@ class Level(Scene):
         self.button("help_close", "No thanks", (710, 625, 120, 34), [show("help_offer", False)], parent="help_offer")
         self.add("help", name="Help", components=[{"type": "Help", "fields": {
             "GameController": self.L, "GUI": ref("help_offer"), "BonuS_Controller": ref("bonus", "BonuS_Controller")}}])
+
+    def one_panel_at_a_time(self):
+        """Every button that opens a panel of the menus or the shop first closes the others, so
+        that one such panel shows at a time (the cargo panel through its own close)."""
+        groups = ("hud_shop", "hud_menus")
+        exclusive = [p for p in self.panels if any(g in self._parent_chain(p) for g in groups)
+                     and self.by_id[p].get("parent") in groups]
+        enable = call("ship_cargo", "Transfer_Resources", "Enable_Transfer")
+        def closer(p):
+            return call("ship_cargo", "Transfer_Resources", "Disable_Transfer") if p == "cargo_panel" else show(p, False)
+        for o in self.objects:
+            for c in o["components"]:
+                if c["type"] != "Button":
+                    continue
+                clicks = c.get("fields", {}).get("on_click", [])
+                opened = {p for p in exclusive if show(p) in clicks}
+                if enable in clicks:
+                    opened.add("cargo_panel")
+                if opened:
+                    c["fields"]["on_click"] = [closer(p) for p in exclusive if p not in opened] + clicks
 
     # ---- level-wide checks ---------------------------------------------------------------
     def check_footprints(self, margin=0.3):

@@ -24,6 +24,7 @@ struct AdState {
   AdService::Clock clock;
   std::map<std::uint64_t, AdRecord> records;
   std::uint64_t next_id = 1;
+  std::map<std::string, std::uint64_t> spare;  // unit -> a record loading ahead, no handle yet
   std::optional<ShownAd> on_screen;
   std::uint64_t on_screen_id = 0;
 };
@@ -104,6 +105,34 @@ bool Ad::show() {
   return true;
 }
 
+namespace {
+// A record for a known unit, loading with the settings of now.
+detail::AdRecord fresh_record(const AdState& state, const std::string& unit, AdCallbacks callbacks) {
+  detail::AdRecord record;
+  record.unit = unit;
+  record.callbacks = std::move(callbacks);
+  record.format = unit == state.units.rewarded ? AdFormat::rewarded : AdFormat::interstitial;
+  record.ready_at = state.clock() + std::max(0.0, state.settings.load_delay_s);
+  record.fills = state.settings.fill;
+  return record;
+}
+
+void keep_spares(AdState& state) {
+  if (!state.settings.keep_one_ready) return;
+  for (const std::string& unit : {state.units.rewarded, state.units.interstitial}) {
+    if (unit.empty() || state.spare.count(unit)) continue;
+    const std::uint64_t id = state.next_id++;
+    state.records.emplace(id, fresh_record(state, unit, {}));
+    state.spare[unit] = id;
+  }
+}
+
+void drop_spares(AdState& state) {
+  for (const auto& [unit, id] : state.spare) state.records.erase(id);
+  state.spare.clear();
+}
+}  // namespace
+
 AdService::AdService(MainThreadQueue& queue, AdUnits units, AdSettings settings, Clock clock)
     : state_(std::make_shared<AdState>()) {
   state_->queue = &queue;
@@ -112,9 +141,11 @@ AdService::AdService(MainThreadQueue& queue, AdUnits units, AdSettings settings,
   state_->clock = clock ? std::move(clock) : Clock([] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   });
+  keep_spares(*state_);
 }
 
 AdService::~AdService() = default;
+
 
 Ad AdService::load(const std::string& unit, AdCallbacks callbacks) {
   const std::uint64_t id = state_->next_id++;
@@ -132,9 +163,21 @@ Ad AdService::load(const std::string& unit, AdCallbacks callbacks) {
     });
     return Ad(state_, id);
   }
-  record.format = rewarded ? AdFormat::rewarded : AdFormat::interstitial;
-  record.ready_at = state_->clock() + std::max(0.0, state_->settings.load_delay_s);
-  record.fills = state_->settings.fill;
+  // The one loading ahead becomes this advertisement; another starts loading ahead.
+  if (const auto spare = state_->spare.find(unit); spare != state_->spare.end()) {
+    const std::uint64_t ahead = spare->second;
+    state_->spare.erase(spare);
+    AdRecord& taken = state_->records.at(ahead);
+    taken.callbacks = std::move(record.callbacks);
+    if (taken.phase == AdPhase::loaded)
+      post_event(state_, ahead, [](AdRecord& ready) {
+        const auto report = ready.callbacks.loaded;
+        call(report);
+      });
+    keep_spares(*state_);
+    return Ad(state_, ahead);
+  }
+  record = fresh_record(*state_, unit, std::move(record.callbacks));
   state_->records.emplace(id, std::move(record));
   return Ad(state_, id);
 }
@@ -186,7 +229,12 @@ bool AdService::close_current() {
   return true;
 }
 
-void AdService::set_settings(AdSettings settings) { state_->settings = std::move(settings); }
+void AdService::set_settings(AdSettings settings) {
+  state_->settings = std::move(settings);
+  // What loads ahead follows the new settings (a fill turned off, another delay).
+  drop_spares(*state_);
+  keep_spares(*state_);
+}
 
 const AdSettings& AdService::settings() const { return state_->settings; }
 

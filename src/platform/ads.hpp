@@ -28,6 +28,10 @@ struct AdSettings {
   // its reward is earned; an interstitial can be closed after its wait.
   double rewarded_seconds = 6.0;
   double interstitial_seconds = 3.0;
+  // The service keeps one advertisement per unit loading ahead of any request,
+  // and hands it to the next load() of that unit (loaded already, if its delay
+  // has passed), so a scene that starts after it finds one ready at once.
+  bool keep_one_ready = false;
 };
 
 enum class AdFormat { rewarded, interstitial };

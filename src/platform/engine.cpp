@@ -60,6 +60,7 @@ AdService& Engine::ads() {
     AdSettings settings;
     settings.fill = config_.ads_fill;
     settings.load_delay_s = config_.ads_load_delay;
+    settings.keep_one_ready = config_.ads_keep_one_ready;
     ads_ = std::make_unique<AdService>(queue_, AdUnits{OREBASE_REWARDED_AD_UNIT, OREBASE_INTERSTITIAL_AD_UNIT},
                                        settings, [this] { return real_time_; });
   }

@@ -55,6 +55,7 @@ struct EngineConfig {
   std::optional<bool> network;       // override of the reachability query
   bool ads_fill = true;
   double ads_load_delay = 1.0;       // real seconds
+  bool ads_keep_one_ready = false;   // advertisements load ahead of requests (the window's play)
 };
 
 class Engine {

@@ -246,8 +246,17 @@ std::shared_ptr<const Model> load_model_file(const std::filesystem::path& file, 
   }
   std::vector<char> seen(gm.nodes.size(), 0);
   std::string problem;
-  std::function<void(int, int)> visit = [&](int node, int parent) {
-    if (!problem.empty()) return;
+  // An explicit stack rather than recursion: a file may chain its nodes as deep as it likes
+  // (tens of thousands fit in a small file) and must not run the loader out of stack.
+  struct Pending {
+    int node;
+    int parent;
+  };
+  std::vector<Pending> stack;
+  auto push_children = [&stack](const std::vector<int>& children, int parent) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, parent});
+  };
+  auto visit = [&](int node, int parent) {
     if (node < 0 || node >= static_cast<int>(gm.nodes.size()) || seen[static_cast<size_t>(node)]) {
       problem = "the node tree is broken";
       return;
@@ -281,9 +290,14 @@ std::shared_ptr<const Model> load_model_file(const std::filesystem::path& file, 
     }
     const int index = static_cast<int>(model->parts.size());
     model->parts.push_back(std::move(part));
-    for (int child : n.children) visit(child, index);
+    push_children(n.children, index);  // depth first, in the file's order: parents before children
   };
-  for (int root : gm.scenes[static_cast<size_t>(scene)].nodes) visit(root, -1);
+  push_children(gm.scenes[static_cast<size_t>(scene)].nodes, -1);
+  while (!stack.empty() && problem.empty()) {
+    const Pending next = stack.back();
+    stack.pop_back();
+    visit(next.node, next.parent);
+  }
   if (!problem.empty()) {
     *error = where + ": " + problem;
     return nullptr;

@@ -1,15 +1,26 @@
 #include "platform/settings_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <cstring>
 
 namespace ob {
 
 namespace {
+
+std::string plain_errno(int number) {
+  std::string text = std::strerror(number);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
 
 void read_volume(const nlohmann::json& j, const char* key, float& out, std::string& why) {
   if (!j.contains(key)) return;
@@ -21,21 +32,128 @@ void read_volume(const nlohmann::json& j, const char* key, float& out, std::stri
   out = std::clamp(v.get<float>(), 0.f, 1.f);
 }
 
+// Closes on every way out.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
+
+SmallFile read_small_file(const std::filesystem::path& file, std::size_t limit, std::string& text, std::string& why) {
+  text.clear();
+  // Looked at before it is opened, so that no device or FIFO is ever opened at all; the open
+  // below checks again what it got, as the name may change in between.
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return SmallFile::absent;
+    why = "cannot be read: " + plain_errno(errno);
+    return SmallFile::refused;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = S_ISDIR(info.st_mode) ? "is a folder, not a file" : "is not a regular file";
+    return SmallFile::refused;
+  }
+  Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (in.fd < 0) {
+    if (errno == ENOENT) return SmallFile::absent;
+    why = "cannot be read: " + plain_errno(errno);
+    return SmallFile::refused;
+  }
+  if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = "is not a regular file";
+    return SmallFile::refused;
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+    why = "is larger than " + std::to_string(limit / 1024) + " KiB";
+    return SmallFile::refused;
+  }
+  // Never more than the limit, whatever the size said.
+  text.resize(limit + 1);
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(in.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = "cannot be read: " + plain_errno(errno);
+      text.clear();
+      return SmallFile::refused;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > limit) {
+    why = "is larger than " + std::to_string(limit / 1024) + " KiB";
+    text.clear();
+    return SmallFile::refused;
+  }
+  text.resize(got);
+  return SmallFile::read;
+}
+
+bool replace_file(const std::filesystem::path& file, std::string_view text, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  std::error_code ec;
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path temp = file.string() + ".new";
+  // Created fresh: O_EXCL never opens what is there, link or file. A leftover of an earlier
+  // crash (or a link planted in its place) is removed as a name; unlink never follows a link.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  Fd out{::open(temp.c_str(), flags, 0644)};
+  if (out.fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) out.fd = ::open(temp.c_str(), flags, 0644);
+  if (out.fd < 0) return fail("cannot create " + temp.string() + ": " + plain_errno(errno));
+  if (!write_all(out.fd, text) || ::fsync(out.fd) != 0) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    return fail("cannot write " + temp.string() + ": " + plain_errno(saved));
+  }
+  ::close(out.fd);
+  out.fd = -1;
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    return fail("cannot replace " + file.string() + ": " + plain_errno(saved));
+  }
+  // The rename itself is only kept once the folder is on disk.
+  Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd >= 0) ::fsync(dir.fd);
+  return true;
+}
 
 PlayerSettings load_player_settings(const std::filesystem::path& file, std::string* warning) {
   PlayerSettings s;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return s;  // never saved: the defaults, nothing to say
-  std::stringstream text;
-  text << in.rdbuf();
-  const auto j = nlohmann::json::parse(text.str(), nullptr, false);
-  std::string why;
-  if (j.is_discarded() || !j.is_object()) {
-    why = "not a settings file";
-  } else {
-    read_volume(j, "music_volume", s.music_volume, why);
-    read_volume(j, "effects_volume", s.effects_volume, why);
+  std::string text, why;
+  switch (read_small_file(file, kMaxSettingsBytes, text, why)) {
+    case SmallFile::absent:
+      return s;  // never saved: the defaults, nothing to say
+    case SmallFile::refused:
+      break;
+    case SmallFile::read: {
+      const auto j = nlohmann::json::parse(text, nullptr, false);
+      if (j.is_discarded() || !j.is_object()) {
+        why = "not a settings file";
+      } else {
+        read_volume(j, "music_volume", s.music_volume, why);
+        read_volume(j, "effects_volume", s.effects_volume, why);
+      }
+      break;
+    }
   }
   if (warning && !why.empty()) *warning = file.string() + ": " + why + "; using the defaults";
   return s;
@@ -44,26 +162,7 @@ PlayerSettings load_player_settings(const std::filesystem::path& file, std::stri
 bool save_player_settings(const std::filesystem::path& file, const PlayerSettings& s, std::string* error) {
   const nlohmann::json j = {{"music_volume", std::clamp(s.music_volume, 0.f, 1.f)},
                             {"effects_volume", std::clamp(s.effects_volume, 0.f, 1.f)}};
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  const auto temp = std::filesystem::path(file.string() + ".new");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << j.dump(2) << "\n";
-    out.flush();
-    if (!out) {
-      if (error) *error = "cannot write " + temp.string();
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    if (error) *error = "cannot replace " + file.string() + ": " + ec.message();
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return replace_file(file, j.dump(2) + "\n", error);
 }
 
 }  // namespace ob

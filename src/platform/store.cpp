@@ -319,6 +319,21 @@ Verdict check_existing(sqlite3* db, std::string* reason) {
   return Verdict::ours;
 }
 
+// The store's name as SQLite gets it: the folder's real path (links above the store are the
+// player's to make, and SQLite's NOFOLLOW refuses a link anywhere in a name) and the file's own
+// name, which open() has already checked is no link. Empty with `reason` when the folder cannot
+// be reached.
+fs::path real_store_name(const fs::path& path, std::string* reason) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::error_code ec;
+  const fs::path real = fs::canonical(folder, ec);
+  if (ec) {
+    *reason = "cannot reach the folder " + folder.string() + ": " + lowercase_first(ec.message());
+    return {};
+  }
+  return real / path.filename();
+}
+
 sqlite3* open_connection(const fs::path& path, const SqliteStore::Options& options, std::string* reason,
                          int* rc_out) {
   sqlite3* db = nullptr;
@@ -327,7 +342,12 @@ sqlite3* open_connection(const fs::path& path, const SqliteStore::Options& optio
   // NOFOLLOW: the store is never reached through a symbolic link.
   const int flags = (options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
-  const std::string name = fs::absolute(path).string();
+  const fs::path real = real_store_name(path, reason);
+  if (real.empty()) {
+    *rc_out = SQLITE_CANTOPEN;
+    return nullptr;
+  }
+  const std::string name = real.string();
   const int rc = sqlite3_open_v2(name.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
   *rc_out = rc;
   if (rc != SQLITE_OK) {
@@ -761,9 +781,36 @@ bool directory_takes_files(const fs::path& dir, std::string* error) {
 
 bool ensure_directory(const fs::path& dir, std::string* error) {
   std::error_code ec;
+  // A link is followed (the player's folders are theirs to arrange); one that leads nowhere, or to
+  // something that is no folder, is said as such rather than as a failed creation.
+  const fs::file_status own = fs::symlink_status(dir, ec);
+  if (fs::is_symlink(own)) {
+    const fs::file_status target = fs::status(dir, ec);
+    if (!fs::exists(target) || !fs::is_directory(target)) {
+      std::error_code read_ec;
+      const fs::path to = fs::read_symlink(dir, read_ec);
+      if (error)
+        *error = "data directory " + dir.string() + " is a link to " + to.string() +
+                 (fs::exists(target) ? ", which is not a folder" : ", which does not exist");
+      return false;
+    }
+  } else if (fs::exists(own) && !fs::is_directory(own)) {
+    if (error) *error = "data directory " + dir.string() + " is not a folder";
+    return false;
+  }
+  ec.clear();
   if (!fs::is_directory(dir, ec)) fs::create_directories(dir, ec);
   if (ec || !fs::is_directory(dir, ec)) {
-    if (error) *error = "cannot create data directory " + dir.string() + (ec ? ": " + lowercase_first(ec.message()) : "");
+    std::string why = ec ? ": " + lowercase_first(ec.message()) : std::string();
+    // A link above it that leads nowhere is the likely cause; name it.
+    for (fs::path up = dir.parent_path(); !up.empty() && up != up.parent_path(); up = up.parent_path()) {
+      std::error_code up_ec;
+      if (fs::is_symlink(fs::symlink_status(up, up_ec)) && !fs::exists(fs::status(up, up_ec))) {
+        why = ": " + up.string() + " is a link to " + fs::read_symlink(up, up_ec).string() + ", which does not exist";
+        break;
+      }
+    }
+    if (error) *error = "cannot create data directory " + dir.string() + why;
     return false;
   }
   return directory_takes_files(dir, error);

@@ -53,7 +53,9 @@ void Next_Goal::choose() {
   has_target_ = false;
   goal_.clear();
   places_.clear();
-  const int quest = alive(Tutorial) ? Tutorial->quest() : 0;
+  // A tutorial that is hidden or gone is not running.
+  const bool tutorial = alive(Tutorial) && Tutorial->object().active_in_hierarchy();
+  const int quest = tutorial ? Tutorial->quest() : 0;
   auto text_of = [&](int q) { return q - 1 < static_cast<int>(Quest_Text_S.size()) ? Quest_Text_S[q - 1] : ""; };
   auto aim_at_arrows = [&](GameObject* arrows) {
     if (!alive(arrows)) return;
@@ -85,7 +87,7 @@ void Next_Goal::choose() {
     goal_ = text_of(3);
     if (const BuyedCheck* prime = element_with_index(Tutorial->Prim_Object_Index)) price_needs(*prime);
     aim_at_arrows(Tutorial->Quest_3_Arrow_S);
-  } else if (alive(Tutorial)) {
+  } else if (tutorial) {
     // An introduction page or a quest's end page is up: it says it all.
   } else if (const BuyedCheck* next = cheapest_available()) {
     goal_ = Goal_Prefix + next->object().name;
@@ -120,6 +122,7 @@ void Next_Goal::choose() {
 }
 
 void Next_Goal::show_bars(const std::vector<Need>& needs) {
+  if (Card && Card->active_self() == goal_.empty()) Card->set_active(!goal_.empty());
   if (Goal_Text) Goal_Text->text = goal_;
   for (size_t i = 0; i < Bar_S.size(); ++i) {
     Image* bar = Bar_S[i];
@@ -192,6 +195,7 @@ void Next_Goal::reflect(Reflector<Next_Goal>& r) {
       .field("Goal_Prefix", &Next_Goal::Goal_Prefix)
       .field("Gate_Text", &Next_Goal::Gate_Text)
       .field("Point_Name", &Next_Goal::Point_Name)
+      .field("Card", &Next_Goal::Card)
       .field("Goal_Text", &Next_Goal::Goal_Text)
       .field("Bar_S", &Next_Goal::Bar_S)
       .field("Bar_Text_S", &Next_Goal::Bar_Text_S)

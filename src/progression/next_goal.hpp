@@ -32,6 +32,7 @@ class Next_Goal final : public Component {
   std::string Goal_Prefix;                // before an element's name ("Next: ")
   std::string Gate_Text;                  // the goal while only a gate leads on
   std::string Point_Name;                 // the gate bar's caption ("points")
+  GameObject* Card = nullptr;             // shown while there is a goal to show
   Label* Goal_Text = nullptr;
   std::vector<Image*> Bar_S;              // up to four bars, filled by progress
   std::vector<Label*> Bar_Text_S;         // their captions ("crystal 9/15")

@@ -24,12 +24,22 @@ void PriceCorection::Corection() {
   if (Gold_S_Text) Gold_S_Text->text = std::to_string(Gold_S_Price);
   if (GameController && !GameController->removed()) {
     const ob::GameController& g = *GameController;
-    const std::pair<Label*, bool> short_of[] = {{Barrel_S_Text, g.D_Barrel_S < Barrel_S_Price},
-                                                {Crystal_S_Text, g.D_Crystal_S < Crystal_S_Price},
-                                                {Meteorite_S_Text, g.D_Meteorite_S < Meteorite_S_Price},
-                                                {Gold_S_Text, g.D_Gold_S < Gold_S_Price}};
-    for (const auto& [label, short_by] : short_of)
-      if (label) label->color = short_by ? kShortColor : kPaidColor;
+    struct Line {
+      Label* price;
+      Label* missing;
+      int have, need;
+    };
+    const Line lines[] = {{Barrel_S_Text, Barrel_S_Missing_Text, g.D_Barrel_S, Barrel_S_Price},
+                          {Crystal_S_Text, Crystal_S_Missing_Text, g.D_Crystal_S, Crystal_S_Price},
+                          {Meteorite_S_Text, Meteorite_S_Missing_Text, g.D_Meteorite_S, Meteorite_S_Price},
+                          {Gold_S_Text, Gold_S_Missing_Text, g.D_Gold_S, Gold_S_Price}};
+    for (const Line& l : lines) {
+      const bool short_by = l.have < l.need;
+      if (l.price) l.price->color = short_by ? kShortColor : kPaidColor;
+      if (l.missing)
+        l.missing->text = short_by ? Missing_Before + std::to_string(static_cast<long long>(l.need) - l.have) + Missing_After
+                                   : std::string();
+    }
   }
   if (!isShop) return;  // the produce lines keep whatever they showed
   if (Produces_Text) Produces_Text->text = std::to_string(Produces);
@@ -50,7 +60,12 @@ void PriceCorection::reflect(Reflector<PriceCorection>& r) {
       .field("Meteorite_S_Price", &P::Meteorite_S_Price).field("Gold_S_Price", &P::Gold_S_Price)
       .field("Produces", &P::Produces).field("Time_Spawn", &P::Time_Spawn).field("isShop", &P::isShop)
       .field("AdsController", &P::AdsController).field("BonuS_Controller", &P::BonuS_Controller)
-      .field("Show_Ads_in_Start", &P::Show_Ads_in_Start).field("GameController", &P::GameController);
+      .field("Show_Ads_in_Start", &P::Show_Ads_in_Start).field("GameController", &P::GameController)
+      .field("Barrel_S_Missing_Text", &P::Barrel_S_Missing_Text)
+      .field("Crystal_S_Missing_Text", &P::Crystal_S_Missing_Text)
+      .field("Meteorite_S_Missing_Text", &P::Meteorite_S_Missing_Text)
+      .field("Gold_S_Missing_Text", &P::Gold_S_Missing_Text).field("Missing_Before", &P::Missing_Before)
+      .field("Missing_After", &P::Missing_After);
   r.op("Corection", &P::Corection).op("needFree", &P::needFree);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/scene.hpp"
 #include "platform/ui.hpp"
 
+#include <string>
+
 namespace ob {
 
 class AdsController;
@@ -31,6 +33,14 @@ class PriceCorection final : public Component {
   bool Show_Ads_in_Start = false;
   // May be empty. With the ledger set, a price the deposits cannot pay shows in red.
   ob::GameController* GameController = nullptr;
+  // May be empty. Beside each red price, how many the deposits still miss
+  // (Missing_Before, the count, Missing_After); empty beside a price they cover.
+  Label* Barrel_S_Missing_Text = nullptr;
+  Label* Crystal_S_Missing_Text = nullptr;
+  Label* Meteorite_S_Missing_Text = nullptr;
+  Label* Gold_S_Missing_Text = nullptr;
+  std::string Missing_Before;
+  std::string Missing_After;
 
   void on_enable() override;
   void Corection();

@@ -99,11 +99,27 @@ void Transfer_Resources::ship(const Line& line) {
   } else {
     if (AnimationRig* rig = this->*line.button) rig->play("Transfer_Button_Error");
     if (Error) Error->play();
+    say_refused(shipped >= this->*line.target);
   }
   Check_Data();
   show_launch();
-  // The level end shows once, when the last line fills.
-  if (!was_full && cargo_full() && Completion_GUI) Completion_GUI->set_active(true);
+  // The level end shows once, when the last line fills; it takes the cargo panel's place.
+  if (!was_full && cargo_full() && Completion_GUI) {
+    Disable_Transfer();
+    Completion_GUI->set_active(true);
+  }
+}
+
+void Transfer_Resources::say_refused(bool line_full) {
+  if (!Refused_GUI) return;
+  if (Refused_Text) Refused_Text->text = line_full ? Line_Full_Text : Not_Enough_Text;
+  Refused_GUI->set_active(true);
+  start_routine(hide_refused(++refusals_));
+}
+
+Routine Transfer_Resources::hide_refused(int serial) {
+  co_await wait(Refused_Seconds);
+  if (serial == refusals_ && Refused_GUI) Refused_GUI->set_active(false);
 }
 
 void Transfer_Resources::Check_Data() {
@@ -134,7 +150,9 @@ void Transfer_Resources::reflect(Reflector<Transfer_Resources>& r) {
       .field("Meteorit_S_inShip_Text", &T::Meteorit_S_inShip_Text)
       .field("Gold_S_inShip_Text", &T::Gold_S_inShip_Text).field("Energy_inShip_Text", &T::Energy_inShip_Text)
       .field("Transfer_GUI", &T::Transfer_GUI).field("Completion_GUI", &T::Completion_GUI)
-      .field("Launch_Button", &T::Launch_Button);
+      .field("Launch_Button", &T::Launch_Button).field("Refused_GUI", &T::Refused_GUI)
+      .field("Refused_Text", &T::Refused_Text).field("Not_Enough_Text", &T::Not_Enough_Text)
+      .field("Line_Full_Text", &T::Line_Full_Text).field("Refused_Seconds", &T::Refused_Seconds);
   r.op("Enable_Transfer", &T::Enable_Transfer).op("Disable_Transfer", &T::Disable_Transfer)
       .op("Transfer_Barrel_S", &T::Transfer_Barrel_S).op("Transfer_Crystal_S", &T::Transfer_Crystal_S)
       .op("Transfer_Meteorit_S", &T::Transfer_Meteorit_S).op("Transfer_Gold_S", &T::Transfer_Gold_S)

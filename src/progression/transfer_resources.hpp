@@ -1,14 +1,17 @@
 #pragma once
 // The spaceship's cargo view: five lines (four resources and energy), each
 // press shipping 100 from the ledger; all five full passes the level. The
-// press that fills the last line shows the completion panel, and the launch
-// that ends the level is offered only while the cargo is full.
+// press that fills the last line shows the completion panel in the cargo
+// panel's place, and the launch that ends the level is offered only while the
+// cargo is full. A refused press says why, over the panel.
 #include "core/game_controller.hpp"
 #include "core/save_keys.hpp"
 #include "platform/animation.hpp"
 #include "platform/audio.hpp"
 #include "platform/scene.hpp"
 #include "platform/ui.hpp"
+
+#include <string>
 
 namespace ob {
 
@@ -41,6 +44,14 @@ class Transfer_Resources final : public Component {
   GameObject* Completion_GUI = nullptr;
   // May be empty. Shown exactly while every line is full: the way to launch.
   GameObject* Launch_Button = nullptr;
+  // May be empty. A refused press also says why, over the panel, for a while:
+  // `Not_Enough_Text` when the deposit holds less than a press ships,
+  // `Line_Full_Text` when the line is already full.
+  GameObject* Refused_GUI = nullptr;
+  Label* Refused_Text = nullptr;
+  std::string Not_Enough_Text;
+  std::string Line_Full_Text;
+  float Refused_Seconds = 2;
 
   void Enable_Transfer();
   void Disable_Transfer();
@@ -65,8 +76,11 @@ class Transfer_Resources final : public Component {
   void show_launch();
   void Refresh_local_Data();
   Routine toNext_Text_Routine();
+  void say_refused(bool line_full);
+  Routine hide_refused(int serial);
 
   bool loaded_ = false;  // the shipped amounts have been read from the store
+  int refusals_ = 0;     // the newest refusal's notice is the one that hides
 };
 
 }  // namespace ob

@@ -37,7 +37,11 @@ void CreditQueue::load() {
     }
     const auto* record = item.is_object() && item.contains("record") ? item["record"].get_ptr<const std::string*>() : nullptr;
     const auto* amount = item.is_object() && item.contains("amount") ? item["amount"].get_ptr<const std::int64_t*>() : nullptr;
-    if (!record || !amount || *amount < 1 || *amount > kLargestAmount || !tree::check_path({kUsers, *record})) {
+    // "sending" may be missing (an older list); anything but a boolean is as unreadable as the rest.
+    const bool has_sending = item.is_object() && item.contains("sending");
+    const bool* sending = has_sending ? item["sending"].get_ptr<const bool*>() : nullptr;
+    if (!record || !amount || *amount < 1 || *amount > kLargestAmount || !tree::check_path({kUsers, *record}) ||
+        (has_sending && !sending)) {
       spdlog::warn("pending credits: an unreadable entry is left out");
       changed = true;
       continue;
@@ -46,7 +50,7 @@ void CreditQueue::load() {
     credit.id = next_id_++;
     credit.record = *record;
     credit.amount = static_cast<int>(*amount);
-    if (item.value("sending", false)) {
+    if (sending && *sending) {
       // The last run stopped while this credit was on its way: it may have landed.
       give_up(credit, "it was on its way when the game stopped");
       changed = true;

@@ -261,8 +261,10 @@ Json store_set(Driver& d, const Json& c) {
   const Json& v = c["value"];
   bool written;
   if (v.is_number_integer()) {
+    // A number above the signed 64-bit range arrives unsigned; read as int64 it would wrap.
+    const bool too_large = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX);
     const auto wide = v.get<int64_t>();
-    if (wide < INT32_MIN || wide > INT32_MAX) return Driver::fail("\"value\" is outside the 32-bit range");
+    if (too_large || wide < INT32_MIN || wide > INT32_MAX) return Driver::fail("\"value\" is outside the 32-bit range");
     written = d.engine().store().set_int(key, static_cast<int32_t>(wide));
   } else if (v.is_string()) {
     written = d.engine().store().set_text(key, v.get<std::string>());

@@ -20,13 +20,13 @@ constexpr int kRiseMotif[] = {14, 12, 16, 14, 9, 12, 7, 9, 12, 16, 19, 16};
 constexpr float kMinCents = 50;        // a lone take's consecutive plays differ at least this much
 
 // Gain staging: the levels that put a scene at the loudness we mix for.
-constexpr float kMusicLevel = 1.07f;
-constexpr float kEffectsLevel = 1.8f;  // after the compressor
-constexpr float kMakeup = 1.8f;
+constexpr float kMusicLevel = 1.02f;
+constexpr float kEffectsLevel = 1.7f;  // after the compressor
+constexpr float kMakeup = 1.9f;
 // The effects' leveller: over a few seconds it brings a sparse start and a
 // busy base towards one level (within its range); quiet stretches hold it.
 constexpr float kLevelTargetDb = -30;
-constexpr float kLevelRangeDb = 8;
+constexpr float kLevelRangeDb = 12;
 constexpr float kLevelTime = 2.5f;     // seconds
 constexpr float kLevelGateDb = -55;
 // The effects' bus compressor: mean-square level above the threshold is
@@ -40,7 +40,7 @@ constexpr float kDuckFromDb = -38;
 constexpr float kDuckPerDb = 0.3f;
 constexpr float kDuckMaxDb = 6;
 // Small speakers cannot play the lowest octave; it only eats headroom.
-constexpr double kLowCutHz = 140;
+constexpr double kLowCutHz = 160;
 constexpr float kLimiterRelease = 0.12f;  // seconds
 
 float pan_left(float pan) { return std::cos((std::clamp(pan, -1.f, 1.f) + 1) * std::numbers::pi_v<float> / 4) * std::numbers::sqrt2_v<float>; }

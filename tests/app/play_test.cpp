@@ -276,9 +276,10 @@ TEST_F(PlayTest, FillingTheCargoShowsTheLevelEndAndLaunchFliesTheShipInView) {
   // Before the last press there is no way to launch and no level end.
   EXPECT_FALSE(a[n - 8]["value"]["active"].get<bool>()) << "launch offered with a short cargo: " << a[n - 8];
   EXPECT_FALSE(a[n - 7]["value"]["active"].get<bool>()) << a[n - 7];
-  // The press that fills the last line: the level end shows, launch is offered, the level is passed.
+  // The press that fills the last line: the level end shows in the cargo panel's place, so one
+  // Launch is offered (the completion panel's), and the level is passed.
   EXPECT_TRUE(a[n - 6]["value"]["active"].get<bool>()) << a[n - 6];
-  EXPECT_TRUE(a[n - 5]["value"]["active"].get<bool>()) << a[n - 5];
+  EXPECT_FALSE(a[n - 5]["value"]["active"].get<bool>()) << "the cargo panel's Launch shows too: " << a[n - 5];
   EXPECT_EQ(a[n - 4]["value"], 777) << a[n - 4];
   // Launched: the HUD makes way, and the ship climbs while the view keeps it on screen.
   EXPECT_FALSE(a[n - 3]["value"]["active"].get<bool>()) << a[n - 3];
@@ -540,6 +541,56 @@ TEST_F(PlayTest, TheNextGoalCardLeadsToTheFirstPurchase) {
   EXPECT_TRUE(a[n + 15]["on_screen"].get<bool>()) << "the card's tap shows the drill: " << a[n + 15];
   EXPECT_EQ(value(16), 777) << "the first purchase: " << a[n + 16];
   EXPECT_EQ(value(17), "Next: Solar battery") << a[n + 17];
+}
+
+
+// One HUD panel at a time: Ship opened over Free rewards leaves only the cargo
+// panel. A refused "Load 100" says why over the cargo panel, and the notice
+// goes after a while.
+TEST_F(PlayTest, OnePanelShowsAtATimeAndARefusalShowsOverIt) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  const std::vector<std::string> script = {
+      click(level.centre("btn_rewards"), 10), click(level.centre("btn_ship"), 20),
+      at(30, active("rewards_panel")), at(30, active("cargo_panel")),
+      click(level.centre("cargo_panel_crystal_load"), 34), at(40, active("cargo_refused")),
+      at(40, text_of("cargo_refused_text")), at(200, active("cargo_refused"))};
+  Png during;
+  const auto a = play("Level_1", 42, script, &during);
+  ASSERT_GE(a.size(), 5u);
+  const size_t n = a.size() - 4;  // the last run stops at 42: the 200 one never answers
+  EXPECT_FALSE(a[n]["value"]["active"].get<bool>()) << "Free rewards still open under Ship: " << a[n];
+  EXPECT_TRUE(a[n + 1]["value"]["active"].get<bool>()) << a[n + 1];
+  EXPECT_TRUE(a[n + 2]["value"]["active"].get<bool>()) << a[n + 2];
+  EXPECT_EQ(a[n + 3]["value"], "The deposit holds less than 100") << a[n + 3];
+  // Drawn over the cargo panel: its own colour shows inside its rect, not the panel's.
+  const GameObject* refused = level.world().find_id("cargo_refused");
+  const glm::vec4 r = refused->get<Image>()->rect;
+  const glm::vec3 colour = glm::vec3(refused->get<Image>()->color) * 255.f;
+  EXPECT_LT(glm::length(during.mean({r.x + 6, r.y + 6}, 1) - colour), 25.f) << "the refusal is under the panel";
+  // A while later it has gone.
+  const auto later = play("Level_1", 202, script);
+  ASSERT_GE(later.size(), 1u);
+  EXPECT_FALSE(later.back()["value"]["active"].get<bool>()) << later.back();
+}
+
+// "Watch ads" pressed in a level's first second plays an advertisement: one
+// loaded while the menu was up is waiting for it.
+TEST_F(PlayTest, WatchAdsInALevelsFirstSecondPlaysAnAdvertisement) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout menu("Main Menu"), level("Level_1");
+  const std::vector<std::string> script = {
+      click(menu.centre("btn_1"), 90),  // the level starts a frame or two later
+      click(level.centre("btn_rewards"), 100), click(level.centre("ad_barrel"), 110),
+      at(118, R"({"op":"scene"})"), at(118, kAdState)};
+  const auto a = play("Main Menu", 120, script);
+  ASSERT_GE(a.size(), 2u);
+  EXPECT_EQ(a[a.size() - 2]["scene"], "Level_1") << a[a.size() - 2];
+  const Json ad = a.back();
+  ASSERT_TRUE(ad["ad"].is_object()) << "no advertisement after a press 20 frames into the level: " << ad;
+  EXPECT_EQ(ad["ad"]["format"], "rewarded") << ad;
 }
 
 }  // namespace

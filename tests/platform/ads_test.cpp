@@ -220,5 +220,46 @@ TEST_F(AdServiceTest, RewardFollowsTheSettings) {
   EXPECT_EQ(events_, (std::vector<std::string>{"r:opened", "r:reward:Rubies:2"}));
 }
 
+// Loading ahead: the service keeps one advertisement per unit loading before
+// anyone asks, so a request after the delay finds it loaded; the next request
+// gets the one loading behind it; new settings (no fill) replace what loads ahead.
+TEST_F(AdServiceTest, AdvertisementsLoadAheadOfTheirRequestWhenAsked) {
+  AdSettings ahead;
+  ahead.keep_one_ready = true;
+  service_->set_settings(ahead);
+  frame(now_ + 1.5);  // a scene before the one that asks
+
+  Ad first = service_->load(kRewarded, record("first"));
+  EXPECT_TRUE(first.is_loaded()) << "ready at once";
+  frame(now_);
+  EXPECT_EQ(events_, std::vector<std::string>{"first:loaded"});
+  // The one behind it started loading at that request.
+  Ad second = service_->load(kRewarded, record("second"));
+  EXPECT_FALSE(second.is_loaded());
+  frame(now_ + 1.0);
+  EXPECT_TRUE(second.is_loaded());
+  // The interstitial unit has its own.
+  Ad inter = service_->load(kInterstitial, record("inter"));
+  EXPECT_TRUE(inter.is_loaded());
+  // A shown one is gone: the next comes from behind it.
+  ASSERT_TRUE(first.show());
+  EXPECT_TRUE(service_->close_current());
+  events_.clear();
+
+  AdSettings no_fill = ahead;
+  no_fill.fill = false;
+  service_->set_settings(no_fill);
+  frame(now_ + 2.0);
+  Ad none = service_->load(kRewarded, record("none"));
+  frame(now_ + 2.0);
+  EXPECT_FALSE(none.is_loaded()) << "a fill turned off also stops what loaded ahead";
+
+  // Without the setting, every load waits its delay.
+  service_->set_settings(AdSettings{});
+  frame(now_ + 2.0);
+  Ad plain = service_->load(kRewarded, record("plain"));
+  EXPECT_FALSE(plain.is_loaded());
+}
+
 }  // namespace
 }  // namespace ob

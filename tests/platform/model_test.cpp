@@ -97,6 +97,54 @@ TEST_F(ModelTest, BadFilesAreErrorsThatNameTheFile) {
   EXPECT_NE(error.find("no such model file"), std::string::npos) << error;
 }
 
+// A .glb whose nodes form one chain, each the only child of the one before; the last carries a
+// one-triangle mesh. `loop_back` makes the last node name the first as its child.
+std::string chain_glb(int nodes, bool loop_back = false) {
+  // Three positions (36 bytes), then three 16-bit indices padded to 8 bytes.
+  std::string bin;
+  const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  bin.append(reinterpret_cast<const char*>(positions), sizeof positions);
+  const uint16_t indices[4] = {0, 1, 2, 0};
+  bin.append(reinterpret_cast<const char*>(indices), sizeof indices);
+  std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)"
+                     R"("buffers":[{"byteLength":44}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},)"
+                     R"({"buffer":0,"byteOffset":36,"byteLength":6}],"accessors":[)"
+                     R"({"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)"
+                     R"({"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}],)"
+                     R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],"nodes":[)";
+  for (int i = 0; i < nodes; ++i) {
+    json += i ? "," : "";
+    json += "{\"name\":\"n" + std::to_string(i) + "\",\"translation\":[0,0.001,0]";
+    if (i + 1 < nodes) json += ",\"children\":[" + std::to_string(i + 1) + "]";
+    if (i + 1 == nodes) json += std::string(loop_back ? ",\"children\":[0]" : "") + ",\"mesh\":0";
+    json += "}";
+  }
+  json += "]}";
+  while (json.size() % 4) json += ' ';
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  std::string glb = "glTF" + u32(2) + u32(static_cast<uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+  glb += u32(static_cast<uint32_t>(json.size())) + "JSON" + json;
+  glb += u32(static_cast<uint32_t>(bin.size())) + std::string("BIN\0", 4) + bin;
+  return glb;
+}
+
+TEST_F(ModelTest, ALongChainOfNodesLoadsAndAChainThatClosesIsRefused) {
+  std::string error;
+  const fs::path deep = write("deep.glb", chain_glb(20000));
+  ASSERT_LT(fs::file_size(deep), 16u << 20);
+  const auto m = load_model_file(deep, &error);
+  ASSERT_TRUE(m) << error;
+  ASSERT_EQ(m->parts.size(), 20000u);
+  for (size_t i = 0; i < m->parts.size(); ++i) ASSERT_EQ(m->parts[i].parent, static_cast<int>(i) - 1) << i;
+  EXPECT_EQ(m->parts.back().name, "n19999");
+  EXPECT_NEAR(m->hi.y, 20000 * 0.001f + 1, 0.05f) << "the chain's offsets add up (and the triangle on top)";
+
+  const fs::path loop = write("loop.glb", chain_glb(50, true));
+  EXPECT_FALSE(load_model_file(loop, &error));
+  EXPECT_NE(error.find(loop.string()), std::string::npos) << error;
+  EXPECT_NE(error.find("the node tree is broken"), std::string::npos) << error;
+}
+
 TEST_F(ModelTest, ASceneNamingABadModelFailsNamingFileObjectAndModel) {
   write("broken.glb", "glTF but not really");
   ModelLibrary::shared().set_dir(dir_);

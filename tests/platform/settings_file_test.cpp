@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace ob {
@@ -75,6 +78,61 @@ TEST_F(SettingsFileTest, AFailedWriteSaysSoAndKeepsTheOldFile) {
   EXPECT_FALSE(save_player_settings(file(), {0.6f, 0.6f}, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FLOAT_EQ(load_player_settings(file()).music_volume, 0.1f);
+}
+
+// What sits beside or in place of the file is never trusted: a link planted as the temporary
+// file is not written through, and a FIFO, a device or an endless file gives the defaults with
+// one warning instead of a hang or a read without end.
+TEST_F(SettingsFileTest, APlantedLinkIsNotWrittenThrough) {
+  const auto outside = dir_ / "outside.txt";
+  std::ofstream(outside) << "precious";
+  std::filesystem::create_symlink(outside, dir_ / "settings.json.new");
+  ASSERT_TRUE(save_player_settings(file(), {0.3f, 0.6f}));
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file())));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir_ / "settings.json.new")));
+  EXPECT_FLOAT_EQ(load_player_settings(file()).music_volume, 0.3f);
+
+  // A leftover of a crash is replaced too.
+  std::ofstream(dir_ / "settings.json.new") << "{\"music_volume\": 0.9";
+  ASSERT_TRUE(save_player_settings(file(), {0.4f, 0.6f}));
+  EXPECT_FLOAT_EQ(load_player_settings(file()).music_volume, 0.4f);
+}
+
+TEST_F(SettingsFileTest, WhatIsNoRegularFileOfItsSizeGivesTheDefaultsWithOneWarning) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "not a regular file"},
+      {"a link to /dev/zero", [](const auto& f) { std::filesystem::create_symlink("/dev/zero", f); },
+       "not a regular file"},
+      {"a folder", [](const auto& f) { std::filesystem::create_directory(f); }, "folder"},
+      {"a file too large", [](const auto& f) { std::ofstream(f) << std::string(kMaxSettingsBytes + 1, ' '); },
+       "larger than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file());
+    c.plant(file());
+    std::string warning;
+    const PlayerSettings s = load_player_settings(file(), &warning);
+    EXPECT_FLOAT_EQ(s.music_volume, PlayerSettings{}.music_volume);
+    EXPECT_FLOAT_EQ(s.effects_volume, PlayerSettings{}.effects_volume);
+    EXPECT_NE(warning.find(file().string()), std::string::npos) << warning;
+    EXPECT_NE(warning.find(c.says), std::string::npos) << warning;
+  }
+  // A file just within the limit is read.
+  std::filesystem::remove_all(file());
+  std::string text = "{\"music_volume\": 0.5}";
+  text.resize(kMaxSettingsBytes, ' ');
+  write(text);
+  std::string warning;
+  EXPECT_FLOAT_EQ(load_player_settings(file(), &warning).music_volume, 0.5f);
+  EXPECT_EQ(warning, "");
 }
 
 TEST_F(SettingsFileTest, TheEngineStartsWithTheFileAndSavesIntoItNotIntoTheSave) {

@@ -932,6 +932,66 @@ TEST(DataDir, FollowsXdgDataHomeElseHome) {
 }
 
 
+// The folders above the save are the player's: a linked data directory, XDG_DATA_HOME or home
+// opens the one save behind it, and the lock taken through the link is the lock of the real
+// folder. A link that leads nowhere is named as such.
+TEST(DataDir, LinkedFoldersAboveTheSaveAreFollowed) {
+  TempDir dir;
+  for (const char* name : {"real", "xdg_real", "home_real"}) fs::create_directories(dir.path() / name);
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "linked");
+  fs::create_directory_symlink(dir.path() / "xdg_real", dir.path() / "xdg");
+  fs::create_directory_symlink(dir.path() / "home_real", dir.path() / "home");
+  struct Case {
+    const char* name;
+    const char* xdg;
+    fs::path option;
+    fs::path real;
+  };
+  const std::string xdg = (dir.path() / "xdg").string();
+  const Case cases[] = {
+      {"--data-dir a link", nullptr, dir.path() / "linked", dir.path() / "real"},
+      {"XDG_DATA_HOME a link", xdg.c_str(), {}, dir.path() / "xdg_real" / "orebase"},
+      {"home a link", nullptr, {}, dir.path() / "home_real" / ".local" / "share" / "orebase"},
+  };
+  ScopedEnv home_env("HOME", (dir.path() / "home").c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv xdg_env("XDG_DATA_HOME", c.xdg);
+    std::string error;
+    const fs::path data = resolve_data_dir(c.option, &error);
+    ASSERT_EQ(error, "");
+    {
+      // A new save through the link, then an existing one.
+      auto fresh = open_store(store_path(data), &error);
+      ASSERT_TRUE(fresh) << error;
+      ASSERT_TRUE(fresh->set_int("Money0", 12));
+    }
+    auto again = open_store(store_path(data), &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->get_int("Money0"), 12);
+    EXPECT_TRUE(fs::is_regular_file(store_path(c.real))) << "the save is not in the folder behind the link";
+    auto by_real = open_store(store_path(c.real));
+    ASSERT_TRUE(by_real);
+    EXPECT_EQ(by_real->get_int("Money0"), 12);
+
+    auto lock = DataDirLock::acquire(data, &error);
+    ASSERT_TRUE(lock) << error;
+    bool held = false;
+    EXPECT_FALSE(DataDirLock::acquire(c.real, &error, &held));
+    EXPECT_TRUE(held) << "a copy started by the real path did not see the one started by the link";
+  }
+
+  fs::create_directory_symlink(dir.path() / "gone", dir.path() / "dangling");
+  std::string error;
+  resolve_data_dir(dir.path() / "dangling", &error);
+  EXPECT_NE(error.find((dir.path() / "dangling").string()), std::string::npos) << error;
+  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+  error.clear();
+  resolve_data_dir(dir.path() / "dangling" / "below", &error);
+  EXPECT_NE(error.find("is a link to " + (dir.path() / "gone").string() + ", which does not exist"), std::string::npos)
+      << error;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failures that say nothing about the file: it stays where it is, byte for byte
 

@@ -252,6 +252,10 @@ TEST(PendingCredits, UnreadableSavedListsSendNothing) {
       "[{\"record\": 7, \"amount\": 1}]",
       "[{\"record\": \"Pilot\", \"amount\": 1.5}]",
       "[17, null, []]",
+      // A "sending" that is not a boolean once stopped every start.
+      "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": 1}]",
+      "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": \"no\"}]",
+      "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": null}]",
   };
   for (const std::string& list : lists) {
     SCOPED_TRACE(list);

@@ -2,6 +2,9 @@
 // line, a JSON object that says ok or names the error, and the game runs on afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
@@ -33,6 +36,13 @@ TEST(DriverHostileLines, EachGetsOneAnswerAndTheGameRunsOn) {
       {R"({"op":"set","object":"ledger","component":"GameController","field":"X2","value":0})", true},
       {R"({"op":"store_get","key":"x","kind":5})", false},
       {R"({"op":"store_set","key":"58","value":2147483648})", false},
+      // Past the signed 64-bit range the number is unsigned: refused like the rest, not wrapped.
+      {R"({"op":"store_set","key":"58","value":18446744073709551615})", false},
+      {R"({"op":"store_set","key":"58","value":9223372036854775808})", false},
+      {R"({"op":"store_set","key":"58","value":-2147483649})", false},
+      {R"({"op":"store_set","key":"Money0","value":-2147483648})", true},
+      {R"({"op":"set","object":"ledger","component":"GameController","field":"Gold_S","value":18446744073709551615})", false},
+      {R"({"op":"call","object":"ledger","component":"GameController","operation":"Add_Deposit_Gold","arg":18446744073709551615})", false},
       {R"({"op":"press","object":"nope"})", false},
       {R"({"op":"tap","screen":[1e308,-1e308]})", false},
       {R"({"op":"get","object":"#","component":"Label"})", false},
@@ -61,6 +71,10 @@ TEST(DriverHostileLines, EachGetsOneAnswerAndTheGameRunsOn) {
   }
   // Two adds of the largest argument wrapped the deposit; it was written as it is.
   EXPECT_EQ(store.get_int("D_Gold_S0"), -2);
+  const auto saved = store.entries();
+  EXPECT_TRUE(std::none_of(saved.begin(), saved.end(), [](const SaveStore::Entry& e) { return e.key == "58"; }))
+      << "a refused value reached the save";
+  EXPECT_EQ(store.get_int("Money0"), INT32_MIN);
   const std::string stepped = driver.handle_line(R"({"op":"step","frames":60})");
   EXPECT_NE(stepped.find("\"ok\":true"), std::string::npos) << stepped;
 }
