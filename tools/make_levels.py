@@ -397,6 +397,10 @@ def build_level(name):
     lv.production_panel(overview_machines(t, lay), t["ship"]["Need_Total_Resurces"], t["ship"]["Need_Energy"])
     lv.add("run_watch", name="Run_Watch", components=[{"type": "Run_Watch", "fields": {"GameController": lv.L}}])
     lv.one_panel_at_a_time()
+    lv.ground_plates(lay["ship"], lay["station"])
+    lv.relief([(c, sz) for id, c, sz, m in lay["ground"] if m != "Bridge"],
+              [(c, sz) for id, c, sz, m in lay["ground"] if m == "Bridge"], ENVIRONMENTS[name]["seed"],
+              ice=ENVIRONMENTS[name]["terrain"] == "ice")
     lv.check_footprints()
     return lv
 
@@ -694,6 +698,10 @@ def main():
             if sc.dropped:
                 warn(f"{name}: left out {', '.join(sorted(sc.dropped))} (not in this build)")
             print(sc.write(args.out))
+        # The catalogues take in the scenes' new texts, untranslated until a translator writes them.
+        if not args.only and os.path.abspath(args.out) == os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "scenes")):
+            import make_catalogue
+            make_catalogue.update()
     except SceneError as e:
         print(f"make_levels: {e}", file=sys.stderr)
         return 1

@@ -22,6 +22,10 @@ CANVAS = (1280, 720)
 UI_TYPES = ("Label", "Button", "Image", "Slider", "InputField", "Joystick")
 
 
+# What the sounds that carry meaning say, as captions for players who cannot hear them.
+CAPTIONS = {"thief_alarm": "Alarm: thieves are raiding the base", "gates": "A gate opens", "error": "Refused"}
+
+
 def ref(id, comp=None):
     """A reference: "#id" (an object) or "#id/Type" (a component on it)."""
     return f"#{id}/{comp}" if comp else f"#{id}"
@@ -235,10 +239,15 @@ class Scene:
         self.add(id, parent=parent, position=position, active=active, components=[{"type": "Label", "fields": f}])
         return ref(id, "Label")
 
-    def button(self, id, text, rect, on_click, parent=None, active=True, color=None, extra=()):
+    def button(self, id, text, rect, on_click, parent=None, active=True, color=None, extra=(), pad=None):
         f = {"text": text, "rect": list(rect), "on_click": list(on_click)}
         if color:
             f["color"] = list(color)
+        # A gamepad's B presses a button that only closes its own panel; `pad` marks others.
+        if pad is None and parent and list(on_click) == [show(parent, False)]:
+            pad = "b"
+        if pad:
+            f["pad_button"] = pad
         self.add(id, parent=parent, active=active, components=[*extra, {"type": "Button", "fields": f}])
         return ref(id, "Button")
 
@@ -456,6 +465,7 @@ PALETTE = {
     "Thief": (0.20, 0.85, 0.20), "Raider": (0.05, 0.55, 0.10), "Dead": (0.10, 0.30, 0.10),
     "Flash": (1.00, 1.00, 0.60), "Arrow": (1.00, 0.95, 0.20), "Sphere": (0.30, 0.30, 0.90),
     "Trigger": (0.50, 0.50, 0.55), "Flame": (1.00, 0.50, 0.10),
+    "Relief": (0.46, 0.28, 0.19), "ReliefIce": (0.70, 0.79, 0.90),
 }
 KINDS = ("Barrel", "Crystal", "Meteorite", "Gold")
 CARRY_LIMITS = {"Barrel": 10, "Crystal": 15, "Meteorite": 20, "Gold": 15}
@@ -497,13 +507,18 @@ class Level(Scene):
             self.add("audio", name="Audio")
         id = "audio_" + clip
         if id not in self.by_id:
-            self.add(id, parent="audio", components=[{"type": "AudioSource", "fields": {"clip": clip}}])
+            f = {"clip": clip}
+            if clip in CAPTIONS:
+                f["caption"] = CAPTIONS[clip]
+            self.add(id, parent="audio", components=[{"type": "AudioSource", "fields": f}])
         return ref(id, "AudioSource")
 
     def spot_sound(self, holder, clip, loop=False, run_with=None, on_show=False, spatial=True):
         """A sound of its own at an object (a child `holder`_sound_`clip`): heard quieter from
         afar; `run_with` loops it while that rig runs, `on_show` plays it when the holder shows."""
         f = {"clip": clip}
+        if clip in CAPTIONS:
+            f["caption"] = CAPTIONS[clip]
         if loop:
             f["loop"] = True
         if run_with:
@@ -591,16 +606,16 @@ class Level(Scene):
         self.label(id + "_text", "0", (1136, y, 126, 28), parent="deposits_panel", size=22)
         return ref(id + "_text", "Label")
 
-    def bar_button(self, slot, id, text, on_click, active=True, extra=()):
+    def bar_button(self, slot, id, text, on_click, active=True, extra=(), pad=None):
         """A button of the bottom bar: slots 0 to 2 are the base's own (ship, exchange, turret),
         left; 3 to 5 the game's (rubies, settings, menu), right."""
         return self.button(id, text, (BAR_X[slot], 672, 120, 40), on_click, parent="hud_bar", active=active,
-                           extra=extra)
+                           extra=extra, pad=pad)
 
     def scene_buttons(self):
         """The game menu: back to the main menu, the level again, or the whole save wiped
         (after a confirmation)."""
-        self.bar_button(5, "btn_menu", "Menu", [show("game_menu")])
+        self.bar_button(5, "btn_menu", "Menu", [show("game_menu")], pad="start")
         p = "game_menu"
         self.panel(p, (440, 180, 400, 340), parent="hud_menus", ledger=LEDGER)
         self.label(p + "_title", "Game menu", (460, 192, 360, 34), parent=p, size=28)
@@ -730,33 +745,54 @@ class Level(Scene):
     def settings(self):
         self.bar_button(4, "btn_settings", "Settings", [show("settings_panel")])
         p = "settings_panel"
-        self.panel(p, (390, 130, 500, 440), parent="hud_menus", ledger=LEDGER)
-        self.label("settings_title", "Settings", (410, 142, 460, 34), parent=p, size=28)
-        self.label("settings_speed_caption", "Camera speed", (410, 192, 170, 30), parent=p)
+        self.panel(p, (240, 90, 800, 560), parent="hud_menus", ledger=LEDGER)
+        self.label("settings_title", "Settings", (260, 102, 760, 34), parent=p, size=28)
+        # Left: the view, the sound and the display; right: the keys.
+        self.label("settings_speed_caption", "Camera speed", (260, 152, 170, 30), parent=p)
         self.add("speed_slider", parent=p, components=[{"type": "Slider", "fields": {
-            "min_value": 0.1, "max_value": 1, "value": 0.3, "rect": [590, 192, 280, 30],
+            "min_value": 0.1, "max_value": 1, "value": 0.3, "rect": [440, 152, 200, 30],
             "on_value_changed": [call("menu", "Menu", "Set_Camera_Speed")]}}])
-        self.label("settings_sound_caption", "Sound", (410, 244, 170, 30), parent=p)
+        self.label("settings_sound_caption", "Sound", (260, 204, 170, 30), parent=p)
         self.add("sound_button", parent=p, components=[
-            {"type": "Button", "fields": {"rect": [590, 236, 46, 46], "color": [0.2, 0.24, 0.34, 1],
+            {"type": "Button", "fields": {"rect": [440, 196, 46, 46], "color": [0.2, 0.24, 0.34, 1],
                                           "on_click": [call("menu", "Menu", "Change_Audio")]}},
-            {"type": "Image", "fields": {"sprite": "sound_on", "rect": [596, 242, 34, 34]}}])
+            {"type": "Image", "fields": {"sprite": "sound_on", "rect": [446, 202, 34, 34]}}])
         self.overlays.add("sound_button")  # the icon is the button's own image
-        self.label("audio_text", "ON", (650, 244, 80, 30), parent=p)
+        self.label("audio_text", "ON", (500, 204, 80, 30), parent=p)
         # The music and effects volumes.
         for row, (kind, op) in enumerate([("Music", "Set_Music_Volume"), ("Effects", "Set_Effects_Volume")]):
-            y = 300 + 46 * row
-            self.label(f"settings_{kind.lower()}_caption", kind, (410, y, 170, 30), parent=p)
+            y = 258 + 48 * row
+            self.label(f"settings_{kind.lower()}_caption", kind, (260, y, 170, 30), parent=p)
             self.add(f"{kind.lower()}_slider", parent=p, components=[{"type": "Slider", "fields": {
                 "min_value": 0, "max_value": 1, "value": 0.7 if kind == "Music" else 1.0,
-                "rect": [590, y, 280, 30], "on_value_changed": [call("menu", "Menu", op)]}}])
-        # The keys: the full list is the F1 panel.
-        self.label("settings_keys_title", "Keys", (410, 400, 460, 26), parent=p, color=TEXT_DIM, size=18)
-        self.label("settings_keys_1", "W A S D or the arrow keys move the view, like the joystick.",
-                   (410, 428, 460, 24), parent=p, size=16)
-        self.label("settings_keys_2", "F1 lists every control, F11 switches full screen.", (410, 454, 460, 24),
-                   parent=p, size=16)
-        self.button("settings_close", "Close", (730, 514, 140, 44), [show(p, False)], parent=p)
+                "rect": [440, y, 200, 30], "on_value_changed": [call("menu", "Menu", op)]}}])
+        options = call("player_options", "PlayerOptions", "{}")
+        self.label("settings_scale_caption", "UI scale", (260, 354, 170, 30), parent=p)
+        self.add("scale_slider", parent=p, components=[{"type": "Slider", "fields": {
+            "min_value": 0.75, "max_value": 2.0, "value": 1.0, "rect": [440, 354, 200, 30],
+            "on_value_changed": [options.format("Set_UI_Scale")]}}])
+        self.label("settings_language_caption", "Language", (260, 406, 170, 30), parent=p)
+        self.button("language_button", "", (440, 400, 200, 40), [options.format("Next_Language")], parent=p)
+        self.label("settings_captions_caption", "Captions", (260, 458, 170, 30), parent=p)
+        self.button("captions_button", "ON", (440, 452, 100, 40), [options.format("Change_Captions")], parent=p)
+        # The keys: each row's button shows its keys; pressing it waits for the new one.
+        self.label("settings_keys_title", "Keys", (680, 152, 340, 30), parent=p, color=TEXT_DIM, size=18)
+        actions = [("pan_left", "View left"), ("pan_right", "View right"), ("pan_back", "View back"),
+                   ("pan_forward", "View forward"), ("controls", "Controls list"), ("frame_times", "Frame times"),
+                   ("full_screen", "Full screen")]
+        for row, (action, caption) in enumerate(actions):
+            y = 188 + 44 * row
+            self.label(f"settings_key_{action}_caption", caption, (680, y + 4, 170, 30), parent=p, size=18)
+            self.button(f"key_{action}", "-", (860, y, 160, 38),
+                        [call("player_options", "PlayerOptions", "Rebind_Key", f'"{action}"')], parent=p)
+        self.label("settings_keys_hint", "Press a key's button, then the new key (Esc cancels).",
+                   (680, 500, 340, 48), parent=p, size=16)
+        self.button("settings_close", "Close", (880, 594, 140, 44), [show(p, False)], parent=p)
+        self.add("player_options", name="PlayerOptions", parent="hud", components=[{"type": "PlayerOptions", "fields": {
+            "Scale_Slider": ref("scale_slider", "Slider"), "Language_Text": ref("language_button", "Button"),
+            "Languages": ["en", "de", "es"], "Language_Names": ["English", "Deutsch", "Español"],
+            "Captions_Text": ref("captions_button", "Button"), "Key_Actions": [a for a, _ in actions],
+            "Key_Buttons": [ref(f"key_{a}", "Button") for a, _ in actions]}}])
         # The menu keeps running while its panel is closed, so the sound setting applies at once.
         self.add("menu", name="Menu", parent="hud", components=[{"type": "Menu", "fields": {
             "Slider": ref("speed_slider", "Slider"), "Sound_Image": ref("sound_button", "Image"),
@@ -1569,6 +1605,103 @@ class Level(Scene):
                     c["fields"]["on_click"] = [closer(p) for p in exclusive if p not in opened] + clicks
 
     # ---- level-wide checks ---------------------------------------------------------------
+    # ---- relief ------------------------------------------------------------------------
+    def _standing(self):
+        """(x0, x1, z0, z1) of everything placed on the ground so far, flat marks included."""
+        out = []
+        for o in self.objects:
+            v = o.get("visual")
+            if not v or o.get("parent") or o.get("template") or o.get("nav", {}).get("walkable") or "size" not in v:
+                continue
+            x, y, z = o.get("position", [0, 0, 0])
+            if y > 2.5:
+                continue
+            w, _, d = v["size"]
+            if (o.get("rotation") or [0, 0, 0])[1] % 180 == 90:
+                w, d = d, w
+            out.append((x - w / 2, x + w / 2, z - d / 2, z + d / 2))
+        for o in self.objects:  # the points walkers head for
+            if not o.get("visual") and not o.get("components") and not o.get("parent") and o["id"].endswith(
+                    ("_point", "_side_1", "_side_2", "_home", "_to_base", "_exit")) or "_point_" in o["id"]:
+                x, _, z = o.get("position", [0, 0, 0])
+                out.append((x - 0.8, x + 0.8, z - 0.8, z + 0.8))
+        return out
+
+    def relief(self, pads, bridges, seed, ice=False):
+        """Breaks up the flat pads and their straight edges: craters and pebbles on each
+        pad where nothing stands or is walked to, plates under the ship and round the
+        station, scree where a pad's edge meets a bridge and boulders along its other
+        edges. pads, bridges: [(center, size)]. Deterministic for a seed."""
+        import random
+        rnd = random.Random(seed)
+        tint = "ReliefIce" if ice else "Relief"
+        taken = self._standing()
+
+        def clear(x0, x1, z0, z1, margin):
+            return all(x1 + margin <= a or b + margin <= x0 or z1 + margin <= c or d + margin <= z0
+                       for a, b, c, d in taken)
+
+        n = 0
+        for (cx, cz), (w, d) in pads:
+            for model, size, count in (("crater_large", 5.6, 1), ("crater_small", 3.4, 2), ("pebbles_a", 1.8, 3),
+                                       ("pebbles_b", 1.8, 3)):
+                placed = 0
+                for _ in range(60):
+                    if placed == count:
+                        break
+                    x = round(rnd.uniform(cx - w / 2 + size / 2 + 0.5, cx + w / 2 - size / 2 - 0.5), 1)
+                    z = round(rnd.uniform(cz - d / 2 + size / 2 + 0.5, cz + d / 2 - size / 2 - 0.5), 1)
+                    box_ = (x - size / 2, x + size / 2, z - size / 2, z + size / 2)
+                    if not clear(*box_, 0.4):
+                        continue
+                    taken.append(box_)
+                    n += 1
+                    placed += 1
+                    self.add(f"relief_{n}", position=(x, 0, z), rotation=(0, rnd.choice((0, 60, 120, 200, 270)), 0),
+                             visual=vis("cylinder", (size, 0.05, size), tint, model))
+            # The edges: scree towards each bridge, boulders elsewhere, just outside the pad.
+            for side in ("n", "s", "e", "w"):
+                horizontal = side in ("n", "s")
+                length = w if horizontal else d
+                edge = (cz + d / 2 if side == "n" else cz - d / 2) if horizontal else (cx + w / 2 if side == "e" else cx - w / 2)
+                yaw = {"n": 180, "s": 0, "e": 90, "w": 270}[side]
+                out = 1 if side in ("n", "e") else -1
+                k = -length / 2 + 2.5
+                while k < length / 2 - 2.0:
+                    along = (cx + k) if horizontal else (cz + k)
+                    at = (along, edge) if horizontal else (edge, along)
+                    # How far along the edge from the mouth of a bridge that meets it (None: none does).
+                    off = [abs((bx if horizontal else bz) - along) - bw / 2
+                           for (bx, bz), (bw, bd) in ((c, (sz[0], sz[1]) if horizontal else (sz[1], sz[0]))
+                                                      for c, sz in bridges)
+                           if abs((bz if horizontal else bx) - edge) < bd / 2 + 1.0]
+                    if off and min(off) < 2.3:
+                        k += 0.5  # the bridge's mouth stays open
+                        continue
+                    near_bridge = bool(off) and min(off) < 7.0
+                    n += 1
+                    if near_bridge:
+                        # Scree on either side of the bridge's mouth.
+                        x, z = (at[0], at[1] + out * 0.1) if horizontal else (at[0] + out * 0.1, at[1])
+                        self.add(f"relief_{n}", position=(x, 0, z), rotation=(0, yaw, 0),
+                                 visual=vis("box", (4, 0, 2.0), tint, "scree", stretch=True))
+                        k += 4.5
+                        continue
+                    x, z = (at[0], at[1] + out * rnd.uniform(0.8, 1.6)) if horizontal else (
+                        at[0] + out * rnd.uniform(0.8, 1.6), at[1])
+                    model = ("ice_spike", "rock_b", "ice_spike") if ice else ("rock_a", "rock_b", "rock_c")
+                    s = round(rnd.uniform(0.8, 1.6), 2)
+                    self.add(f"relief_{n}", position=(round(x, 2), 0, round(z, 2)), rotation=(0, rnd.randrange(0, 360, 15), 0),
+                             scale=(s, s, s), visual=vis("sphere", (1.2, 0.8, 1.2), "Relief", rnd.choice(model)))
+                    k += rnd.uniform(3.0, 5.5)
+
+    def ground_plates(self, ship, station):
+        """The ship's landing pad and the plated ring round the station: flat, walked over."""
+        sx, sz = ship
+        self.add("landing_pad", position=(sx, 0, sz), visual=vis("box", (8.0, 0, 10.5), "Pad", "landing_pad", stretch=True))
+        x, z = station
+        self.add("station_plates", position=(x, 0, z), visual=vis("cylinder", (5.8, 0, 5.8), "Pad", "floor_ring", stretch=True))
+
     def check_footprints(self, margin=0.3):
         """Things standing on the ground keep clear of each other (a shop marker and the
         machine that replaces it share their spot)."""
