@@ -391,11 +391,38 @@ def build_level(name):
         lv.point(gate + "_view", g["view"])
         lv.gate(gate, g["at"], g["width"], t["gates"][gate]["need"], gate + "_view", yaw=g["yaw"])
     gate_points(lv, t)
+    lv.gates_info()
     lv.next_goal(["Dig 3 crystal, 3 meteorite and 3 gold", "Bank them: walk into the station",
                   "Buy the " + lv.by_id[lv.shop[prime]]["name"] + " at the yellow arrow"], list(lay["gates"]))
+    lv.production_panel(overview_machines(t, lay), t["ship"]["Need_Total_Resurces"], t["ship"]["Need_Energy"])
+    lv.add("run_watch", name="Run_Watch", components=[{"type": "Run_Watch", "fields": {"GameController": lv.L}}])
     lv.one_panel_at_a_time()
     lv.check_footprints()
     return lv
+
+
+def overview_machines(t, lay):
+    """What each machine brings in for the production overview: (id, kind, per minute, burns, amount);
+    kinds 0-3 the resources, 4 energy; burns 0 nothing, 1 oil, 2 energy. Rock spawners and drones
+    bring no fixed rate (their rocks are gathered), but they stand idle all the same."""
+    kinds = {"barrel": 0, "crystal": 1, "meteorite": 2, "gold": 3}
+    out = []
+    for key in lay["machines"]:
+        m = t["machines"].get(key, {})
+        kind = kinds.get(key.split("_")[-1])
+        if key.startswith("drill_"):
+            out.append((key, kind, m["yield"] * 60 / m["cycle"], 1, 1))
+        elif key == "oil_pump":
+            out.append((key, 0, m["yield"] * 60 / m["cycle"], 0, 1))
+        elif key.startswith("power_"):
+            out.append((key, 4, 2 * 60 / m["cycle"], 1, 1))
+        elif key.startswith("solar_"):
+            out.append((key, 4, 60 / m["cycle"], 0, 1))
+        elif key.startswith("heavy_"):
+            out.append((key, kind, 0, 1, m.get("oil", 1)))
+        elif key.startswith(("drone_", "route_")):
+            out.append((key, kind, 0, 2, m.get("energy", 1)))
+    return out
 
 
 def build_machine(lv, t, key, spot):
@@ -581,6 +608,9 @@ def main_menu():
         sc.button(f"btn_{n}", "Play", (x, 270, 280, 70), [call("menu", "Main_Menu", op)], parent=g)
         # The state under the button: "Passed" or "Not Available" when the menu says so.
         sc.label(f"text_{n}", "Open", (x, 345, 280, 34), parent=g, color=TEXT_DIM)
+    # Under "Not Available": what opens the second base.
+    sc.label("text_2_why", "Opens when the Star beacon of the Crater base is bought", (660, 380, 280, 48),
+             parent="btn_2_group", size=16, color=TEXT_DIM, active=False)
     # Both wipe the whole save, so each asks first.
     sc.button("delete_all", "Delete all progress", (340, 600, 280, 44), [show("delete_confirm")], parent="box")
     sc.button("start_over", "Start over", (660, 600, 280, 44), [show("start_over_confirm")], parent="box")
@@ -596,7 +626,8 @@ def main_menu():
     sc.add("menu", name="Main_Menu", components=[{"type": "Main_Menu", "fields": {
         "Btn_1": ref("btn_1", "Button"), "Btn_2": ref("btn_2", "Button"), "Text_1": ref("text_1", "Label"),
         "Text_2": ref("text_2", "Label"), "Reload_Panel": ref("reload_panel"), "Box": ref("box"),
-        "Loading": ref("loading"), "Btn_1_GUI": ref("btn_1_group"), "Btn_2_GUI": ref("btn_2_group")}}])
+        "Loading": ref("loading"), "Btn_1_GUI": ref("btn_1_group"), "Btn_2_GUI": ref("btn_2_group"),
+        "Text_2_Why": ref("text_2_why"), "Deleted_Text": "All progress was deleted. A fresh start!"}}])
     return sc
 
 
@@ -620,12 +651,23 @@ def level_error():
     sc.add("cam_2", name="Camera 2", active=False, position=(8, 2, 0), rotation=(10, -90, 0),
            components=[{"type": "Camera", "fields": {"background": [0.02, 0.02, 0.06, 1]}}])
     sc.add("ui", name="UI")
-    sc.panel("message", (340, 80, 600, 150), parent="ui", active=True, blocks=False)
+    sc.panel("message", (340, 80, 600, 360), parent="ui", active=True, blocks=False)
     sc.label("title", "The ship is on its way!", (360, 95, 560, 44), parent="message", size=34)
     sc.label("text", "This base is done. More bases wait in the menu.", (360, 150, 560, 34), parent="message",
              color=TEXT_DIM)
-    sc.button("switch_view", "Other view", (340, 600, 200, 50), [call("views", "Svitch_Scene", "Shitch")], parent="ui")
-    sc.button("to_menu", "Main menu", (740, 600, 200, 50), [call("reset", "Reset_Game", "to_Main_Menu")], parent="ui")
+    # The run in figures.
+    rows = ["Game time", "Machines bought", "Thefts", "Thieves stopped", "Cargo shipped"]
+    for i, caption in enumerate(rows):
+        y = 200 + 44 * i
+        sc.label(f"summary_{i}_caption", caption, (380, y, 300, 34), parent="message", color=TEXT_DIM)
+        sc.label(f"summary_{i}", "-", (700, y, 200, 34), parent="message")
+    sc.button("switch_view", "Other view", (340, 600, 190, 50), [call("views", "Svitch_Scene", "Shitch")], parent="ui")
+    sc.button("to_menu", "Main menu", (750, 600, 190, 50), [call("reset", "Reset_Game", "to_Main_Menu")], parent="ui")
+    sc.button("next_base", "Next base", (545, 600, 190, 50), [call("summary", "Run_Summary", "Next_Base")], parent="ui",
+              active=False, color=(0.3, 0.85, 0.45, 1))
+    sc.add("summary", name="Run_Summary", components=[{"type": "Run_Summary", "fields": {
+        "Value_S": [ref(f"summary_{i}", "Label") for i in range(len(rows))], "Next_Button": ref("next_base"),
+        "Next_Key": "58", "Next_After_Level": 0, "Next_Scene": "Level_2"}}])
     sc.add("views", name="Svitch_Scene", components=[{"type": "Svitch_Scene", "fields": {
         "Index": 0, "Cam_1": ref("cam_1"), "Cam_2": ref("cam_2"), "OBJ": [ref("message")]}}])
     sc.add("reset", name="Reset_Game", components=[{"type": "Reset_Game"}])

@@ -445,7 +445,7 @@ PALETTE = {
     "Ground": (0.42, 0.42, 0.44), "GroundIce": (0.52, 0.55, 0.60), "Bridge": (0.30, 0.30, 0.34), "Space": (0.02, 0.02, 0.06),
     "Crystal": (0.30, 0.85, 1.00), "Meteorite": (0.55, 0.36, 0.22), "Gold": (1.00, 0.82, 0.15),
     "Oil": (0.08, 0.08, 0.10), "OilField": (0.20, 0.17, 0.12), "Station": (0.65, 0.70, 0.85),
-    "Suit": (0.95, 0.95, 0.95), "Marker": (0.20, 1.00, 0.30), "Black": (0.25, 0.80, 0.95),  # a shop marker ready to buy
+    "Suit": (0.95, 0.95, 0.95), "Marker": (0.20, 1.00, 0.30), "Black": (0.07, 0.07, 0.09),  # a shop marker ready to buy
     "Red": (0.80, 0.15, 0.12), "Driller": (0.95, 0.55, 0.10), "Spinner": (0.75, 0.75, 0.75),
     "Pump": (0.10, 0.45, 0.45), "Power": (0.55, 0.25, 0.80), "Solar": (0.15, 0.25, 0.75),
     "Heavy": (0.60, 0.60, 0.20), "Miner": (0.90, 0.90, 0.60), "Loader": (0.70, 0.50, 0.90),
@@ -483,6 +483,8 @@ class Level(Scene):
         self.shop = {}          # Index -> shop element id
         self.chains = []        # lists of Index, in chain order
         self.gate_levels = {}   # gate id -> local_Level after it opens
+        self.gates = []         # gate ids, in the order they were added
+        self.gate_points = []   # gate point ids
         self.sounds = {}
         # Drawn last, in this order: purchase panels, menus and dialogs, then the notices
         # (refusals and banners) so that they show over any open panel.
@@ -563,6 +565,11 @@ class Level(Scene):
         self.label("banner_text", "", (400, 66, 380, 40), parent="banner", color=(1, 0.9, 0.85, 1))
         self.button("banner_close", "X", (840, 66, 40, 40), [show("banner", False)], parent="banner")
         self.image("banner_gate", (790, 66, 40, 40), parent="hud_notices", sprite="gate_closed", active=False)
+        # Under the gates-closed banner (shown with its gate sign): the next gate's points.
+        self.panel("banner_gate_info", (390, 118, 500, 32), parent="banner_gate", active=True, blocks=False,
+                   color=(0.35, 0.05, 0.05, 0.95))
+        self.label("banner_gate_info_text", "", (400, 121, 480, 26), parent="banner_gate_info", size=18,
+                   color=(1, 0.9, 0.85, 1))
         f = {"Global_Level": self.global_level, "cursorNull": "cursor_null", "Energy_Text": ref("energy_text", "Label"),
              "Transfer_Audio": self.sound("transfer"), "Error_Audio": self.sound("error"),
              "Buying_Error_GUI": ref("banner"), "Buying_Error_Camera": ref("banner_gate"),
@@ -889,10 +896,14 @@ class Level(Scene):
 
     def shop_common(self):
         self.add("hud_shop", parent="hud")
-        self.panel("locked_notice", (440, 300, 400, 130), parent="hud", ledger=LEDGER, color=(0.2, 0.05, 0.05, 0.95))
-        self.label("locked_text", "Buy the machine before this one first.", (455, 315, 370, 40),
-                   parent="locked_notice")
-        self.button("locked_close", "OK", (620, 375, 120, 44), [show("locked_notice", False)], parent="locked_notice")
+        self.locked_notice("locked_notice", "Buy the machine before this one first.")
+
+    def locked_notice(self, id, text):
+        """The notice a locked shop element shows when tapped."""
+        self.panel(id, (440, 300, 400, 130), parent="hud", ledger=LEDGER, color=(0.2, 0.05, 0.05, 0.97))
+        self.label(id + "_text", text, (455, 312, 370, 56), parent=id, size=20)
+        self.button(id + "_close", "OK", (620, 375, 120, 44), [show(id, False)], parent=id)
+        return id
 
     def shop_element(self, index, machine, position, title, description, price, level=0, produces=0, cycle=0,
                      panel=None, size=(1.6, 0.6, 1.6), canvas=None):
@@ -910,7 +921,8 @@ class Level(Scene):
         w, h, d = size
         self.add(id, name=title, position=(x, 0, z), collider=box((w, h, d), (0, h / 2, 0)),
                  visual=vis("box", (w, 0.85, d), "Black", "shop_marker", stretch=True),
-                 components=[rig("Idle", state("Idle"), speed=1),
+                 # Available markers turn their crate slowly; a locked one's rig is off, so it stands still.
+                 components=[rig("Idle", state("Idle", 4.0, parts=[("crate", "spin", (0, 360, 0))]), speed=1),
                              {"type": "BuyedCheck", "fields": {
                                  "Index": index, "Shop_Element": ref(machine), "GUI_Element": ref(panel),
                                  "Canvas": ref(canvas or machine), "Needed_Barrel_S": price[0],
@@ -922,6 +934,11 @@ class Level(Scene):
                                  "Produces": produces, "Time_Spawn": cycle, "Multifunctional": not own,
                                  "AdsController": ref("ads", "AdsController")}}])
         self.world_label(id + "_sign", title, id, (0, 1.4, 0), color=(0.9, 0.9, 0.9, 1), size=16)
+        # What it becomes: a small copy of the machine's model on the pad's corner.
+        mv = self.by_id[machine].get("visual")
+        if mv and mv.get("model"):
+            self.add(id + "_ghost", parent=id, position=(0.48, 0.12, -0.48), scale=(0.3, 0.3, 0.3),
+                     visual=vis(mv["shape"], [v * 0.3 for v in mv["size"]], mv["material"], mv["model"]))
         self.shop[index] = id
         return id
 
@@ -931,6 +948,9 @@ class Level(Scene):
             self.fields(self.shop[a], "BuyedCheck")["Next_Element"] = ref(self.shop[b])
             self.fields(self.shop[b], "BuyedCheck")["No_Purchase_Priority"] = True
             self.by_id[self.shop[b]]["visual"]["material"] = "Red"
+            # Its locked notice names the machine to buy first.
+            self.fields(self.shop[b], "BuyedCheck")["Message_2"] = ref(self.locked_notice(
+                f"locked_{b}", f"Buy the {self.by_id[self.shop[a]]['name']} first: it opens this one."))
         self.chains.append(list(indices))
 
     # ---- gates ---------------------------------------------------------------------------
@@ -953,6 +973,9 @@ class Level(Scene):
                  collider=box((width + 0.4, 3, 0.6)), nav={"obstacle": True},
                  components=[rig("Closed", state("Closed"),
                                  state("Open_Gates", 2.0, loop=False, parts=[("door", "move", (0, -2.9, 0))]))])
+        # Its points so far, over the closed gate (written by gates_info()).
+        self.world_label(id + "_sign", "", id, (0, 4.6, 0), size=18)
+        self.gates.append(id)
         return id
 
     def gate_point(self, gate, holder, timer):
@@ -960,7 +983,16 @@ class Level(Scene):
         pid = f"{holder}_gate_point"
         self.add(pid, parent=holder, components=[{"type": "Gate_Point", "fields": {
             "Gates": ref(gate, "Gates"), "Timer": timer}}])
+        self.gate_points.append(pid)
         return pid
+
+    def gates_info(self):
+        """The gates' points: a sign over each closed gate, and under the gates-closed banner."""
+        self.add("gates_info", name="Gates_Info", components=[{"type": "Gates_Info", "fields": {
+            "Gate_S": [ref(g) for g in self.gates], "Sign_S": [ref(g + "_sign", "Label") for g in self.gates],
+            "Point_S": [ref(p, "Gate_Point") for p in self.gate_points],
+            "Banner_Text": ref("banner_gate_info_text", "Label"), "Points_Word": "points", "Gate_Word": "Next gate",
+            "Next_Point_Text": "next point in", "No_Point_Text": "buy machines to bring points"}}])
 
     # ---- machines ------------------------------------------------------------------------
     def _machine(self, id, name, position, shape, size, material, comps=(), canvas_labels=(), model=None):
@@ -1481,6 +1513,40 @@ class Level(Scene):
         self.button("help_close", "No thanks", (710, 625, 120, 34), [show("help_offer", False)], parent="help_offer")
         self.add("help", name="Help", components=[{"type": "Help", "fields": {
             "GameController": self.L, "GUI": ref("help_offer"), "BonuS_Controller": ref("bonus", "BonuS_Controller")}}])
+
+    def production_panel(self, machines, need_total, need_energy):
+        """The production overview from a bar button: per resource and energy, what the machines
+        bring in per minute and which stand idle and why, and the time to fill the ship.
+        machines: [(id, kind 0-4, per minute, burns 0/1/2, burn amount)]."""
+        self.button("btn_production", "Production", (656, 672, 136, 40), [show("production_panel")], parent="hud_bar")
+        p = "production_panel"
+        self.panel(p, CENTER_PANEL, parent="hud_menus", ledger=LEDGER)
+        self.label(p + "_title", "Production", (360, 170, 560, 34), parent=p, size=28)
+        self.label(p + "_rate_caption", "Machines bring in", (540, 212, 130, 22), parent=p, color=TEXT_DIM, size=15)
+        self.label(p + "_idle_caption", "Standing idle", (680, 212, 240, 22), parent=p, color=TEXT_DIM, size=15)
+        rows = [("barrel", "barrel_icon", "Oil"), ("crystal", "crystal_icon", "Crystal"),
+                ("meteorite", "meteorite_icon", "Meteorite"), ("gold", "gold_icon", "Gold"),
+                ("energy", "energy_icon", "Energy")]
+        rates, idles = [], []
+        for k, (key, icon, caption) in enumerate(rows):
+            y = 240 + 44 * k
+            self.image(f"{p}_{key}_icon", (360, y + 1, 28, 28), parent=p, sprite=icon)
+            self.label(f"{p}_{key}_caption", caption, (396, y, 140, 30), parent=p)
+            self.label(f"{p}_{key}_rate", "", (540, y, 130, 30), parent=p)
+            self.label(f"{p}_{key}_idle", "", (680, y + 3, 240, 26), parent=p, size=17, color=TEXT_WARN)
+            rates.append(ref(f"{p}_{key}_rate", "Label"))
+            idles.append(ref(f"{p}_{key}_idle", "Label"))
+        self.label(p + "_ship", "", (360, 470, 560, 30), parent=p, size=20)
+        self.button(p + "_close", "Close", (760, 520, 160, 44), [show(p, False)], parent=p)
+        self.comp(p, "Production_Overview", GameController=self.L,
+                  Machine_S=[ref(m[0]) for m in machines], Kind_S=[m[1] for m in machines],
+                  Per_Minute_S=[round(float(m[2]), 3) for m in machines], Burns_S=[m[3] for m in machines],
+                  Burn_Amount_S=[m[4] for m in machines], Rate_Text_S=rates, Idle_Text_S=idles,
+                  Ship_Text=ref(p + "_ship", "Label"), Need_Total_Resurces=need_total, Need_Energy=need_energy,
+                  Per_Minute_Word=" / min", Idle_Word=" idle: ", No_Oil_Text="no oil", No_Energy_Text="no energy",
+                  None_Text="-", Ship_Full_Text="The ship is loaded: launch it!",
+                  Ship_Time_Before="At this rate the ship is full in about ", Ship_Time_After=" min",
+                  Ship_Never_Text="At this rate the ship never fills: buy machines")
 
     def one_panel_at_a_time(self):
         """Every button that opens a panel of the menus or the shop first closes the others, so

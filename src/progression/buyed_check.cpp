@@ -1,5 +1,6 @@
 #include "progression/buyed_check.hpp"
 
+#include "core/run_stats.hpp"
 #include "core/save_keys.hpp"
 #include "platform/animation.hpp"
 #include "platform/engine.hpp"
@@ -135,6 +136,7 @@ Routine BuyedCheck::Post_PoiFree() {
 
 void BuyedCheck::complete_purchase(bool close_panel) {
   bought_ = true;
+  if (RunStats* run = RunStats::of(world())) ++run->bought;
   world().store().set_int(purchase_key(Index), kDoneFlag);
   show(Shop_Element, true);
   show(Canvas, true);

@@ -22,6 +22,11 @@ void Gate_Point::on_enable() {
   if (started_ && !given_ && !world().scheduler().alive(wait_)) wait_ = start_routine(Give_Point(remaining_));
 }
 
+double Gate_Point::seconds_left() const {
+  if (!started_ || given_ || removed() || !object().active_in_hierarchy()) return -1;
+  return std::max(0.0, due_ - time().time);
+}
+
 Routine Gate_Point::Give_Point(double delay) {
   due_ = time().time + delay;
   co_await wait(delay);

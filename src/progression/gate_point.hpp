@@ -17,6 +17,9 @@ class Gate_Point final : public Component {
   void on_disable() override;
 
   bool given() const { return given_; }
+  // Game seconds until the point is given, while it is on its way (its object
+  // active, its wait running); negative otherwise.
+  double seconds_left() const;
   static void reflect(Reflector<Gate_Point>& r);
 
  private:

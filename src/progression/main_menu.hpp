@@ -4,6 +4,8 @@
 #include "platform/scene.hpp"
 #include "platform/ui.hpp"
 
+#include <string>
+
 namespace ob {
 
 class Main_Menu final : public Component {
@@ -18,6 +20,10 @@ class Main_Menu final : public Component {
   GameObject* Loading = nullptr;
   GameObject* Btn_1_GUI = nullptr;
   GameObject* Btn_2_GUI = nullptr;
+  // May be empty: shown under the second level's "Not Available", saying what opens it.
+  GameObject* Text_2_Why = nullptr;
+  // May be empty: after Delete_All, the short line that confirms it (over the reloaded menu).
+  std::string Deleted_Text;
 
   // The shop element whose purchase makes the second level available.
   static constexpr int kSecondLevelElement = 58;

@@ -1,5 +1,6 @@
 #include "progression/transfer_resources.hpp"
 
+#include "core/run_stats.hpp"
 #include "platform/store.hpp"
 
 namespace ob {
@@ -93,6 +94,7 @@ void Transfer_Resources::ship(const Line& line) {
   if (GameController->*line.source >= kPerPress && shipped < this->*line.target) {
     (GameController->*line.remove)(kPerPress);
     shipped += kPerPress;
+    if (RunStats* run = RunStats::of(world())) run->shipped += kPerPress;
     if (Transfer_Audio) Transfer_Audio->play();
     world().store().set_int(level_key(line.key, level()), shipped);
     label(line);

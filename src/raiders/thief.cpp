@@ -1,5 +1,6 @@
 #include "raiders/thief.hpp"
 
+#include "core/run_stats.hpp"
 #include "raiders/thief_teleport.hpp"
 
 namespace ob {
@@ -34,6 +35,7 @@ void Thief::update() {
     return;
   }
   // End of the route: gone with whatever it carried; the next raid starts at the first point.
+  if (RunStats* run = RunStats::of(world())) run->thefts += local_Barrel_S_Index;
   Index = 0;
   Target = nullptr;
   drop_load();
@@ -74,6 +76,7 @@ void Thief::Damage() {
 }
 
 void Thief::die() {
+  if (RunStats* run = RunStats::of(world())) ++run->stopped;
   drop_load();
   if (Thief_Dead_Template)
     world().instantiate(*Thief_Dead_Template, object().world_position(), object().world_rotation());

@@ -1,5 +1,6 @@
 #include "raiders/thief_arena.hpp"
 
+#include "core/run_stats.hpp"
 #include "raiders/thief_teleport.hpp"
 
 #include <cstdint>
@@ -54,6 +55,7 @@ void Thief_Arena::Step_2() {
   if (Collect_Sound) Collect_Sound->play();
   if (Drop) Drop->set_active(true);
   (GameController->*remove)(static_cast<int>(a / 100));
+  if (RunStats* run = RunStats::of(world())) ++run->thefts;
 }
 
 void Thief_Arena::Step_3() {
@@ -67,6 +69,7 @@ void Thief_Arena::Damage() {
   Health -= time().delta;
   if (Health > 0) return;
   // The loot is not given back.
+  if (RunStats* run = RunStats::of(world())) ++run->stopped;
   if (Thief_Dead_Template)
     world().instantiate(*Thief_Dead_Template, object().world_position(), object().world_rotation());
   leave_play();

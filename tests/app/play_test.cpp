@@ -593,5 +593,114 @@ TEST_F(PlayTest, WatchAdsInALevelsFirstSecondPlaysAnAdvertisement) {
   EXPECT_EQ(ad["ad"]["format"], "rewarded") << ad;
 }
 
+
+// Locked things say why: a locked marker, tapped, names the machine to buy
+// first; behind a closed gate the banner keeps its words and the next gate's
+// points show under it, as they do over the gate itself.
+TEST_F(PlayTest, ALockedMarkerNamesItsPredecessorAndAGateShowsItsPoints) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  std::vector<std::string> script = {R"({"op":"set_active","object":"tutorial","active":false})"};
+  for (const char* k : {"40", "41", "42", "43"}) script.push_back(store_set(k, 777));
+  // The oil pump (41) is bought, so the power station (42) ... all up to the heavy machinery (44),
+  // which waits for the first gate; the next in the helpers' chain (61) waits for the solar battery (60).
+  script.push_back(click(level.screen(level.world().find_id("shop_61")->world_position() + glm::vec3(0, 0.3f, 0)), 20));
+  script.push_back(at(30, active("locked_61")));
+  script.push_back(at(30, text_of("locked_61_text")));
+  script.push_back(click(level.centre("locked_61_close"), 34));
+  script.push_back(at(150, text_of("gate_1_sign")));
+  script.push_back(at(150, R"({"op":"press","object":"btn_cam_2"})"));
+  script.push_back(at(152, R"({"op":"tap","object":"shop_44"})"));
+  script.push_back(at(158, text_of("banner_text")));
+  script.push_back(at(158, active("banner_gate_info_text")));
+  script.push_back(at(158, text_of("banner_gate_info_text")));
+  const auto a = play("Level_1", 160, script);
+  ASSERT_GE(a.size(), 8u);
+  const size_t n = a.size() - 8;
+  EXPECT_TRUE(a[n]["value"]["active"].get<bool>()) << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "Buy the Solar battery first: it opens this one.") << a[n + 1];
+  // The drill of meteorite (43) gave the first gate its point two seconds after it stood.
+  EXPECT_EQ(a[n + 2]["value"], "1/3 points") << a[n + 2];
+  EXPECT_TRUE(a[n + 4].value("ok", false)) << a[n + 4];
+  EXPECT_EQ(a[n + 5]["value"], "You can't do that yet, the gates are closed!") << a[n + 5];
+  EXPECT_TRUE(a[n + 6]["value"]["active"].get<bool>()) << a[n + 6];
+  EXPECT_EQ(a[n + 7]["value"], "Next gate 1/3 points, buy machines to bring points") << a[n + 7];
+}
+
+
+// The level end pays off: after the launch the end scene sums up the run, and
+// with the second base open "Next base" beside "Main menu" loads it.
+TEST_F(PlayTest, TheLaunchEndsInASummaryAndNextBaseLoadsTheSecondLevel) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1"), end("Level_Error");
+  std::vector<std::string> script = {store_set("58", 777)};
+  for (const char* k : {"Barrel_S_inShip0", "Crystal_S_inShip0", "Meteorit_S_inShip0", "Gold_S_inShip0"})
+    script.push_back(store_set(k, 400));
+  script.push_back(store_set("Energy_inShip0", 100));
+  script.push_back(store_set("Energy0", 100));
+  // The launch sequence runs eight seconds after the press before the end scene.
+  const int ended = 50 + 8 * 60 + 12;
+  for (const std::string& l :
+       {click(level.centre("btn_ship"), 20), click(level.centre("cargo_panel_energy_load"), 30),
+        click(level.centre("completion_panel_launch"), 50), at(ended, R"({"op":"scene"})"),
+        at(ended, text_of("summary_4")), at(ended, text_of("summary_1")), at(ended, active("next_base")),
+        click(end.centre("next_base"), ended + 4), at(ended + 12, R"({"op":"scene"})")})
+    script.push_back(l);
+  Png summary;
+  const auto a = play("Level_1", ended + 14, script, &summary);
+  ASSERT_GE(a.size(), 5u);
+  const size_t n = a.size() - 5;
+  EXPECT_EQ(a[n]["scene"], "Level_Error") << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "100") << "one energy press shipped in this run: " << a[n + 1];
+  EXPECT_EQ(a[n + 2]["value"], "0") << a[n + 2];
+  EXPECT_TRUE(a[n + 3]["value"]["active"].get<bool>()) << a[n + 3];
+  EXPECT_EQ(a[n + 4]["scene"], "Level_2") << a[n + 4];
+}
+
+// The menu says what opens the second base under its "Not Available", and a
+// deleted save is confirmed with a short line over the fresh menu.
+TEST_F(PlayTest, TheMenuSaysWhatOpensTheSecondBaseAndConfirmsADelete) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout menu("Main Menu");
+  Png before, after;
+  const auto a = play("Main Menu", 12, {at(10, text_of("text_2")), at(10, active("text_2_why"))}, &before);
+  ASSERT_GE(a.size(), 2u);
+  EXPECT_EQ(a[a.size() - 2]["value"], "Not Available");
+  EXPECT_TRUE(a.back()["value"]["active"].get<bool>()) << a.back();
+  const auto b = play("Main Menu", 40, {store_set("58", 777), click(menu.centre("delete_all"), 10),
+                                        click(menu.centre("delete_confirm_delete"), 20),
+                                        at(38, R"({"op":"store_get","key":"58"})")}, &after);
+  ASSERT_GE(b.size(), 1u);
+  EXPECT_EQ(b.back()["value"], 0) << b.back();
+  // The line over the top of the menu that the first picture does not have.
+  EXPECT_GT(test::diff(after, before, {300, 0, 980, 60}).count, 100);
+}
+
+
+// The production overview: what the machines standing bring in, which of them
+// wait and why, and when the ship would be full at that rate.
+TEST_F(PlayTest, TheProductionOverviewSaysWhatComesInAndWhatStandsIdle) {
+  REQUIRE_DISPLAY();
+  using namespace guidance;
+  Layout level("Level_1");
+  // The crystal drill and the oil pump stand; no oil is banked, so the drill waits.
+  const std::vector<std::string> script = {
+      R"({"op":"set_active","object":"tutorial","active":false})", store_set("40", 777), store_set("41", 777),
+      click(level.centre("btn_production"), 10), at(20, active("production_panel")),
+      at(20, text_of("production_panel_barrel_rate")), at(20, text_of("production_panel_crystal_rate")),
+      at(20, text_of("production_panel_crystal_idle")), at(20, text_of("production_panel_ship"))};
+  const auto a = play("Level_1", 22, script);
+  ASSERT_GE(a.size(), 5u);
+  const size_t n = a.size() - 5;
+  EXPECT_TRUE(a[n]["value"]["active"].get<bool>()) << a[n];
+  EXPECT_EQ(a[n + 1]["value"], "+60 / min") << "the pump's 8 barrels every 8 seconds: " << a[n + 1];
+  EXPECT_EQ(a[n + 2]["value"], "+0 / min") << a[n + 2];
+  EXPECT_EQ(a[n + 3]["value"], "1 idle: no oil") << a[n + 3];
+  EXPECT_EQ(a[n + 4]["value"], "At this rate the ship never fills: buy machines") << a[n + 4];
+}
+
 }  // namespace
 }  // namespace ob
