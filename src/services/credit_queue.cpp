@@ -1,5 +1,7 @@
 #include "services/credit_queue.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -287,14 +289,14 @@ void CreditQueue::finish(std::uint64_t id, Result<nlohmann::json> result) {
     if (credit.marked && write_entry(id, credit, false)) credit.marked = false;
     const double pause = std::min(kLongestPause, kFirstPause * std::pow(2.0, std::min(credit.failures - 1, 16)));
     wait_turn(id, engine_.real_time() + pause);
-    if (credit.failures == 1) PlayerNotice::of(engine_).show("Rubies not credited yet: the game keeps trying");
+    if (credit.failures == 1) PlayerNotice::of(engine_).show(ui_text("Rubies not credited yet: the game keeps trying"));
   }
   if (first_try) first_try(false);
 }
 
 void CreditQueue::give_up(const Credit& credit, const std::string& why) {
   spdlog::warn("Credit of {} rubies to \"{}\" is not sent again: {}", credit.amount, credit.record, why);
-  PlayerNotice::of(engine_).show("A ruby credit may not have reached your account");
+  PlayerNotice::of(engine_).show(ui_text("A ruby credit may not have reached your account"));
 }
 
 void CreditQueue::update() {
