@@ -103,20 +103,30 @@ void Joystick::reflect(Reflector<Joystick>& r) {
 }
 
 namespace {
-constexpr std::string_view kSprites[] = {"barrel_icon", "crystal_icon", "meteorite_icon", "gold_icon", "energy_icon",
-                                         "money_icon",  "ruby",         "sound_on",       "sound_off", "gate_closed",
-                                         "boost_icon",  "ad_icon",      "ship_icon",      "Energy_Bar",
-                                         "pointer_up",  "pointer_down", "pointer_left",   "pointer_right"};
-constexpr std::string_view kCursors[] = {"cursor_null", "cursor_hand", "cursor_pickaxe"};
+// Filled at static initialisation by the game; the names are string literals that outlive it.
+std::vector<std::string_view>& sprites() {
+  static std::vector<std::string_view> names;
+  return names;
+}
+std::vector<std::string_view>& cursors() {
+  static std::vector<std::string_view> names;
+  return names;
+}
+void add_names(std::vector<std::string_view>& to, std::span<const std::string_view> names) {
+  for (std::string_view n : names)
+    if (std::find(to.begin(), to.end(), n) == to.end()) to.push_back(n);
+}
 }  // namespace
 
-std::span<const std::string_view> sprite_names() { return kSprites; }
-std::span<const std::string_view> cursor_names() { return kCursors; }
+void register_sprites(std::span<const std::string_view> names) { add_names(sprites(), names); }
+void register_cursors(std::span<const std::string_view> names) { add_names(cursors(), names); }
+std::span<const std::string_view> sprite_names() { return sprites(); }
+std::span<const std::string_view> cursor_names() { return cursors(); }
 bool known_sprite(std::string_view name) {
-  return std::find(std::begin(kSprites), std::end(kSprites), name) != std::end(kSprites);
+  return std::find(sprites().begin(), sprites().end(), name) != sprites().end();
 }
 bool known_cursor(std::string_view name) {
-  return std::find(std::begin(kCursors), std::end(kCursors), name) != std::end(kCursors);
+  return std::find(cursors().begin(), cursors().end(), name) != cursors().end();
 }
 
 OB_REGISTER_COMPONENT(Joystick)

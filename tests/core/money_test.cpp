@@ -1,9 +1,9 @@
 // Money, income, the attack notice and the game-speed button, in running scenes.
 #include "support/engine_fixture.hpp"
 
-#include "core/add_money.hpp"
 #include "core/money_controller.hpp"
 #include "core/speed_controller.hpp"
+#include "raiders/add_money.hpp"
 #include "raiders/thief_arena.hpp"
 #include "raiders/thief_teleport.hpp"
 

@@ -4,7 +4,7 @@
 #include "support/agent_watch.hpp"
 #include "support/engine_fixture.hpp"
 
-#include "core/add_money.hpp"
+#include "raiders/add_money.hpp"
 #include "core/game_controller.hpp"
 #include "core/money_controller.hpp"
 #include "raiders/thief.hpp"

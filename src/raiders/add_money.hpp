@@ -1,6 +1,7 @@
 #pragma once
 // The money generator: a fixed income every second of game time, and the
-// first call of a thief into play after a delay.
+// first call of a thief into play after a delay. It lives beside the thieves because it
+// calls their spawner; the ledger it pays into stays free of raiders.
 #include "core/money_controller.hpp"
 #include "platform/scene.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/add_money.hpp"
+#include "raiders/add_money.hpp"
 
 #include "raiders/thief_teleport.hpp"
 
