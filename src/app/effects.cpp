@@ -24,7 +24,8 @@ bool emitting(const GameObject& o, const ParticleEmitter& e) {
 }  // namespace
 
 void Effects::burst(glm::vec3 at, glm::vec4 color, int count, float speed, float size, float gravity, float glow) {
-  std::uniform_real_distribution<float> u(-1.f, 1.f), life(0.5f, 1.f);
+  auto u = [](std::mt19937& r) { return random_range(r, -1.f, 1.f); };
+  auto life = [](std::mt19937& r) { return random_range(r, 0.5f, 1.f); };
   for (int i = 0; i < count && particles_.size() < kMaxParticles; ++i) {
     Particle p;
     p.position = at;
@@ -63,7 +64,8 @@ void Effects::update(const World& w, float dt) {
 }
 
 void Effects::watch_emitters(const World& w, float dt) {
-  std::uniform_real_distribution<float> u(-1.f, 1.f), life(0.5f, 1.f);
+  auto u = [](std::mt19937& r) { return random_range(r, -1.f, 1.f); };
+  auto life = [](std::mt19937& r) { return random_range(r, 0.5f, 1.f); };
   std::unordered_map<const void*, Seen> now;
   for (const auto& obj : w.objects()) {
     const GameObject& o = *obj;
