@@ -397,6 +397,10 @@ def build_level(name):
     lv.production_panel(overview_machines(t, lay), t["ship"]["Need_Total_Resurces"], t["ship"]["Need_Energy"])
     lv.add("run_watch", name="Run_Watch", components=[{"type": "Run_Watch", "fields": {"GameController": lv.L}}])
     lv.one_panel_at_a_time()
+    lv.ground_plates(lay["ship"], lay["station"])
+    lv.relief([(c, sz) for id, c, sz, m in lay["ground"] if m != "Bridge"],
+              [(c, sz) for id, c, sz, m in lay["ground"] if m == "Bridge"], ENVIRONMENTS[name]["seed"],
+              ice=ENVIRONMENTS[name]["terrain"] == "ice")
     lv.check_footprints()
     return lv
 

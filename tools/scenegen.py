@@ -456,6 +456,7 @@ PALETTE = {
     "Thief": (0.20, 0.85, 0.20), "Raider": (0.05, 0.55, 0.10), "Dead": (0.10, 0.30, 0.10),
     "Flash": (1.00, 1.00, 0.60), "Arrow": (1.00, 0.95, 0.20), "Sphere": (0.30, 0.30, 0.90),
     "Trigger": (0.50, 0.50, 0.55), "Flame": (1.00, 0.50, 0.10),
+    "Relief": (0.46, 0.28, 0.19), "ReliefIce": (0.70, 0.79, 0.90),
 }
 KINDS = ("Barrel", "Crystal", "Meteorite", "Gold")
 CARRY_LIMITS = {"Barrel": 10, "Crystal": 15, "Meteorite": 20, "Gold": 15}
@@ -1569,6 +1570,103 @@ class Level(Scene):
                     c["fields"]["on_click"] = [closer(p) for p in exclusive if p not in opened] + clicks
 
     # ---- level-wide checks ---------------------------------------------------------------
+    # ---- relief ------------------------------------------------------------------------
+    def _standing(self):
+        """(x0, x1, z0, z1) of everything placed on the ground so far, flat marks included."""
+        out = []
+        for o in self.objects:
+            v = o.get("visual")
+            if not v or o.get("parent") or o.get("template") or o.get("nav", {}).get("walkable") or "size" not in v:
+                continue
+            x, y, z = o.get("position", [0, 0, 0])
+            if y > 2.5:
+                continue
+            w, _, d = v["size"]
+            if (o.get("rotation") or [0, 0, 0])[1] % 180 == 90:
+                w, d = d, w
+            out.append((x - w / 2, x + w / 2, z - d / 2, z + d / 2))
+        for o in self.objects:  # the points walkers head for
+            if not o.get("visual") and not o.get("components") and not o.get("parent") and o["id"].endswith(
+                    ("_point", "_side_1", "_side_2", "_home", "_to_base", "_exit")) or "_point_" in o["id"]:
+                x, _, z = o.get("position", [0, 0, 0])
+                out.append((x - 0.8, x + 0.8, z - 0.8, z + 0.8))
+        return out
+
+    def relief(self, pads, bridges, seed, ice=False):
+        """Breaks up the flat pads and their straight edges: craters and pebbles on each
+        pad where nothing stands or is walked to, plates under the ship and round the
+        station, scree where a pad's edge meets a bridge and boulders along its other
+        edges. pads, bridges: [(center, size)]. Deterministic for a seed."""
+        import random
+        rnd = random.Random(seed)
+        tint = "ReliefIce" if ice else "Relief"
+        taken = self._standing()
+
+        def clear(x0, x1, z0, z1, margin):
+            return all(x1 + margin <= a or b + margin <= x0 or z1 + margin <= c or d + margin <= z0
+                       for a, b, c, d in taken)
+
+        n = 0
+        for (cx, cz), (w, d) in pads:
+            for model, size, count in (("crater_large", 5.6, 1), ("crater_small", 3.4, 2), ("pebbles_a", 1.8, 3),
+                                       ("pebbles_b", 1.8, 3)):
+                placed = 0
+                for _ in range(60):
+                    if placed == count:
+                        break
+                    x = round(rnd.uniform(cx - w / 2 + size / 2 + 0.5, cx + w / 2 - size / 2 - 0.5), 1)
+                    z = round(rnd.uniform(cz - d / 2 + size / 2 + 0.5, cz + d / 2 - size / 2 - 0.5), 1)
+                    box_ = (x - size / 2, x + size / 2, z - size / 2, z + size / 2)
+                    if not clear(*box_, 0.4):
+                        continue
+                    taken.append(box_)
+                    n += 1
+                    placed += 1
+                    self.add(f"relief_{n}", position=(x, 0, z), rotation=(0, rnd.choice((0, 60, 120, 200, 270)), 0),
+                             visual=vis("cylinder", (size, 0.05, size), tint, model))
+            # The edges: scree towards each bridge, boulders elsewhere, just outside the pad.
+            for side in ("n", "s", "e", "w"):
+                horizontal = side in ("n", "s")
+                length = w if horizontal else d
+                edge = (cz + d / 2 if side == "n" else cz - d / 2) if horizontal else (cx + w / 2 if side == "e" else cx - w / 2)
+                yaw = {"n": 180, "s": 0, "e": 90, "w": 270}[side]
+                out = 1 if side in ("n", "e") else -1
+                k = -length / 2 + 2.5
+                while k < length / 2 - 2.0:
+                    along = (cx + k) if horizontal else (cz + k)
+                    at = (along, edge) if horizontal else (edge, along)
+                    # How far along the edge from the mouth of a bridge that meets it (None: none does).
+                    off = [abs((bx if horizontal else bz) - along) - bw / 2
+                           for (bx, bz), (bw, bd) in ((c, (sz[0], sz[1]) if horizontal else (sz[1], sz[0]))
+                                                      for c, sz in bridges)
+                           if abs((bz if horizontal else bx) - edge) < bd / 2 + 1.0]
+                    if off and min(off) < 2.3:
+                        k += 0.5  # the bridge's mouth stays open
+                        continue
+                    near_bridge = bool(off) and min(off) < 7.0
+                    n += 1
+                    if near_bridge:
+                        # Scree on either side of the bridge's mouth.
+                        x, z = (at[0], at[1] + out * 0.1) if horizontal else (at[0] + out * 0.1, at[1])
+                        self.add(f"relief_{n}", position=(x, 0, z), rotation=(0, yaw, 0),
+                                 visual=vis("box", (4, 0, 2.0), tint, "scree", stretch=True))
+                        k += 4.5
+                        continue
+                    x, z = (at[0], at[1] + out * rnd.uniform(0.8, 1.6)) if horizontal else (
+                        at[0] + out * rnd.uniform(0.8, 1.6), at[1])
+                    model = ("ice_spike", "rock_b", "ice_spike") if ice else ("rock_a", "rock_b", "rock_c")
+                    s = round(rnd.uniform(0.8, 1.6), 2)
+                    self.add(f"relief_{n}", position=(round(x, 2), 0, round(z, 2)), rotation=(0, rnd.randrange(0, 360, 15), 0),
+                             scale=(s, s, s), visual=vis("sphere", (1.2, 0.8, 1.2), "Relief", rnd.choice(model)))
+                    k += rnd.uniform(3.0, 5.5)
+
+    def ground_plates(self, ship, station):
+        """The ship's landing pad and the plated ring round the station: flat, walked over."""
+        sx, sz = ship
+        self.add("landing_pad", position=(sx, 0, sz), visual=vis("box", (8.0, 0, 10.5), "Pad", "landing_pad", stretch=True))
+        x, z = station
+        self.add("station_plates", position=(x, 0, z), visual=vis("cylinder", (5.8, 0, 5.8), "Pad", "floor_ring", stretch=True))
+
     def check_footprints(self, margin=0.3):
         """Things standing on the ground keep clear of each other (a shop marker and the
         machine that replaces it share their spot)."""
