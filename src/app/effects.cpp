@@ -174,9 +174,7 @@ void Effects::watch_amounts(const World& w) {
     it->second = *wt.value;
     if (fresh || !wt.at || *wt.value <= before) continue;
     const float lift = wt.at == station ? 4.f : 2.4f;
-    std::string gain = std::to_string(*wt.value - before);
-    gain.insert(gain.begin(), '+');
-    texts_.push_back({wt.at->world_position() + glm::vec3(0, lift, 0), std::move(gain), wt.color});
+    texts_.push_back({wt.at->world_position() + glm::vec3(0, lift, 0), "+" + std::to_string(*wt.value - before), wt.color});
   }
 }
 

@@ -85,10 +85,7 @@ void RestTree::run(TreePath path, Done done, Work work) {
       // One line per failure, for whoever wonders why a count did not change. The address in it
       // stops before the query, where the token is.
       std::string where = net::log_target(settings_.base_url);
-      for (const std::string& segment : path) {
-        where += '/';
-        where += tree::encode_segment(segment);
-      }
+      for (const std::string& segment : path) where += "/" + tree::encode_segment(segment);
       spdlog::warn("Online tree {}: {}", where, result.error());
     }
     queue_.post([alive, done = std::move(done), result = std::move(result)]() mutable {

@@ -62,7 +62,7 @@ void Turret_2::update() {
     if (_Time_Text) _Time_Text->text = std::to_string(static_cast<long long>(std::trunc(_Time)));
     if (Button_GUI && Lifetime > 0) Button_GUI->fill_amount = _Time / Lifetime;
   } else if (_Time_Text) {
-    _Time_Text->text.assign(1, '0');
+    _Time_Text->text = "0";
   }
   if (Alien && _Time > 0 && Alien->active_in_hierarchy()) {
     face(*Alien);

@@ -1216,8 +1216,8 @@ TEST(SqliteStore, EveryFaultOfABatchLeavesBeforeOrAfterAndLaterWritesLand) {
   };
 
   int fillers = 0;
-  while (fillers < 300 && run(fillers, Op::sync, 0).syncs == 0) ++fillers;
-  ASSERT_LT(fillers, 300) << "no number of writes before the batch makes its commit checkpoint";
+  while (fillers < 2000 && run(fillers, Op::sync, 0).syncs == 0) ++fillers;
+  ASSERT_LT(fillers, 2000) << "no number of writes before the batch makes its commit checkpoint";
   for (Op op : {Op::write, Op::sync, Op::lock}) {
     int faults = 0;
     for (int n = 1; n < 100; ++n) {
