@@ -184,15 +184,15 @@ std::map<std::string, Design, std::less<>> make_table() {
   t["machine_pump"].spread_cents = 80;
 
   // Power and solar plants: a steady electric hum, slowly breathing.
-  t["machine_hum"] = {{wobble(tone(Wave::Sine, 120, 120, 0, steady(2.0f), 0.35f), 0, 0, 0.5f, 0.3f),
-                       tone(Wave::Triangle, 240, 240, 0, steady(2.0f), 0.35f),
-                       tone(Wave::Triangle, 360, 360, 0, steady(2.0f), 0.15f),
+  t["machine_hum"] = {{wobble(tone(Wave::Sine, 150, 150, 0, steady(2.0f), 0.25f), 0, 0, 0.5f, 0.3f),
+                       tone(Wave::Triangle, 300, 300, 0, steady(2.0f), 0.35f),
+                       tone(Wave::Triangle, 450, 450, 0, steady(2.0f), 0.2f),
                        noise(F::Bandpass, 4200, 4200, 0, 4.0f, steady(2.0f), 0.08f, 0, 43)},
                       0.14f, true, 2.0f};
   t["machine_hum"].spread_cents = 80;
 
   // A rock spawner: a heavy press stroke with a metal clank.
-  t["machine_press"] = {{tone(Wave::Triangle, 220, 110, 0.2f, env(0.003f, 0.35f), 0.8f),
+  t["machine_press"] = {{tone(Wave::Triangle, 280, 150, 0.2f, env(0.003f, 0.35f), 0.8f),
                          noise(F::Lowpass, 1600, 400, 0.3f, 0.8f, env(0.003f, 0.3f), 0.5f, 0, 47),
                          tone(Wave::Sine, 780, 770, 0.1f, env(0.001f, 0.2f), 0.2f, 0.02f),
                          filtered(tone(Wave::Saw, 120, 120, 0, steady(1.4f), 0.15f), F::Lowpass, 600, 600, 0)},

@@ -11,7 +11,7 @@
 namespace ob::sound {
 
 namespace {
-constexpr float kLevelMusic = 0.63f;  // -4 dB
+constexpr float kLevelMusic = 0.8f;  // -2 dB
 }  // namespace
 
 GameSound::GameSound(int rate) : mixer_(rate) {}

@@ -22,11 +22,11 @@ constexpr float kMinCents = 50;        // a lone take's consecutive plays differ
 // Gain staging: the levels that put a scene at the loudness we mix for.
 constexpr float kMusicLevel = 1.02f;
 constexpr float kEffectsLevel = 1.7f;  // after the compressor
-constexpr float kMakeup = 1.9f;
+constexpr float kMakeup = 1.84f;
 // The effects' leveller: over a few seconds it brings a sparse start and a
 // busy base towards one level (within its range); quiet stretches hold it.
-constexpr float kLevelTargetDb = -30;
-constexpr float kLevelRangeDb = 12;
+constexpr float kLevelTargetDb = -28;
+constexpr float kLevelRangeDb = 18;
 constexpr float kLevelTime = 2.5f;     // seconds
 constexpr float kLevelGateDb = -55;
 // The effects' bus compressor: mean-square level above the threshold is
@@ -35,12 +35,16 @@ constexpr float kCompThresholdDb = -16;
 constexpr float kCompRatio = 3;
 constexpr float kCompAttack = 0.008f;   // seconds
 constexpr float kCompRelease = 0.25f;
-// Busy effects press the music down (up to kDuckMaxDb) so they stay on top.
-constexpr float kDuckFromDb = -38;
-constexpr float kDuckPerDb = 0.3f;
+// Busy effects press the music and the ambience down (up to kDuckMaxDb) so
+// that they stay on top and a busy base is no louder than an idle one. The
+// busyness is the effects' level over about a second, so nothing pumps.
+constexpr float kDuckFromDb = -34;
+constexpr float kDuckPerDb = 0.75f;
 constexpr float kDuckMaxDb = 6;
+constexpr float kDuckAttack = 0.3f;   // seconds
+constexpr float kDuckRelease = 1.5f;
 // Small speakers cannot play the lowest octave; it only eats headroom.
-constexpr double kLowCutHz = 160;
+constexpr double kLowCutHz = 180;
 constexpr float kLimiterRelease = 0.12f;  // seconds
 
 float pan_left(float pan) { return std::cos((std::clamp(pan, -1.f, 1.f) + 1) * std::numbers::pi_v<float> / 4) * std::numbers::sqrt2_v<float>; }
@@ -366,7 +370,10 @@ void Mixer::master(const float* effects, const float* music, const float* ambien
   const float c1 = over > 0 ? std::pow(10.f, -over * (1 - 1 / kCompRatio) / 20) : 1.f;
   const float c0 = comp_gain_;
   comp_gain_ = c1;
-  const float d1 = std::pow(10.f, -std::clamp((level_db - kDuckFromDb) * kDuckPerDb, 0.f, kDuckMaxDb) / 20);
+  const float busy = static_cast<float>(ms) > busy_env_ ? kDuckAttack : kDuckRelease;
+  busy_env_ += (static_cast<float>(ms) - busy_env_) * (1.f - std::exp(-span / (busy * static_cast<float>(rate_))));
+  const float busy_db = 10 * std::log10(std::max(busy_env_, 1e-12f));
+  const float d1 = std::pow(10.f, -std::clamp((busy_db - kDuckFromDb) * kDuckPerDb, 0.f, kDuckMaxDb) / 20);
   const float d0 = duck_gain_;
   duck_gain_ = d1;
 
@@ -377,7 +384,7 @@ void Mixer::master(const float* effects, const float* music, const float* ambien
     float x[2];
     for (int ch = 0; ch < 2; ++ch) {
       const size_t k = 2 * i + static_cast<size_t>(ch);
-      const float e = effects[k] * gc * ge * kEffectsLevel, m = music[k] * gm * gd * kMusicLevel, a = ambience[k] * ge;
+      const float e = effects[k] * gc * ge * kEffectsLevel, m = music[k] * gm * gd * kMusicLevel, a = ambience[k] * ge * gd;
       levels_.effects += static_cast<double>(e) * e;
       levels_.music += static_cast<double>(m) * m;
       levels_.ambience += static_cast<double>(a) * a;

@@ -164,7 +164,7 @@ class Mixer {
   float listener_ = 1, music_ = 0.7f, effects_ = 1;
   float g_listener_ = 1, g_music_ = 0.7f, g_effects_ = 1;
   // Bus compressor of the effects, and the music's ducking under them.
-  float comp_env_ = 0, comp_gain_ = 1, duck_gain_ = 1;
+  float comp_env_ = 0, comp_gain_ = 1, duck_gain_ = 1, busy_env_ = 0;
   float level_env_ = 1e-3f, level_gain_ = 1;  // the leveller
   // Low cut of the sum, per channel (direct form I, in double).
   struct Cut {

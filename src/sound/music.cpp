@@ -227,7 +227,7 @@ MusicPlan plan_music(uint32_t seed) {
   section("intro", 4);
   for (int i = 0; i < 4; ++i) {
     p.chords.push_back(progs[static_cast<size_t>(a)][static_cast<size_t>(i / 2)]);
-    p.bar_db.push_back(-9.f + 2.f * static_cast<float>(i));
+    p.bar_db.push_back(-0.5f + 0.5f * static_cast<float>(i));
   }
   const int passes = 3;
   for (int pass = 0; pass < passes; ++pass) {
@@ -242,7 +242,7 @@ MusicPlan plan_music(uint32_t seed) {
       section("break", 4);
       for (int i = 0; i < 4; ++i) {
         p.chords.push_back(i % 2 == 0 ? 0 : (dice.chance(0.5f) ? 5 : 3));
-        p.bar_db.push_back(-10.f + dice.between(-1.f, 1.f));
+        p.bar_db.push_back(-8.f + dice.between(-1.f, 1.f));
       }
     }
   }
@@ -286,6 +286,7 @@ Score compose_music(const MusicPlan& p, uint32_t seed, int rate) {
     const float level = from_db(p.bar_db[static_cast<size_t>(bar)]);
     const int d = p.chords[static_cast<size_t>(bar)];
     const bool quiet = in(bar, "break") || in(bar, "intro");
+    const bool breaks = in(bar, "break");
     // Pads: the chord's tones spread across the stereo field.
     const int voicing[4] = {d, d + 2, d + 4, d + 6};
     const float pans[4] = {-0.45f, 0.3f, -0.15f, 0.5f};
@@ -295,7 +296,7 @@ Score compose_music(const MusicPlan& p, uint32_t seed, int rate) {
     // Bass: the root on beats one and three (once in quiet bars), an octave up
     // where small speakers still play it.
     const int root = p.root_midi + 12 + degree_semitones(p, d % 7);
-    for (int hit = 0; hit < (quiet ? 1 : 2); ++hit) note(t0 + hit * 2 * beat_s, kit.bass(root), 0.32f * level, 0);
+    for (int hit = 0; hit < (breaks ? 1 : 2); ++hit) note(t0 + hit * 2 * beat_s, kit.bass(root), 0.32f * level, 0);
     if (!quiet) {
       // Hats: soft eighths, an open one on the last off-beat now and then.
       for (int e = 0; e < 8; ++e) {
@@ -368,7 +369,7 @@ Score compose_ambience(uint32_t seed, int rate) {
   loop.takes.push_back(std::move(bed));
   loop.rate = rate;
   score.sounds.push_back(std::move(loop));
-  score.notes.push_back({0, 0, 0.7f, 0});
+  score.notes.push_back({0, 0, 0.8f, 0});
   score.length = kBed;
 
   // Far-off pings: a few pitches of a pentatonic set, each with its echo.

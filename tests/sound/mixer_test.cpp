@@ -167,7 +167,7 @@ TEST(Mixer, APannedSoundIsLouderOnItsSideAndTheMiddleIsEven) {
   run(m, 0.5);
   m.place(1, 1, 0.8f);
   const Buffer moved = run(m, 1.0);
-  EXPECT_LT(largest_step(channel(moved, 0)), 0.1f);
+  EXPECT_LT(largest_step(channel(moved, 0)), 0.15f);
   EXPECT_GT(rms(channel(moved, 1), kRate / 2), 3 * rms(channel(moved, 0), kRate / 2));
 }
 

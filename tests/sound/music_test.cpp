@@ -77,31 +77,34 @@ TEST(Music, APlanIsItsSeedsStaysInKeyAndIsInSections) {
 }
 
 TEST(Music, APieceRunsMinutesBeforeItRepeatsAndHasItsQuietBars) {
-  const uint32_t seed = sound::scene_seed("Main Menu");
-  const sound::MusicPlan plan = sound::plan_music(seed);
-  auto score = std::make_shared<const sound::Score>(sound::compose_music(plan, seed, kRate));
-  const double length = score->length;
-  const Buffer out = play_score(score, length + 100);
-  const Buffer mono = channel(out, 0);
-  // Every second is music; the breaks are quieter than the themes.
-  for (size_t s = 2; s + 1 < static_cast<size_t>(length); ++s)
-    EXPECT_GT(rms(mono, s * kRate, (s + 1) * kRate), 1e-3) << "second " << s << " fell silent";
-  const double beat = 60.0 / plan.bpm;
-  auto section_rms = [&](const sound::MusicPlan::Section& s) {
-    return rms(mono, static_cast<size_t>((s.first_bar * 4 + 1) * beat * kRate),
-               static_cast<size_t>(((s.first_bar + s.bars) * 4) * beat * kRate));
-  };
-  double themes = 0, breaks = 1e9;
-  for (const auto& s : plan.sections) {
-    if (s.name.rfind("theme", 0) == 0) themes = std::max(themes, section_rms(s));
-    if (s.name == "break") breaks = std::min(breaks, section_rms(s));
-  }
-  EXPECT_LT(db(breaks / themes), -4) << "the breaks are quiet bars";
-  // The same stretch comes again only after the whole piece, on any beat.
-  for (double from : {5.0, 40.0, 90.0}) {
-    const double lag = first_repeat(mono, from, beat / 4, length + 5);
-    EXPECT_NEAR(lag, length, beat / 4 + 1e-6) << "from " << from << " s";
-    EXPECT_GT(lag, 180);
+  for (const char* scene : {"Main Menu", "Level_1"}) {
+    SCOPED_TRACE(scene);
+    const uint32_t seed = sound::scene_seed(scene);
+    const sound::MusicPlan plan = sound::plan_music(seed);
+    auto score = std::make_shared<const sound::Score>(sound::compose_music(plan, seed, kRate));
+    const double length = score->length;
+    const Buffer out = play_score(score, length + 100);
+    const Buffer mono = channel(out, 0);
+    // Every second is music; the breaks are quieter than the themes.
+    for (size_t s = 2; s + 1 < static_cast<size_t>(length); ++s)
+      EXPECT_GT(rms(mono, s * kRate, (s + 1) * kRate), 1e-3) << "second " << s << " fell silent";
+    const double beat = 60.0 / plan.bpm;
+    auto section_rms = [&](const sound::MusicPlan::Section& s) {
+      return rms(mono, static_cast<size_t>((s.first_bar * 4 + 1) * beat * kRate),
+                 static_cast<size_t>(((s.first_bar + s.bars) * 4) * beat * kRate));
+    };
+    double themes = 0, breaks = 1e9;
+    for (const auto& s : plan.sections) {
+      if (s.name.rfind("theme", 0) == 0) themes = std::max(themes, section_rms(s));
+      if (s.name == "break") breaks = std::min(breaks, section_rms(s));
+    }
+    EXPECT_LT(db(breaks / themes), -4) << "the breaks are quiet bars";
+    // The same stretch comes again only after the whole piece, on any beat.
+    for (double from : {5.0, 40.0, 90.0}) {
+      const double lag = first_repeat(mono, from, beat / 4, length + 5);
+      EXPECT_NEAR(lag, length, beat / 4 + 1e-6) << "from " << from << " s";
+      EXPECT_GT(lag, 180);
+    }
   }
 }
 

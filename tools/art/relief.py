@@ -19,7 +19,7 @@ def crater(radius, seed):
     darker floor, never more than 0.2 high, so walkers cross it."""
     def make():
         rnd = random.Random(seed)
-        lathe("floor", [(0.0, 0.03), (radius * 0.75, 0.02)], material=mat("rock", (0.2, 0.15, 0.13)), verts=14)
+        lathe("floor", [(0.0, 0.03), (radius * 0.75, 0.02)], material=mat("rock", (0.24, 0.22, 0.25)), verts=14)
         # The lip, raised and worn unevenly.
         bm = bmesh.new()
         n = 16

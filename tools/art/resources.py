@@ -83,10 +83,17 @@ def ice_spike():
 
 
 def thief_down():
-    """1.2 x 0.6, 0.3 tall: a thief lying where it fell."""
-    box("body", (0.45, 1.1, 0.3), (0, 0, 0.15), mat("thief"), bevel=0.05)
-    ball("helmet", 0.18, (0, -0.65, 0.15), mat("dark"), subdiv=1)
-    box("visor", (0.2, 0.05, 0.08), (0, -0.82, 0.2), mat("red_glow", (0.4, 0.1, 0.1)))
+    """1.3 x 0.8, 0.35 tall: a thief lying where it fell, its big head and
+    feelers flat on the ground, its eyes gone dark and its sack spilled."""
+    skin, dark = mat("thief"), mat("dark")
+    ball("body", 0.24, (0, 0.15, 0.16), skin, subdiv=1, scale=(1.0, 1.3, 0.65))
+    ball("head", 0.26, (0, -0.38, 0.18), skin, subdiv=2, scale=(1.2, 1.0, 0.7))
+    cyl("snout", 0.09, 0.16, (0, -0.62, 0.12), dark, verts=8, rot=(90, 0, 0))
+    for sx in (-1, 1):
+        box(f"eye_{sx}", (0.09, 0.05, 0.05), (sx * 0.1, -0.6, 0.24), mat("red_glow", (0.35, 0.08, 0.08)))
+        cyl(f"feeler_{sx}", 0.03, 0.5, (sx * 0.12, -0.5, 0.2), dark, verts=5, rot=(-80, sx * 40, 0))
+        box(f"arm_{sx}", (0.08, 0.5, 0.08), (sx * 0.3, 0.05, 0.06), skin, rot=(0, 0, sx * 25))
+    ball("sack", 0.2, (0.35, 0.45, 0.12), mat("thief_trim"), subdiv=1, scale=(1.0, 0.9, 0.6), jitter=0.15, seed=4)
 
 
 def planet():
