@@ -37,9 +37,8 @@ class LoopbackTreeServer {
   std::string url() const { return server_.url(); }
   LoopbackServer& server() { return server_; }
   void set_fault(Fault fault) { server_.set_fault(fault); }
-  // Writes are applied but their replies are lost (the connection drops mid-reply): the client
-  // cannot tell whether its write landed.
-  void lose_write_replies(bool lose) { lose_write_replies_ = lose; }
+  // Writes are kept but their replies are cut off: the client cannot know that they landed.
+  void set_lose_write_replies(bool lose) { lose_write_replies_ = lose; }
 
   nlohmann::json value(const std::vector<std::string>& path) const {
     std::lock_guard lock(mutex_);
@@ -178,7 +177,7 @@ class LoopbackTreeServer {
     if (lose_write_replies_) {
       res.set_content_provider(1000, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
         if (offset > 0) return false;  // abandons the reply: the connection closes
-        sink.write("{", 1);
+        sink.write("{\"partial\":", 11);
         return true;
       });
       return;
