@@ -546,9 +546,11 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, const Optio
       spdlog::warn("Save store {} runs without WAL journal ({}): {}", path.string(), mode, sqlite3_errmsg(db));
     }
     query_single(db, "PRAGMA synchronous = NORMAL", nullptr);
-    // A small disk must not fill up with log: checkpoint every 100 pages (400 KiB) and cut the
-    // log back to at most that after each checkpoint.
-    query_single(db, "PRAGMA wal_autocheckpoint = 100", nullptr);
+    // The log is checkpointed every 1000 pages (4 MiB, SQLite's own default: a checkpoint syncs
+    // twice, so doing it ten times as often made a set cost twice what SQLite's does) and cut
+    // back to 400 KiB after each one. A small disk is kept by write(): a set refused for space
+    // checkpoints and truncates the log at once and is tried again.
+    query_single(db, "PRAGMA wal_autocheckpoint = 1000", nullptr);
     query_single(db, "PRAGMA journal_size_limit = 409600", nullptr);
     if (sqlite3_db_readonly(db, "main") == 1) {
       spdlog::warn("Save store {} is read-only; progress will not be saved", path.string());

@@ -108,7 +108,7 @@ class MemoryStore final : public SaveStore {
 // never leaves a broken file. FULL would add an fsync to every set, which the game (writing a
 // key per unit of resource moved) cannot afford.
 //
-// Space: the WAL is checkpointed every few hundred KiB and truncated after that; a write refused
+// Space: the WAL is checkpointed every 4 MiB and cut back to 400 KiB after that; a write refused
 // because the disk is full checkpoints and truncates it at once and is tried again.
 //
 // Reads go to the database every time (no cache), so what get returns is what is on disk, also

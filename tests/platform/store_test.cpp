@@ -715,130 +715,13 @@ TEST(SqliteStore, CommittedValuesSurviveSigkill) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Disk full: a VFS that passes everything to the default one but can refuse writes.
-
-std::atomic<bool> g_disk_full{false};
-sqlite3_vfs* g_real_vfs = nullptr;
-
-struct FaultyFile {
-  sqlite3_file base;
-  sqlite3_file* real;
-};
-
-sqlite3_file* real_file(sqlite3_file* file) { return reinterpret_cast<FaultyFile*>(file)->real; }
-const sqlite3_io_methods* real_methods(sqlite3_file* file) { return real_file(file)->pMethods; }
-
-int faulty_close(sqlite3_file* f) { return real_methods(f)->xClose(real_file(f)); }
-int faulty_read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-  return real_methods(f)->xRead(real_file(f), buffer, amount, offset);
-}
-int faulty_write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-  if (g_disk_full) return SQLITE_FULL;
-  return real_methods(f)->xWrite(real_file(f), buffer, amount, offset);
-}
-int faulty_truncate(sqlite3_file* f, sqlite3_int64 size) {
-  if (g_disk_full) return SQLITE_IOERR_TRUNCATE;
-  return real_methods(f)->xTruncate(real_file(f), size);
-}
-int faulty_sync(sqlite3_file* f, int flags) { return real_methods(f)->xSync(real_file(f), flags); }
-int faulty_file_size(sqlite3_file* f, sqlite3_int64* size) { return real_methods(f)->xFileSize(real_file(f), size); }
-int faulty_lock(sqlite3_file* f, int level) { return real_methods(f)->xLock(real_file(f), level); }
-int faulty_unlock(sqlite3_file* f, int level) { return real_methods(f)->xUnlock(real_file(f), level); }
-int faulty_check_reserved(sqlite3_file* f, int* out) {
-  return real_methods(f)->xCheckReservedLock(real_file(f), out);
-}
-int faulty_file_control(sqlite3_file* f, int op, void* arg) {
-  return real_methods(f)->xFileControl(real_file(f), op, arg);
-}
-int faulty_sector_size(sqlite3_file* f) { return real_methods(f)->xSectorSize(real_file(f)); }
-int faulty_device(sqlite3_file* f) { return real_methods(f)->xDeviceCharacteristics(real_file(f)); }
-int faulty_shm_map(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-  return real_methods(f)->xShmMap(real_file(f), page, size, extend, out);
-}
-int faulty_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
-  return real_methods(f)->xShmLock(real_file(f), offset, n, flags);
-}
-void faulty_shm_barrier(sqlite3_file* f) { real_methods(f)->xShmBarrier(real_file(f)); }
-int faulty_shm_unmap(sqlite3_file* f, int delete_flag) {
-  return real_methods(f)->xShmUnmap(real_file(f), delete_flag);
-}
-int faulty_fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-  return real_methods(f)->xFetch(real_file(f), offset, amount, out);
-}
-int faulty_unfetch(sqlite3_file* f, sqlite3_int64 offset, void* pointer) {
-  return real_methods(f)->xUnfetch(real_file(f), offset, pointer);
-}
-
-const sqlite3_io_methods kFaultyMethods = {
-    3,
-    faulty_close,
-    faulty_read,
-    faulty_write,
-    faulty_truncate,
-    faulty_sync,
-    faulty_file_size,
-    faulty_lock,
-    faulty_unlock,
-    faulty_check_reserved,
-    faulty_file_control,
-    faulty_sector_size,
-    faulty_device,
-    faulty_shm_map,
-    faulty_shm_lock,
-    faulty_shm_barrier,
-    faulty_shm_unmap,
-    faulty_fetch,
-    faulty_unfetch,
-};
-
-int faulty_open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
-  auto* faulty = reinterpret_cast<FaultyFile*>(file);
-  faulty->real = reinterpret_cast<sqlite3_file*>(faulty + 1);
-  const int rc = g_real_vfs->xOpen(g_real_vfs, name, faulty->real, flags, out_flags);
-  faulty->base.pMethods = faulty->real->pMethods ? &kFaultyMethods : nullptr;
-  return rc;
-}
-
-const char* faulty_vfs_name() {
-  static sqlite3_vfs vfs = [] {
-    g_real_vfs = sqlite3_vfs_find(nullptr);
-    sqlite3_vfs v{};
-    v.iVersion = 2;
-    v.szOsFile = static_cast<int>(sizeof(FaultyFile)) + g_real_vfs->szOsFile;
-    v.mxPathname = g_real_vfs->mxPathname;
-    v.zName = "ob_test_disk_full";
-    v.xOpen = faulty_open;
-    v.xDelete = [](sqlite3_vfs*, const char* n, int s) { return g_real_vfs->xDelete(g_real_vfs, n, s); };
-    v.xAccess = [](sqlite3_vfs*, const char* n, int f, int* o) { return g_real_vfs->xAccess(g_real_vfs, n, f, o); };
-    v.xFullPathname = [](sqlite3_vfs*, const char* n, int s, char* o) {
-      return g_real_vfs->xFullPathname(g_real_vfs, n, s, o);
-    };
-    v.xDlOpen = [](sqlite3_vfs*, const char* n) { return g_real_vfs->xDlOpen(g_real_vfs, n); };
-    v.xDlError = [](sqlite3_vfs*, int n, char* o) { g_real_vfs->xDlError(g_real_vfs, n, o); };
-    v.xDlSym = [](sqlite3_vfs*, void* h, const char* s) { return g_real_vfs->xDlSym(g_real_vfs, h, s); };
-    v.xDlClose = [](sqlite3_vfs*, void* h) { g_real_vfs->xDlClose(g_real_vfs, h); };
-    v.xRandomness = [](sqlite3_vfs*, int n, char* o) { return g_real_vfs->xRandomness(g_real_vfs, n, o); };
-    v.xSleep = [](sqlite3_vfs*, int us) { return g_real_vfs->xSleep(g_real_vfs, us); };
-    v.xCurrentTime = [](sqlite3_vfs*, double* o) { return g_real_vfs->xCurrentTime(g_real_vfs, o); };
-    v.xGetLastError = [](sqlite3_vfs*, int n, char* o) { return g_real_vfs->xGetLastError(g_real_vfs, n, o); };
-    v.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* o) {
-      return g_real_vfs->xCurrentTimeInt64(g_real_vfs, o);
-    };
-    return v;
-  }();
-  static const bool registered = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
-  return registered ? vfs.zName : "";
-}
-
-struct DiskFullGuard {
-  ~DiskFullGuard() { g_disk_full = false; }
-};
+// Disk full
 
 TEST(SqliteStore, DiskFullRefusesWritesLogsOnceAndKeepsWhatIsOnDisk) {
   TempDir dir;
   const fs::path path = store_path(dir.path());
   SqliteStore::Options options = quick_options();
-  options.vfs = faulty_vfs_name();
+  options.vfs = test::FaultyDisk::name();
   ASSERT_FALSE(options.vfs.empty());
   LogCapture log;
   auto store = SqliteStore::open(path, options);
@@ -849,8 +732,8 @@ TEST(SqliteStore, DiskFullRefusesWritesLogsOnceAndKeepsWhatIsOnDisk) {
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(store->set_text("filler" + std::to_string(i), std::string(500, 'f')));
   const auto before = store->entries();
 
-  DiskFullGuard guard;
-  g_disk_full = true;
+  test::FaultyDisk::Scope healthy_afterwards;
+  test::FaultyDisk::set(test::FaultyDisk::Mode::full);
   EXPECT_FALSE(store->set_int("Money0", 6));
   EXPECT_FALSE(store->set_text("UserName", std::string(100000, 'B')));
   EXPECT_FALSE(store->delete_all());
@@ -858,13 +741,13 @@ TEST(SqliteStore, DiskFullRefusesWritesLogsOnceAndKeepsWhatIsOnDisk) {
   EXPECT_EQ(store->entries(), before);
   EXPECT_EQ(log.lines("error").size(), 1u);
 
-  g_disk_full = false;
+  test::FaultyDisk::set(test::FaultyDisk::Mode::healthy);
   EXPECT_TRUE(store->set_int("Money0", 7));
   EXPECT_EQ(log.lines("info").size(), 1u);  // writes work again
-  g_disk_full = true;
+  test::FaultyDisk::set(test::FaultyDisk::Mode::full);
   EXPECT_FALSE(store->set_int("Money0", 8));
   EXPECT_EQ(log.lines("error").size(), 2u);  // a new episode is reported again
-  g_disk_full = false;
+  test::FaultyDisk::set(test::FaultyDisk::Mode::healthy);
 
   store.reset();
   auto reopened = open_store(path);  // default VFS: what is really in the file
@@ -1232,7 +1115,8 @@ TYPED_TEST(SaveStoreBehaviour, BatchKeepsAllOrNothing) {
   EXPECT_EQ(s.get_int("101"), 777);
 
   // A write that fails takes the batch's earlier writes with it. (On SQLite the batch holds the
-  // write lock, so this failure cannot be staged from outside; the kill loops cover it there.)
+  // write lock once it has written, so a later write cannot fail from outside; the sweeps of
+  // SqliteStore below fail every write, lock and sync of a batch in turn.)
   if constexpr (std::is_same_v<TypeParam, MemoryBackend>) {
     SaveBatch batch(s);
     EXPECT_TRUE(s.set_int("D_Gold_S0", 1));
@@ -1244,6 +1128,106 @@ TYPED_TEST(SaveStoreBehaviour, BatchKeepsAllOrNothing) {
     EXPECT_EQ(s.get_int("D_Gold_S0"), 4);
     EXPECT_EQ(s.get_int("101"), 777);
     EXPECT_EQ(s.get_int("102"), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A batch that meets a fault: its writes all fail, nothing of it is stored, and the store goes on
+// working afterwards (no transaction is left open to swallow later writes).
+
+TEST(SqliteStore, BatchWhoseFirstWriteFindsTheLockTakenFailsWhollyAndLaterWritesLand) {
+  TempDir dir;
+  const fs::path path = store_path(dir.path());
+  {
+    auto store = open_store(path);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->set_int("D_Gold_S0", 10));
+    RawDb other(path);
+    {
+      SaveBatch batch(*store);
+      other.must_exec("BEGIN IMMEDIATE");  // another program holds the write lock
+      EXPECT_FALSE(store->set_int("D_Gold_S0", 4));
+      other.must_exec("COMMIT");  // and lets it go: the batch stays failed all the same
+      EXPECT_FALSE(store->set_int("101", 777));
+      EXPECT_FALSE(store->set_text("UserName", "Ann"));
+      EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_TRUE(store->set_int("Money0", 5));  // an ordinary write after the batch
+    EXPECT_EQ(other.scalar("SELECT ival FROM kv WHERE key = 'Money0'"), "5") << "not committed";
+  }
+  auto reopened = open_store(path);
+  ASSERT_TRUE(reopened);
+  const std::vector<SaveStore::Entry> want = {{"D_Gold_S0", false, 10, {}}, {"Money0", false, 5, {}}};
+  EXPECT_EQ(reopened->entries(), want);
+}
+
+// For every n, the n-th write, sync or write lock of a batch fails (another program holds the
+// lock just then). Afterwards the file holds the state
+// before the batch or after it, and an ordinary write lands. The log is filled to just below its
+// checkpoint first, so that the batch's commit also copies it into the file (the syncs).
+TEST(SqliteStore, EveryFaultOfABatchLeavesBeforeOrAfterAndLaterWritesLand) {
+  using test::FaultyDisk;
+  using Op = FaultyDisk::Op;
+  const std::vector<SaveStore::Entry> before = {{"D_Barrel_S0", false, 50, {}}, {"D_Gold_S0", false, 50, {}}};
+  const std::vector<SaveStore::Entry> after = {
+      {"D_Barrel_S0", false, 20, {}}, {"D_Gold_S0", false, 35, {}}, {"purchase_3", false, 1, {}}};
+  struct Outcome {
+    bool fired = false;
+    int64_t syncs = 0;  // during the batch
+  };
+  // One batch on a fresh store after `fillers` writes, with the n-th `op` failing (0: none).
+  auto run = [&](int fillers, Op op, int n) {
+    Outcome out;
+    TempDir dir;
+    const fs::path path = store_path(dir.path());
+    FaultyDisk::Scope healthy_afterwards;
+    {
+      SqliteStore::Options options = quick_options();
+      options.busy_timeout_ms = 0;  // a refused lock is not tried again
+      options.vfs = FaultyDisk::name();
+      auto store = SqliteStore::open(path, options);
+      EXPECT_TRUE(store);
+      if (!store) return out;
+      for (const auto& e : before) EXPECT_TRUE(store->set_int(e.key, e.int_value));
+      for (int i = 0; i < fillers; ++i) EXPECT_TRUE(store->set_text("filler", std::string(3000 + i, 'f')));
+      const int64_t syncs = FaultyDisk::count(Op::sync);
+      FaultyDisk::fail_at(op, n);
+      {
+        SaveBatch batch(*store);
+        store->set_int("D_Barrel_S0", 20);
+        store->set_int("D_Gold_S0", 35);
+        store->set_int("purchase_3", 1);
+        batch.commit();
+      }
+      out.fired = FaultyDisk::fault_fired();
+      out.syncs = FaultyDisk::count(Op::sync) - syncs;
+      FaultyDisk::clear_fault();
+      EXPECT_TRUE(store->set_int("later", 7)) << "a write after the batch";
+    }
+    auto reopened = open_store(path);  // the default VFS: what is really on disk
+    EXPECT_TRUE(reopened);
+    if (!reopened) return out;
+    EXPECT_EQ(reopened->get_int("later"), 7) << "the write after the batch is lost";
+    std::vector<SaveStore::Entry> seen;
+    for (auto& e : reopened->entries())
+      if (e.key != "later" && e.key != "filler") seen.push_back(e);
+    EXPECT_TRUE(seen == before || seen == after) << "the batch is partly stored";
+    return out;
+  };
+
+  int fillers = 0;
+  while (fillers < 2000 && run(fillers, Op::sync, 0).syncs == 0) ++fillers;
+  ASSERT_LT(fillers, 2000) << "no number of writes before the batch makes its commit checkpoint";
+  for (Op op : {Op::write, Op::sync, Op::lock}) {
+    int faults = 0;
+    for (int n = 1; n < 100; ++n) {
+      SCOPED_TRACE(testing::Message() << "operation " << static_cast<int>(op) << " number " << n);
+      if (!run(fillers, op, n).fired) break;  // the batch needed fewer than n of them
+      ++faults;
+    }
+    EXPECT_GT(faults, 0) << "no operation of this kind was failed";
+    std::printf("batch after %d writes: failed each of its %d %s\n", fillers, faults,
+                op == Op::write ? "writes" : op == Op::sync ? "syncs" : "write locks");
   }
 }
 

@@ -2,7 +2,9 @@
 // shipment lowers a deposit, raises a cargo line and may store the passed flag) is one commit: a
 // process killed at any write of it leaves the save as it was before the action or as it is
 // after it, never in between. The kill comes from a disk that kills the process just before
-// its n-th write, for every n until the action completes.
+// its n-th write, for every n until the action completes. Likewise, in one process, for a
+// failed n-th write, sync or write lock (another program holding it): the save is before or
+// after, and the game's next write lands.
 #include "progression_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -86,8 +88,67 @@ class KillDuringAction : public testing::TestWithParam<ActionCase> {
     return {killed, entries};
   }
 
+  // Runs the action in this process on a copy of the pristine save, with the n-th `op` of the
+  // disk failing (0: none). Whether the fault was reached, and the save afterwards; the store's
+  // next write after the action is checked to land.
+  std::pair<bool, std::vector<SaveStore::Entry>> run_with_fault(FaultyDisk::Op op, int n) {
+    const fs::path dir = root_ / ("fault" + std::to_string(static_cast<int>(op)) + "-" + std::to_string(n));
+    fs::create_directories(dir);
+    fs::copy_file(store_path(root_ / "pristine"), store_path(dir));
+    FaultyDisk::Scope healthy_afterwards;
+    bool fired = false;
+    {
+      SqliteStore::Options options;
+      options.vfs = FaultyDisk::name();
+      options.busy_timeout_ms = 0;  // a refused lock is not tried again
+      auto store = SqliteStore::open(store_path(dir), options);
+      EXPECT_TRUE(store);
+      if (!store) return {false, {}};
+      EngineConfig config = test::progression_config();
+      config.network = false;
+      Engine engine(config, *store);
+      EXPECT_TRUE(engine.load_scene(GetParam().scene));
+      engine.frame();
+      FaultyDisk::fail_at(op, n);
+      GetParam().act(*engine.world());
+      fired = FaultyDisk::fault_fired();
+      FaultyDisk::clear_fault();
+      EXPECT_TRUE(store->set_int("later_write", n)) << "the next write after the action";
+    }
+    auto store = SqliteStore::open(store_path(dir));  // the default VFS: what is really on disk
+    EXPECT_TRUE(store);
+    std::vector<SaveStore::Entry> entries;
+    if (!store) return {fired, entries};
+    EXPECT_EQ(store->get_int("later_write"), n) << "the next write after the action is lost";
+    for (auto& e : store->entries())
+      if (e.key != "later_write") entries.push_back(e);
+    return {fired, entries};
+  }
+
   fs::path root_;
 };
+
+TEST_P(KillDuringAction, AFailedWriteSyncOrLockLeavesBeforeOrAfterAndTheNextWriteLands) {
+  using Op = FaultyDisk::Op;
+  const auto [fired, after] = run_with_fault(Op::write, 0);
+  ASSERT_FALSE(fired);
+  std::vector<SaveStore::Entry> before;
+  for (const auto& [key, value] : GetParam().before) before.push_back({key, false, value, {}});
+  ASSERT_NE(after, before) << "the action changed nothing";
+  for (Op op : {Op::write, Op::sync, Op::lock}) {
+    int faults = 0;
+    for (int n = 1; n < 200; ++n) {
+      const auto [reached, seen] = run_with_fault(op, n);
+      if (!reached) break;  // the action needed fewer than n of them
+      ++faults;
+      EXPECT_TRUE(seen == before || seen == after)
+          << "operation " << static_cast<int>(op) << " number " << n << " failed: the save is between";
+    }
+    EXPECT_GT(faults, 0);
+    std::printf("%s: failed each of its %d %s\n", GetParam().name, faults,
+                op == Op::write ? "writes" : op == Op::sync ? "syncs" : "write locks");
+  }
+}
 
 TEST_P(KillDuringAction, LeavesTheSaveBeforeOrAfterNeverBetween) {
   const auto [never_killed, after] = run(0);

@@ -1,9 +1,11 @@
 // The account and the exchange panel against loopback servers: a tree with
 // the hosted REST shape and the check endpoint.
+#include "support/faulty_disk.hpp"
 #include "support/log_capture.hpp"
 #include "support/loopback_form_server.hpp"
 #include "support/loopback_tree_server.hpp"
 #include "support/online_engine.hpp"
+#include "support/temp_dir.hpp"
 
 #include "platform/ui.hpp"
 #include "services/credit_queue.hpp"
@@ -339,6 +341,72 @@ TEST(PendingCredits, ALongListLandsEachCreditOnce) {
   EXPECT_LE(most_sending, CreditQueue::kMaxSending);
   EXPECT_EQ(tree.value({"Users", "Pilot"}), 41 + 450);
   EXPECT_EQ(saved_credits(game.store()).size(), 0u);
+}
+
+// For every n, the n-th write, sync or write lock of the save (another program holding it) fails
+// while a credit is earned and sent. The save on disk and the tree agree afterwards: the next
+// start, from that save, leaves the credit in the tree exactly once; and the game's next write
+// after the fault lands.
+TEST(PendingCredits, EveryFaultOfTheSaveWhileACreditIsSentLandsItOnce) {
+  using test::FaultyDisk;
+  using Op = FaultyDisk::Op;
+  auto run_until = [](Engine& engine, const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      engine.frame(1.0f / 60.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  };
+  for (Op op : {Op::write, Op::sync, Op::lock}) {
+    int faults = 0;
+    for (int n = 1; n < 50; ++n) {
+      SCOPED_TRACE(testing::Message() << "operation " << static_cast<int>(op) << " number " << n);
+      test::LoopbackTreeServer tree(kToken);
+      tree.put({"Users", "Pilot"}, 41);
+      test::TempDir dir;
+      const auto path = store_path(dir.path());
+      bool fired = false;
+      {
+        FaultyDisk::Scope healthy_afterwards;
+        SqliteStore::Options options;
+        options.vfs = FaultyDisk::name();
+        options.busy_timeout_ms = 0;  // a refused lock is not tried again
+        auto store = SqliteStore::open(path, options);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->set_text("UserName", "Pilot"));
+        Engine engine(rest_config(tree.url()), *store);
+        ASSERT_TRUE(engine.load_scene("account"));
+        engine.frame(1.0f / 60.0f);
+        DATABASE& account = *engine.world()->find_id("account")->get<DATABASE>();
+        CreditQueue& credits = CreditQueue::of(engine);
+        ASSERT_TRUE(run_until(engine, [&] { return account.requests_in_flight() == 0; }));
+        FaultyDisk::fail_at(op, n);
+        account.FS_2();
+        ASSERT_TRUE(run_until(engine, [&] { return credits.sending() == 0; }));
+        fired = FaultyDisk::fault_fired();
+        FaultyDisk::clear_fault();
+        EXPECT_TRUE(store->set_int("later_write", n)) << "the next write after the fault";
+      }
+      auto store = SqliteStore::open(path);  // the default VFS: what is really on disk
+      ASSERT_TRUE(store);
+      EXPECT_EQ(store->get_int("later_write"), n) << "the next write after the fault is lost";
+      {
+        Engine next_start(rest_config(tree.url()), *store);
+        CreditQueue& credits = CreditQueue::of(next_start);
+        ASSERT_TRUE(run_until(next_start, [&] { return credits.pending() == 0; }));
+        for (int i = 0; i < 120; ++i) next_start.frame(1.0f / 60.0f);  // time for a second sending to show
+      }
+      EXPECT_EQ(tree.value({"Users", "Pilot"}), 43) << "the credit is lost or in the tree twice";
+      if (!fired) break;  // sending the credit needed fewer than n of them
+      ++faults;
+    }
+    // The log's writes sync only when they checkpoint it, which these two small ones do not.
+    if (op != Op::sync) {
+      EXPECT_GT(faults, 0);
+    }
+  }
 }
 
 // What a damaged or foreign list in the save holds is left out, never sent.

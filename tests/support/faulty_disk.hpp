@@ -2,10 +2,18 @@
 // A SQLite VFS that passes everything to the default one but can make the
 // disk misbehave while a store is open: full (writes fail with SQLITE_FULL,
 // as on ENOSPC) or read-only (writes fail as on a file system remounted
-// read-only). Open a SqliteStore with Options::vfs = FaultyDisk::name().
+// read-only), a small disk, a kill at the n-th write, and the faults of a
+// sweep: the n-th write or sync fails, or from the n-th lock on another
+// program holds the write lock. Open a SqliteStore with
+// Options::vfs = FaultyDisk::name(). The one fault VFS of the tests.
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 
 namespace ob::test {
 
@@ -31,12 +39,34 @@ class FaultyDisk {
   // Writes so far (counted while a kill is armed or not).
   static int64_t writes() { return writes_(); }
 
+  // The operations a sweep fails one at a time. A lock is a write lock: the database file's
+  // RESERVED or stronger, or an exclusive lock of the log's index (a WAL writer's lock); readers
+  // are never refused.
+  enum class Op { write, sync, lock };
+  // The n-th operation of that kind from now fails (0: none): a write with SQLITE_IOERR_WRITE, a
+  // sync with SQLITE_IOERR_FSYNC, a lock with SQLITE_BUSY, as when a second connection holds the
+  // write lock just then (open the store with busy_timeout_ms = 0, or the retry gets the lock).
+  static void fail_at(Op op, int n) {
+    fault_op_() = op;
+    fault_countdown_() = n;
+    fault_fired_() = false;
+  }
+  static void clear_fault() {
+    fault_countdown_() = 0;
+    fault_fired_() = false;
+  }
+  // Whether the armed fault has been reached.
+  static bool fault_fired() { return fault_fired_(); }
+  // Operations of a kind so far.
+  static int64_t count(Op op) { return counts_()[static_cast<int>(op)]; }
+
   // Puts the disk back in order when a test ends, whatever happened.
   struct Scope {
     ~Scope() {
       set(Mode::healthy);
       set_quota(0);
       kill_at_write(0);
+      clear_fault();
     }
   };
 
@@ -77,6 +107,33 @@ class FaultyDisk {
     return growth <= 0 || size_of(base) + size_of(base + "-wal") + size_of(base + "-journal") + growth <= quota;
   }
 
+  static std::atomic<Op>& fault_op_() {
+    static std::atomic<Op> op{Op::write};
+    return op;
+  }
+  static std::atomic<int>& fault_countdown_() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  static std::atomic<bool>& fault_fired_() {
+    static std::atomic<bool> fired{false};
+    return fired;
+  }
+  static std::atomic<int64_t>* counts_() {
+    static std::atomic<int64_t> n[3] = {0, 0, 0};
+    return n;
+  }
+  // Counts an operation; whether the armed fault fails it.
+  static bool faulted(Op op) {
+    ++counts_()[static_cast<int>(op)];
+    if (fault_op_() != op) return false;
+    if (fault_countdown_() > 0 && --fault_countdown_() == 0) {
+      fault_fired_() = true;
+      return true;
+    }
+    return false;
+  }
+
   static std::atomic<Mode>& mode_() {
     static std::atomic<Mode> m{Mode::healthy};
     return m;
@@ -104,6 +161,7 @@ class FaultyDisk {
         [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
           ++writes_();
           if (kill_countdown_() > 0 && --kill_countdown_() == 0) ::kill(::getpid(), SIGKILL);
+          if (faulted(Op::write)) return SQLITE_IOERR_WRITE;
           if (mode_() != Mode::healthy) return refusal();
           if (!fits(f, n, o)) {
             ++refused_();
@@ -118,9 +176,15 @@ class FaultyDisk {
           }
           return methods(f)->xTruncate(real(f), size);
         },
-        [](sqlite3_file* f, int flags) { return methods(f)->xSync(real(f), flags); },
+        [](sqlite3_file* f, int flags) {
+          if (faulted(Op::sync)) return SQLITE_IOERR_FSYNC;
+          return methods(f)->xSync(real(f), flags);
+        },
         [](sqlite3_file* f, sqlite3_int64* s) { return methods(f)->xFileSize(real(f), s); },
-        [](sqlite3_file* f, int l) { return methods(f)->xLock(real(f), l); },
+        [](sqlite3_file* f, int l) {
+          if (l >= SQLITE_LOCK_RESERVED && faulted(Op::lock)) return SQLITE_BUSY;
+          return methods(f)->xLock(real(f), l);
+        },
         [](sqlite3_file* f, int l) { return methods(f)->xUnlock(real(f), l); },
         [](sqlite3_file* f, int* out) { return methods(f)->xCheckReservedLock(real(f), out); },
         [](sqlite3_file* f, int op, void* arg) { return methods(f)->xFileControl(real(f), op, arg); },
@@ -138,7 +202,10 @@ class FaultyDisk {
           }
           return methods(f)->xShmMap(real(f), page, size, extend, out);
         },
-        [](sqlite3_file* f, int offset, int n, int flags) { return methods(f)->xShmLock(real(f), offset, n, flags); },
+        [](sqlite3_file* f, int offset, int n, int flags) {
+          if ((flags & SQLITE_SHM_LOCK) && (flags & SQLITE_SHM_EXCLUSIVE) && faulted(Op::lock)) return SQLITE_BUSY;
+          return methods(f)->xShmLock(real(f), offset, n, flags);
+        },
         [](sqlite3_file* f) { methods(f)->xShmBarrier(real(f)); },
         [](sqlite3_file* f, int del) { return methods(f)->xShmUnmap(real(f), del); },
         [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) { return methods(f)->xFetch(real(f), o, n, out); },
