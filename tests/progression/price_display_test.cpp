@@ -1,6 +1,8 @@
 // The purchase panel's prices: a price the deposits cannot pay shows in red.
 #include "core/game_controller.hpp"
 #include "progression/price_corection.hpp"
+#include "platform/engine.hpp"
+#include "platform/store.hpp"
 #include "support/engine_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,36 @@ TEST_F(PriceDisplayTest, PricesTheDepositsCannotPayShowInRed) {
   panel.Corection();
   EXPECT_FALSE(red(label("crystal")));
   EXPECT_FALSE(red(label("gold")));
+}
+
+// Not by colour alone: in the shipped level, a line the deposits cannot pay
+// also says how much is missing, in a label of its own beside the price,
+// which keeps its number; a line that is paid says nothing more.
+TEST(PriceMarkTest, AnUnaffordablePriceCarriesAMarkBesideItsNumber) {
+  EngineConfig config;
+  config.scenes_dir = OREBASE_SOURCE_SCENES;
+  MemoryStore store;
+  Engine engine(config, store);
+  std::string error;
+  ASSERT_TRUE(engine.load_scene("Level_1", &error)) << error;
+  engine.frame();
+  World& w = *engine.world();
+  // The first purchase panel, with a price as a shop element sets it when it opens the panel.
+  GameObject* panel_object = w.find_id("panel_defence");
+  ASSERT_TRUE(panel_object && panel_object->get<PriceCorection>());
+  PriceCorection& panel = *panel_object->get<PriceCorection>();
+  panel.Crystal_S_Price = 20;
+  panel.Meteorite_S_Price = 10;
+  auto& g = *w.find_id("GameController")->get<GameController>();
+  g.D_Crystal_S = 17;
+  g.D_Meteorite_S = 10;
+  panel.Corection();
+  ASSERT_TRUE(panel.Crystal_S_Missing_Text && panel.Crystal_S_Text);
+  EXPECT_NE(&panel.Crystal_S_Missing_Text->object(), &panel.Crystal_S_Text->object()) << "a widget of its own";
+  EXPECT_EQ(panel.Crystal_S_Text->text, std::to_string(panel.Crystal_S_Price)) << "the price keeps its number";
+  EXPECT_EQ(panel.Crystal_S_Missing_Text->text, "3 more");
+  ASSERT_TRUE(panel.Meteorite_S_Missing_Text);
+  EXPECT_EQ(panel.Meteorite_S_Missing_Text->text, "") << "a paid line has no mark";
 }
 
 }  // namespace
