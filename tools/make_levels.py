@@ -698,6 +698,10 @@ def main():
             if sc.dropped:
                 warn(f"{name}: left out {', '.join(sorted(sc.dropped))} (not in this build)")
             print(sc.write(args.out))
+        # The catalogues take in the scenes' new texts, untranslated until a translator writes them.
+        if not args.only and os.path.abspath(args.out) == os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "scenes")):
+            import make_catalogue
+            make_catalogue.update()
     except SceneError as e:
         print(f"make_levels: {e}", file=sys.stderr)
         return 1

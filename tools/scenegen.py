@@ -22,6 +22,10 @@ CANVAS = (1280, 720)
 UI_TYPES = ("Label", "Button", "Image", "Slider", "InputField", "Joystick")
 
 
+# What the sounds that carry meaning say, as captions for players who cannot hear them.
+CAPTIONS = {"thief_alarm": "Alarm: thieves are raiding the base", "gates": "A gate opens", "error": "Refused"}
+
+
 def ref(id, comp=None):
     """A reference: "#id" (an object) or "#id/Type" (a component on it)."""
     return f"#{id}/{comp}" if comp else f"#{id}"
@@ -235,10 +239,15 @@ class Scene:
         self.add(id, parent=parent, position=position, active=active, components=[{"type": "Label", "fields": f}])
         return ref(id, "Label")
 
-    def button(self, id, text, rect, on_click, parent=None, active=True, color=None, extra=()):
+    def button(self, id, text, rect, on_click, parent=None, active=True, color=None, extra=(), pad=None):
         f = {"text": text, "rect": list(rect), "on_click": list(on_click)}
         if color:
             f["color"] = list(color)
+        # A gamepad's B presses a button that only closes its own panel; `pad` marks others.
+        if pad is None and parent and list(on_click) == [show(parent, False)]:
+            pad = "b"
+        if pad:
+            f["pad_button"] = pad
         self.add(id, parent=parent, active=active, components=[*extra, {"type": "Button", "fields": f}])
         return ref(id, "Button")
 
@@ -498,13 +507,18 @@ class Level(Scene):
             self.add("audio", name="Audio")
         id = "audio_" + clip
         if id not in self.by_id:
-            self.add(id, parent="audio", components=[{"type": "AudioSource", "fields": {"clip": clip}}])
+            f = {"clip": clip}
+            if clip in CAPTIONS:
+                f["caption"] = CAPTIONS[clip]
+            self.add(id, parent="audio", components=[{"type": "AudioSource", "fields": f}])
         return ref(id, "AudioSource")
 
     def spot_sound(self, holder, clip, loop=False, run_with=None, on_show=False, spatial=True):
         """A sound of its own at an object (a child `holder`_sound_`clip`): heard quieter from
         afar; `run_with` loops it while that rig runs, `on_show` plays it when the holder shows."""
         f = {"clip": clip}
+        if clip in CAPTIONS:
+            f["caption"] = CAPTIONS[clip]
         if loop:
             f["loop"] = True
         if run_with:
@@ -592,16 +606,16 @@ class Level(Scene):
         self.label(id + "_text", "0", (1136, y, 126, 28), parent="deposits_panel", size=22)
         return ref(id + "_text", "Label")
 
-    def bar_button(self, slot, id, text, on_click, active=True, extra=()):
+    def bar_button(self, slot, id, text, on_click, active=True, extra=(), pad=None):
         """A button of the bottom bar: slots 0 to 2 are the base's own (ship, exchange, turret),
         left; 3 to 5 the game's (rubies, settings, menu), right."""
         return self.button(id, text, (BAR_X[slot], 672, 120, 40), on_click, parent="hud_bar", active=active,
-                           extra=extra)
+                           extra=extra, pad=pad)
 
     def scene_buttons(self):
         """The game menu: back to the main menu, the level again, or the whole save wiped
         (after a confirmation)."""
-        self.bar_button(5, "btn_menu", "Menu", [show("game_menu")])
+        self.bar_button(5, "btn_menu", "Menu", [show("game_menu")], pad="start")
         p = "game_menu"
         self.panel(p, (440, 180, 400, 340), parent="hud_menus", ledger=LEDGER)
         self.label(p + "_title", "Game menu", (460, 192, 360, 34), parent=p, size=28)
@@ -731,33 +745,54 @@ class Level(Scene):
     def settings(self):
         self.bar_button(4, "btn_settings", "Settings", [show("settings_panel")])
         p = "settings_panel"
-        self.panel(p, (390, 130, 500, 440), parent="hud_menus", ledger=LEDGER)
-        self.label("settings_title", "Settings", (410, 142, 460, 34), parent=p, size=28)
-        self.label("settings_speed_caption", "Camera speed", (410, 192, 170, 30), parent=p)
+        self.panel(p, (240, 90, 800, 560), parent="hud_menus", ledger=LEDGER)
+        self.label("settings_title", "Settings", (260, 102, 760, 34), parent=p, size=28)
+        # Left: the view, the sound and the display; right: the keys.
+        self.label("settings_speed_caption", "Camera speed", (260, 152, 170, 30), parent=p)
         self.add("speed_slider", parent=p, components=[{"type": "Slider", "fields": {
-            "min_value": 0.1, "max_value": 1, "value": 0.3, "rect": [590, 192, 280, 30],
+            "min_value": 0.1, "max_value": 1, "value": 0.3, "rect": [440, 152, 200, 30],
             "on_value_changed": [call("menu", "Menu", "Set_Camera_Speed")]}}])
-        self.label("settings_sound_caption", "Sound", (410, 244, 170, 30), parent=p)
+        self.label("settings_sound_caption", "Sound", (260, 204, 170, 30), parent=p)
         self.add("sound_button", parent=p, components=[
-            {"type": "Button", "fields": {"rect": [590, 236, 46, 46], "color": [0.2, 0.24, 0.34, 1],
+            {"type": "Button", "fields": {"rect": [440, 196, 46, 46], "color": [0.2, 0.24, 0.34, 1],
                                           "on_click": [call("menu", "Menu", "Change_Audio")]}},
-            {"type": "Image", "fields": {"sprite": "sound_on", "rect": [596, 242, 34, 34]}}])
+            {"type": "Image", "fields": {"sprite": "sound_on", "rect": [446, 202, 34, 34]}}])
         self.overlays.add("sound_button")  # the icon is the button's own image
-        self.label("audio_text", "ON", (650, 244, 80, 30), parent=p)
+        self.label("audio_text", "ON", (500, 204, 80, 30), parent=p)
         # The music and effects volumes.
         for row, (kind, op) in enumerate([("Music", "Set_Music_Volume"), ("Effects", "Set_Effects_Volume")]):
-            y = 300 + 46 * row
-            self.label(f"settings_{kind.lower()}_caption", kind, (410, y, 170, 30), parent=p)
+            y = 258 + 48 * row
+            self.label(f"settings_{kind.lower()}_caption", kind, (260, y, 170, 30), parent=p)
             self.add(f"{kind.lower()}_slider", parent=p, components=[{"type": "Slider", "fields": {
                 "min_value": 0, "max_value": 1, "value": 0.7 if kind == "Music" else 1.0,
-                "rect": [590, y, 280, 30], "on_value_changed": [call("menu", "Menu", op)]}}])
-        # The keys: the full list is the F1 panel.
-        self.label("settings_keys_title", "Keys", (410, 400, 460, 26), parent=p, color=TEXT_DIM, size=18)
-        self.label("settings_keys_1", "W A S D or the arrow keys move the view, like the joystick.",
-                   (410, 428, 460, 24), parent=p, size=16)
-        self.label("settings_keys_2", "F1 lists every control, F11 switches full screen.", (410, 454, 460, 24),
-                   parent=p, size=16)
-        self.button("settings_close", "Close", (730, 514, 140, 44), [show(p, False)], parent=p)
+                "rect": [440, y, 200, 30], "on_value_changed": [call("menu", "Menu", op)]}}])
+        options = call("player_options", "PlayerOptions", "{}")
+        self.label("settings_scale_caption", "UI scale", (260, 354, 170, 30), parent=p)
+        self.add("scale_slider", parent=p, components=[{"type": "Slider", "fields": {
+            "min_value": 0.75, "max_value": 2.0, "value": 1.0, "rect": [440, 354, 200, 30],
+            "on_value_changed": [options.format("Set_UI_Scale")]}}])
+        self.label("settings_language_caption", "Language", (260, 406, 170, 30), parent=p)
+        self.button("language_button", "", (440, 400, 200, 40), [options.format("Next_Language")], parent=p)
+        self.label("settings_captions_caption", "Captions", (260, 458, 170, 30), parent=p)
+        self.button("captions_button", "ON", (440, 452, 100, 40), [options.format("Change_Captions")], parent=p)
+        # The keys: each row's button shows its keys; pressing it waits for the new one.
+        self.label("settings_keys_title", "Keys", (680, 152, 340, 30), parent=p, color=TEXT_DIM, size=18)
+        actions = [("pan_left", "View left"), ("pan_right", "View right"), ("pan_back", "View back"),
+                   ("pan_forward", "View forward"), ("controls", "Controls list"), ("frame_times", "Frame times"),
+                   ("full_screen", "Full screen")]
+        for row, (action, caption) in enumerate(actions):
+            y = 188 + 44 * row
+            self.label(f"settings_key_{action}_caption", caption, (680, y + 4, 170, 30), parent=p, size=18)
+            self.button(f"key_{action}", "-", (860, y, 160, 38),
+                        [call("player_options", "PlayerOptions", "Rebind_Key", f'"{action}"')], parent=p)
+        self.label("settings_keys_hint", "Press a key's button, then the new key (Esc cancels).",
+                   (680, 500, 340, 48), parent=p, size=16)
+        self.button("settings_close", "Close", (880, 594, 140, 44), [show(p, False)], parent=p)
+        self.add("player_options", name="PlayerOptions", parent="hud", components=[{"type": "PlayerOptions", "fields": {
+            "Scale_Slider": ref("scale_slider", "Slider"), "Language_Text": ref("language_button", "Button"),
+            "Languages": ["en", "de", "es"], "Language_Names": ["English", "Deutsch", "Español"],
+            "Captions_Text": ref("captions_button", "Button"), "Key_Actions": [a for a, _ in actions],
+            "Key_Buttons": [ref(f"key_{a}", "Button") for a, _ in actions]}}])
         # The menu keeps running while its panel is closed, so the sound setting applies at once.
         self.add("menu", name="Menu", parent="hud", components=[{"type": "Menu", "fields": {
             "Slider": ref("speed_slider", "Slider"), "Sound_Image": ref("sound_button", "Image"),

@@ -1,5 +1,7 @@
 #include "app/ad_overlay.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include "app/icons.hpp"
 #include "app/ui_draw.hpp"
 
@@ -33,11 +35,11 @@ struct Creative {
   ImVec4 top, bottom;
 };
 const Creative kCreatives[] = {
-    {"ROCKHOUND BOOTS", "Walk the whole crater on one charge.", "meteorite_icon", {0.45f, 0.2f, 0.1f, 1},
+    {"ROCKHOUND BOOTS", ui_text("Walk the whole crater on one charge."), "meteorite_icon", {0.45f, 0.2f, 0.1f, 1},
      {0.12f, 0.05f, 0.03f, 1}},
-    {"STARLIGHT SODA", "The fizz of the asteroid belt.", "crystal_icon", {0.05f, 0.35f, 0.55f, 1},
+    {"STARLIGHT SODA", ui_text("The fizz of the asteroid belt."), "crystal_icon", {0.05f, 0.35f, 0.55f, 1},
      {0.02f, 0.06f, 0.18f, 1}},
-    {"GOLDRUSH TOURS", "See every base in the belt. Book now!", "gold_icon", {0.5f, 0.38f, 0.05f, 1},
+    {"GOLDRUSH TOURS", ui_text("See every base in the belt. Book now!"), "gold_icon", {0.5f, 0.38f, 0.05f, 1},
      {0.15f, 0.08f, 0.02f, 1}},
 };
 
@@ -66,7 +68,8 @@ void UiDraw::draw_ad(const ShownAd& ad, double now) {
   const ImVec2 size = io.DisplaySize;
   dl->AddRectFilledMultiColor(ImVec2(0, 0), size, u32(c.top), u32(c.top), u32(c.bottom), u32(c.bottom));
 
-  auto text = [&](float px, ImVec2 centre, ImU32 colour, const std::string& t) {
+  auto text = [&](float px, ImVec2 centre, ImU32 colour, const std::string& english) {
+    const std::string t = tr(english);
     ImFont* f = font_for(px * k);
     const ImVec2 e = f->CalcTextSizeA(px * k, FLT_MAX, 0, t.c_str());
     dl->AddText(f, px * k, ImVec2(centre.x - e.x * 0.5f, centre.y - e.y * 0.5f), colour, t.c_str());
@@ -77,7 +80,7 @@ void UiDraw::draw_ad(const ShownAd& ad, double now) {
                    ImVec2(size.x * 0.5f + icon * 0.5f, size.y * 0.2f + icon));
   text(64, ImVec2(size.x * 0.5f, size.y * 0.62f), IM_COL32(255, 255, 255, 255), c.brand);
   text(28, ImVec2(size.x * 0.5f, size.y * 0.72f), IM_COL32(235, 235, 240, 230), c.line);
-  text(18, ImVec2(110 * k, 28 * k), IM_COL32(255, 255, 255, 200), "Advertisement");
+  text(18, ImVec2(110 * k, 28 * k), IM_COL32(255, 255, 255, 200), ui_text("Advertisement"));
 
   // How far it has played, and what waiting brings.
   const ImVec2 bar_lo(size.x * 0.2f, size.y * 0.86f), bar_hi(size.x * 0.8f, size.y * 0.86f + 10 * k);
@@ -87,15 +90,15 @@ void UiDraw::draw_ad(const ShownAd& ad, double now) {
   const int secs = static_cast<int>(std::ceil(s.left_s));
   std::string status;
   if (s.rewarded)
-    status = s.left_s > 0 ? "Reward in " + std::to_string(secs) + " s" : "Reward earned!";
+    status = s.left_s > 0 ? with_number(ui_text("Reward in # s"), secs) : ui_text("Reward earned!");
   else
-    status = s.left_s > 0 ? "You can close this in " + std::to_string(secs) + " s" : "Thanks for watching";
+    status = s.left_s > 0 ? with_number(ui_text("You can close this in # s"), secs) : ui_text("Thanks for watching");
   text(26, ImVec2(size.x * 0.5f, size.y * 0.93f), IM_COL32(255, 255, 255, 255), status);
 
   // The close button, top right.
-  const std::string caption = !s.can_close            ? "Close in " + std::to_string(secs)
-                              : s.rewarded && s.left_s > 0 ? "Close (no reward)"
-                                                           : "Close";
+  const std::string caption = tr(!s.can_close                 ? with_number(ui_text("Close in #"), secs)
+                                 : s.rewarded && s.left_s > 0 ? std::string(ui_text("Close (no reward)"))
+                                                              : std::string(ui_text("Close")));
   const ImVec2 bsize(220 * k, 48 * k);
   ImGui::SetCursorScreenPos(ImVec2(size.x - bsize.x - 20 * k, 20 * k));
   ImFont* f = font_for(22 * k);

@@ -7,6 +7,7 @@
 #include "app/audio_device.hpp"
 #include "app/effect_labels.hpp"
 #include "app/frame_stats.hpp"
+#include "app/gamepad.hpp"
 #include "app/input_map.hpp"
 #include "app/renderer.hpp"
 #include "app/scripted_events.hpp"
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 namespace ob {
 
@@ -57,6 +59,13 @@ class App {
   void answer(const std::string& command, const std::string& answer);
   void run_due_commands(int frame);
   void handle_event(const SDL_Event& e);
+  // A key pressed while Settings waits for one becomes that action's key.
+  bool take_rebinding(const SDL_Event& e);
+  void run_key_action(KeyAction a);
+  // The gamepad's frame: its pointer and A, then B and Start on the buttons marked for them.
+  void steer_with_pad(float dt);
+  void press_marked_button(const std::string& pad_button);
+  void pan_with_pad(bool blocked);
   void toggle_fullscreen();
   // False when the screenshot asked for could not be written.
   bool one_frame(int index, float dt, bool screenshot);
@@ -72,6 +81,12 @@ class App {
   std::unique_ptr<Renderer> renderer_;
   DeviceAudioSink* audio_ = nullptr;  // owned by the engine
   InputMap input_;
+  Gamepad pad_;
+  // The on-screen joystick the left stick holds (it pans through it, knob and
+  // all), or, in a scene without one, whether the stick set the axes itself.
+  Joystick* pad_joystick_ = nullptr;
+  World* pad_world_ = nullptr;
+  bool pad_axes_ = false;
   UiDraw ui_;
   ScriptedEvents script_;
   std::optional<Driver> driver_;  // while a driving script is given
@@ -90,7 +105,7 @@ bool App::open(std::string* error) {
   // Fingers arrive as touch events of their own, never also as a mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
@@ -158,6 +173,12 @@ bool App::open(std::string* error) {
   } else {
     spdlog::warn("no sound: {}", audio_error);
   }
+
+  // The keys as the player bound them; the panels show the same names.
+  KeyBindings keys;
+  keys.load(engine_.process().key_bindings);
+  input_.set_bindings(keys);
+  engine_.process().key_bindings = keys.names();
 
   input_.over_widget = [this](glm::vec2 p) { return ui_.over_widget(p); };
   input_.over_joystick = [this](glm::vec2 p) { return ui_.over_joystick(p); };
@@ -229,12 +250,97 @@ void App::run_due_commands(int frame) {
 void App::handle_event(const SDL_Event& e) {
   ImGui_ImplSDL2_ProcessEvent(&e);
   if (e.type == SDL_QUIT) quit_ = true;
-  if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-    if (e.key.keysym.scancode == SDL_SCANCODE_F11) toggle_fullscreen();
-    if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
-    if (e.key.keysym.scancode == SDL_SCANCODE_F1) controls_ = !controls_;
+  if (take_rebinding(e)) return;
+  const bool had_pad = pad_.connected();
+  if (pad_.handle(e)) {
+    if (!had_pad && pad_.connected()) input_.pad_home();
+    return;
   }
   input_.handle(e);
+}
+
+void App::steer_with_pad(float dt) {
+  if (!pad_.connected()) {
+    (void)pad_.take_presses();
+    return;
+  }
+  const glm::vec2 step = pad_.pointer_step(dt, static_cast<float>(std::max(drawable_.y, 1)));
+  if (step != glm::vec2(0)) input_.pad_move(step);
+  for (const Gamepad::Press& p : pad_.take_presses()) {
+    if (p.button == SDL_CONTROLLER_BUTTON_A) input_.pad_button(p.down);
+    if (!p.down) continue;
+    if (p.button == SDL_CONTROLLER_BUTTON_B) press_marked_button("b");
+    if (p.button == SDL_CONTROLLER_BUTTON_START) press_marked_button("start");
+  }
+}
+
+// The left stick holds the scene's joystick where it points, as a finger
+// would, or sets the axes where the scene has none; a drag of the pointer wins.
+void App::pan_with_pad(bool blocked) {
+  World* w = engine_.world();
+  if (w != pad_world_) pad_joystick_ = nullptr;
+  pad_world_ = w;
+  const glm::vec2 pan = blocked || input_.joystick_held() ? glm::vec2(0) : pad_.pan();
+  Joystick* j = nullptr;
+  if (w)
+    for (const auto& o : w->objects())
+      if (!o->destroyed() && o->active_in_hierarchy())
+        if (auto* c = o->get<Joystick>(); c && c->enabled()) {
+          j = c;
+          break;
+        }
+  if (pan != glm::vec2(0) && j) {
+    j->press(pan.x, pan.y);
+    pad_joystick_ = j;
+  } else if (pad_joystick_) {
+    if (pad_joystick_ == j) j->release();
+    pad_joystick_ = nullptr;
+  }
+  if (pan != glm::vec2(0) && !j) {
+    engine_.input().joystick_h = pan.x;
+    engine_.input().joystick_v = pan.y;
+    pad_axes_ = true;
+  } else if (pad_axes_) {
+    engine_.input().joystick_h = engine_.input().joystick_v = 0;
+    pad_axes_ = false;
+  }
+}
+
+// The top-most shown button marked for this pad button: the last one in
+// drawing order, so that B closes the panel in front.
+void App::press_marked_button(const std::string& pad_button) {
+  World* w = engine_.world();
+  if (!w || engine_.ads().current()) return;
+  Button* top = nullptr;
+  for (const auto& o : w->objects()) {
+    if (o->destroyed() || !o->active_in_hierarchy()) continue;
+    if (auto* b = o->get<Button>(); b && b->enabled() && b->interactable && b->pad_button == pad_button) top = b;
+  }
+  if (top) top->press();
+}
+
+bool App::take_rebinding(const SDL_Event& e) {
+  ProcessState& process = engine_.process();
+  if (process.rebinding.empty() || e.type != SDL_KEYDOWN || e.key.repeat) return false;
+  const std::string action = std::exchange(process.rebinding, {});
+  const KeyActionInfo* info = key_action(action);
+  KeyBindings keys = input_.bindings();
+  // Escape cancels; so does a key that cannot be bound.
+  if (info && e.key.keysym.scancode != SDL_SCANCODE_ESCAPE && keys.rebind(info->action, e.key.keysym.scancode)) {
+    input_.set_bindings(keys);
+    process.key_bindings = keys.names();
+    engine_.save_settings();
+  }
+  return true;
+}
+
+void App::run_key_action(KeyAction a) {
+  switch (a) {
+    case KeyAction::FullScreen: toggle_fullscreen(); break;
+    case KeyAction::FrameTimes: overlay_ = !overlay_; break;
+    case KeyAction::Controls: controls_ = !controls_; break;
+    default: break;
+  }
 }
 
 // Full screen is asked of the window manager. Where there is none (a bare X
@@ -269,6 +375,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   script_.push_due(index);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle_event(e);
+  for (KeyAction a : input_.take_actions()) run_key_action(a);
 
   // What the widgets did last frame happens before this frame's logic.
   ui_.run_queued(engine_.world());
@@ -293,8 +400,10 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     input_.set_window_scale(pixel_scale_);
     input_.set_drawable_size(glm::vec2(drawable_));
   }
+  steer_with_pad(dt);
   input_.apply(engine_.input());
   ui_.steer_joystick(engine_.world(), input_, pixel_scale_);
+  pan_with_pad(ads.current().has_value());
 
   const auto logic_start = Clock::now();
   engine_.frame(dt);
@@ -324,11 +433,12 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   io.MouseDown[0] = input_.ui_button();
   ImGui::NewFrame();
   input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
+  ui_.set_catalogue(&engine_.catalogue());
   ui_.show_ad(ads.current(), ads.now());
   if (engine_.world()) draw_effect_labels(renderer_->effects(), *engine_.world(), pixel_scale_);
   ui_.draw(engine_.world(), engine_.ui(), input_, pixel_scale_);
   if (overlay_) ui_.draw_overlay(recent_.summary());
-  if (controls_) ui_.draw_controls();
+  if (controls_) ui_.draw_controls(input_.bindings());
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   input_.end_ui_frame();

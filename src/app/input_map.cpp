@@ -36,16 +36,40 @@ void InputMap::move(glm::vec2 to, glm::vec2 delta) {
   mouse_y_ -= delta.y * kPointerAxisScale;  // up is positive
 }
 
-void InputMap::key(SDL_Scancode sc, bool down) {
-  int k = -1;
-  switch (sc) {
-    case SDL_SCANCODE_A: case SDL_SCANCODE_LEFT: k = 0; break;
-    case SDL_SCANCODE_D: case SDL_SCANCODE_RIGHT: k = 1; break;
-    case SDL_SCANCODE_S: case SDL_SCANCODE_DOWN: k = 2; break;
-    case SDL_SCANCODE_W: case SDL_SCANCODE_UP: k = 3; break;
-    default: return;
+void InputMap::pad_move(glm::vec2 step) {
+  if (!in_window_) pointer_ = drawable_ * 0.5f;  // a pad's pointer starts in the middle
+  const glm::vec2 to = glm::clamp(pointer_ + step, glm::vec2(0), drawable_ - glm::vec2(1));
+  move(to, to - pointer_);
+}
+
+void InputMap::pad_button(bool down) {
+  if (!in_window_) pointer_ = drawable_ * 0.5f;
+  in_window_ = true;
+  if (down)
+    press(pointer_);
+  else
+    release();
+}
+
+void InputMap::set_bindings(const KeyBindings& b) {
+  bindings_ = b;
+  for (bool& k : keys_) {
+    keys_changed_ |= k;
+    k = false;
   }
-  if (down && keyboard_taken_) return;  // typing, not steering; releases still count
+}
+
+void InputMap::key(SDL_Scancode sc, bool down) {
+  const auto action = bindings_.action_of(sc);
+  if (!action) return;
+  // Typing, not steering (releases still count); function keys are never text.
+  const bool function_key = sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12;
+  if (down && keyboard_taken_ && !function_key) return;
+  const int k = static_cast<int>(*action);
+  if (k >= 4) {
+    if (down) actions_.push_back(*action);
+    return;
+  }
   if (keys_[k] != down) keys_changed_ = true;
   keys_[k] = down;
 }

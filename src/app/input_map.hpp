@@ -1,15 +1,18 @@
 #pragma once
 // SDL events -> the game's input. Mouse and touch are the one pointer
-// ("Fire1" is the left button or a finger); WASD and the arrow keys are the
-// joystick axes. A press that lands on a UI widget belongs to the UI: it is
+// ("Fire1" is the left button or a finger); the panning keys (W A S D and the
+// arrows unless the player bound others) are the joystick axes. A press that lands on a UI widget belongs to the UI: it is
 // handed to Dear ImGui and never becomes a tap on the world. A press that
 // starts on the on-screen joystick drags it until it is let go, wherever
 // the pointer goes meanwhile; it is neither a tap nor a widget press.
+#include "app/key_bindings.hpp"
 #include "platform/input.hpp"
 
 #include <SDL.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace ob {
 
@@ -35,6 +38,19 @@ class InputMap {
   void block_game();
 
   void handle(const SDL_Event& e);
+
+  // A gamepad's pointer: moved by `step` (drawable pixels, kept inside the
+  // drawable), and its A button pressing and letting go where it is.
+  void pad_move(glm::vec2 step);
+  // A pad just plugged in takes the pointer from the middle of the screen.
+  void pad_home() { move(drawable_ * 0.5f, drawable_ * 0.5f - pointer_); }
+  void pad_button(bool down);
+
+  // The keys as the player bound them. Held panning keys are let go.
+  void set_bindings(const KeyBindings& b);
+  const KeyBindings& bindings() const { return bindings_; }
+  // The key actions other than panning (F1, F3, F11 ...) pressed since the last call.
+  std::vector<KeyAction> take_actions() { return std::exchange(actions_, {}); }
 
   // Writes what was gathered since the last call into the game's input;
   // a press and release within one frame still shows as held for that frame.
@@ -66,7 +82,9 @@ class InputMap {
   float mouse_x_ = 0, mouse_y_ = 0, scroll_ = 0;
   SDL_FingerID finger_ = 0;
   bool finger_down_ = false;
-  // Steering keys held: left, right, down, up.
+  KeyBindings bindings_;
+  std::vector<KeyAction> actions_;
+  // Steering keys held: left, right, down (back), up (forward), as KeyAction's first four.
   bool keys_[4] = {false, false, false, false};
   bool keys_changed_ = false;
 };

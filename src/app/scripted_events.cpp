@@ -100,7 +100,61 @@ bool ScriptedEvents::text(const std::string& utf8, int frame) {
   return true;
 }
 
+// SDL_Quit detaches a pad still plugged in at the end.
+void ScriptedEvents::run_pad_step(const PadStep& s) {
+  switch (s.kind) {
+    case PadStep::Kind::Plug:
+      if (pad_) return;
+      SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+      pad_device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+      if (pad_device_ >= 0) pad_ = SDL_JoystickOpen(pad_device_);
+      break;
+    case PadStep::Kind::Unplug:
+      if (!pad_) return;
+      SDL_JoystickClose(pad_);
+      pad_ = nullptr;
+      SDL_JoystickDetachVirtual(pad_device_);
+      pad_device_ = -1;
+      break;
+    case PadStep::Kind::Button:
+      if (pad_) SDL_JoystickSetVirtualButton(pad_, s.index, static_cast<Uint8>(s.value));
+      break;
+    case PadStep::Kind::Axis:
+      if (pad_) SDL_JoystickSetVirtualAxis(pad_, s.index, s.value);
+      break;
+  }
+}
+
+Json ScriptedEvents::pad_operation(const Json& c, int frame, int hold) {
+  if (c.contains("plug")) {
+    if (!c["plug"].is_boolean()) return Driver::fail("\"plug\" must be true or false");
+    pad_steps_.emplace(frame, PadStep{c["plug"].get<bool>() ? PadStep::Kind::Plug : PadStep::Kind::Unplug});
+  } else if (c.contains("button")) {
+    const auto b = c["button"].is_string() ? SDL_GameControllerGetButtonFromString(c["button"].get<std::string>().c_str())
+                                           : SDL_CONTROLLER_BUTTON_INVALID;
+    if (b == SDL_CONTROLLER_BUTTON_INVALID) return Driver::fail("\"button\" must be a pad button such as \"a\"");
+    pad_steps_.emplace(frame, PadStep{PadStep::Kind::Button, b, 1});
+    pad_steps_.emplace(frame + hold, PadStep{PadStep::Kind::Button, b, 0});
+  } else if (c.contains("axis")) {
+    const auto a = c["axis"].is_string() ? SDL_GameControllerGetAxisFromString(c["axis"].get<std::string>().c_str())
+                                         : SDL_CONTROLLER_AXIS_INVALID;
+    if (a == SDL_CONTROLLER_AXIS_INVALID) return Driver::fail("\"axis\" must be a pad axis such as \"leftx\"");
+    if (!c.contains("value") || !c["value"].is_number() || !(std::abs(c["value"].get<double>()) <= 1))
+      return Driver::fail("\"value\" must be a number from -1 to 1");
+    const auto v = static_cast<Sint16>(std::lround(c["value"].get<double>() * 32767));
+    pad_steps_.emplace(frame, PadStep{PadStep::Kind::Axis, a, v});
+    pad_steps_.emplace(frame + hold, PadStep{PadStep::Kind::Axis, a, 0});
+  } else {
+    return Driver::fail("window_pad needs \"plug\", \"button\" or \"axis\"");
+  }
+  return Driver::ok({{"frame", frame}});
+}
+
 int ScriptedEvents::push_due(int frame) {
+  const auto pad_end = pad_steps_.upper_bound(frame);
+  for (auto it = pad_steps_.begin(); it != pad_end; ++it) run_pad_step(it->second);
+  pad_steps_.erase(pad_steps_.begin(), pad_end);
   int pushed = 0;
   auto end = due_.upper_bound(frame);
   for (auto it = due_.begin(); it != end; ++it) {
@@ -132,6 +186,8 @@ Json ScriptedEvents::operation(const std::string& op, const Json& c) {
   } else if (op == "at_frame") {
     if (!c.contains("command") || !c["command"].is_object()) return Driver::fail("\"command\" must be a driver command");
     commands_.emplace(frame, c["command"]);
+  } else if (op == "window_pad") {
+    return pad_operation(c, frame, hold);
   } else if (op == "window_key") {
     if (!c.contains("key") || !c["key"].is_string()) return Driver::fail("\"key\" must be a key name such as \"W\"");
     if (!key(c["key"].get<std::string>(), frame, hold))
@@ -146,7 +202,7 @@ Json ScriptedEvents::operation(const std::string& op, const Json& c) {
 
 void ScriptedEvents::add_operations(Driver& driver, Uint32 window_id) {
   window_ = window_id;
-  for (const char* op : {"window_click", "window_pointer", "window_key", "window_text", "at_frame"})
+  for (const char* op : {"window_click", "window_pointer", "window_key", "window_text", "window_pad", "at_frame"})
     driver.add_window_operation(op, [this, name = std::string(op)](Driver&, const Json& c) { return operation(name, c); });
 }
 

@@ -7,6 +7,9 @@
 //   {"op":"window_pointer","x":X,"y":Y,"frame":F}            move only
 //   {"op":"window_key","key":"W","frame":F[,"hold":H]}       key down at F, up at F+H (2)
 //   {"op":"window_text","text":"...","frame":F}              typed text
+//   {"op":"window_pad","plug":B,"frame":F}                   plugs in (true) or pulls out SDL's virtual gamepad
+//   {"op":"window_pad","button":"a","frame":F[,"hold":H]}    a pad button down at F, up at F+H (2)
+//   {"op":"window_pad","axis":"leftx","value":V,"frame":F[,"hold":H]}  an axis at V (-1..1) from F to F+H
 //   {"op":"at_frame","frame":F,"command":{...}}              a driver command run then
 // Positions are window coordinates; frame 0 is the first rendered frame.
 // Commands for a frame run at its start, before its input and logic.
@@ -31,7 +34,7 @@ class ScriptedEvents {
   int push_due(int frame);
   // Takes the driver commands scheduled up to this frame, in order.
   std::vector<Json> take_commands(int frame);
-  size_t pending() const { return due_.size() + commands_.size(); }
+  size_t pending() const { return due_.size() + commands_.size() + pad_steps_.size(); }
 
   // What the operations schedule (also usable directly).
   void pointer(glm::vec2 at, int frame);
@@ -43,6 +46,17 @@ class ScriptedEvents {
   Json operation(const std::string& op, const Json& c);
   std::multimap<int, SDL_Event> due_;
   std::multimap<int, Json> commands_;
+  // The virtual gamepad's steps: plug in or out, or a button or axis value.
+  struct PadStep {
+    enum class Kind { Plug, Unplug, Button, Axis } kind;
+    int index = 0;
+    Sint16 value = 0;
+  };
+  std::multimap<int, PadStep> pad_steps_;
+  void run_pad_step(const PadStep& s);
+  Json pad_operation(const Json& c, int frame, int hold);
+  int pad_device_ = -1;
+  SDL_Joystick* pad_ = nullptr;
   Uint32 window_ = 0;
   glm::vec2 last_pointer_{0, 0};
 };

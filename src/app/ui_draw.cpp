@@ -2,9 +2,13 @@
 
 #include "app/controls.hpp"
 #include "app/icons.hpp"
+#include "app/key_bindings.hpp"
 #include "app/input_map.hpp"
+#include "platform/audio.hpp"
 #include "platform/camera.hpp"
+#include "platform/catalogue.hpp"
 #include "platform/physics_scene.hpp"
+#include "platform/settings_file.hpp"
 #include "platform/ui.hpp"
 #include "services/player_notice.hpp"
 
@@ -41,6 +45,31 @@ bool on_a_button(const GameObject& o) {
   for (const GameObject* p = &o; p; p = p->parent())
     if (p->get<Button>()) return true;
   return false;
+}
+
+// The rectangle of an object's widget, if it has one drawn on the canvas.
+std::optional<glm::vec4> widget_rect(const GameObject& o) {
+  if (auto* b = o.get<Button>()) return b->rect;
+  if (auto* i = o.get<Image>()) return i->rect;
+  if (auto* s = o.get<Slider>()) return s->rect;
+  if (auto* f = o.get<InputField>()) return f->rect;
+  if (auto* j = o.get<Joystick>()) return j->rect;
+  if (auto* l = o.get<Label>(); l && !l->world_space) return l->rect;
+  return std::nullopt;
+}
+
+// The canvas for one object's widgets: the UI scale about its group's anchor.
+UiCanvas canvas_for(const UiCanvas& base, const GameObject& o) {
+  UiCanvas c = base;
+  if (c.ui_scale == 1.f) return c;
+  std::optional<glm::vec4> outer;
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (auto r = widget_rect(*p)) outer = r;
+  return outer ? c.for_group(*outer) : c;
+}
+
+float ui_scale_of(const World& w) {
+  return std::clamp(const_cast<World&>(w).process().ui_scale, kMinUiScale, kMaxUiScale);
 }
 
 template <class T>
@@ -98,6 +127,10 @@ void UiDraw::load_fonts() {
   if (fonts_.empty()) fonts_.push_back(io.Fonts->AddFontDefault());
 }
 
+std::string UiDraw::tr(const std::string& english) const {
+  return catalogue_ ? catalogue_->translate(english) : english;
+}
+
 ImFont* UiDraw::font_for(float pixels) const {
   // Smallest font that is not blown up by much; larger ones shrink cleanly.
   for (ImFont* f : fonts_)
@@ -125,12 +158,13 @@ void UiDraw::draw_label(Label& l, const UiCanvas& canvas) {
   ImFont* font = font_for(size);
   const glm::vec4 r = canvas.to_window(l.rect);
   const float wrap = r.z > 0 ? r.z : 0.f;
-  const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, wrap, l.text.c_str());
+  const std::string text = tr(l.text);
+  const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, wrap, text.c_str());
   ImVec2 at(r.x, r.y);
   if (l.centered) at = ImVec2(r.x + std::max(0.f, (r.z - e.x) * 0.5f), r.y + (r.w - e.y) * 0.5f);
   const glm::vec2 s = canvas.scale();
   l.shown_rect = {at.x / s.x, at.y / s.y, e.x / s.x, e.y / s.y};
-  if (!no_label_text_) dl->AddText(font, size, at, rgba(l.color), l.text.c_str(), nullptr, wrap);
+  if (!no_label_text_) dl->AddText(font, size, at, rgba(l.color), text.c_str(), nullptr, wrap);
 }
 
 LabelLook world_label_look(glm::vec4 color) {
@@ -191,6 +225,7 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     ImFont* font;
     float wrap;
     bool visible;
+    std::string text;
   };
   std::vector<Placed> labels;
   for (const auto& obj : w.objects()) {
@@ -207,14 +242,15 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     const float size = std::max(14.f * canvas.text_scale(), l->font_size * canvas.text_scale() * grow);
     ImFont* font = font_for(size);
     const float wrap = l->rect.z > 0 ? l->rect.z * canvas.text_scale() * size / (l->font_size * canvas.text_scale()) : 0.f;
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, l->text.c_str());
+    std::string text = tr(l->text);
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, text.c_str());
     const glm::vec2 anchor(s.x / pixel_scale.x, s.y / pixel_scale.y);
     bool on_screen = false;
     const glm::vec4 rect =
         keep_on_screen(world_label_rect(anchor, {extent.x, extent.y}), canvas.display, &on_screen);
     const GameObject& labelled = obj->parent() ? *obj->parent() : *obj;
     const bool visible = on_screen && !hidden_behind(w, eye, at, labelled);
-    labels.push_back({l, rect, s.z, size, font, wrap, visible});
+    labels.push_back({l, rect, s.z, size, font, wrap, visible, std::move(text)});
   }
   // The nearest label keeps its place; farther ones give way.
   std::stable_sort(labels.begin(), labels.end(), [](const Placed& a, const Placed& b) { return a.depth < b.depth; });
@@ -243,7 +279,7 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     // Drawn twice, a pixel apart: heavier strokes read better at small sizes.
     for (float dx : {0.f, 1.f})
       dl->AddText(p.font, p.size, ImVec2(p.rect.x + kLabelRoom + dx, p.rect.y + kLabelRoom), rgba(faded(look.text)),
-                  p.label->text.c_str(), nullptr, p.wrap);
+                  p.text.c_str(), nullptr, p.wrap);
   }
   label_alpha_ = std::move(alpha);
 }
@@ -295,7 +331,9 @@ void UiDraw::steer_joystick(World* world, const InputMap& input, glm::vec2 pixel
   if (world != steered_world_) steered_ = nullptr;
   if (input.joystick_held() && j && !ad_) {
     const ImGuiIO& io = ImGui::GetIO();
-    const UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+    UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+    canvas.ui_scale = ui_scale_of(*world);
+    canvas = canvas_for(canvas, j->object());
     const glm::vec2 axes = joystick_axes(canvas.to_window(j->rect), input.pointer() / pixel_scale);
     j->press(axes.x, axes.y);
     steered_ = j;
@@ -341,12 +379,12 @@ void UiDraw::draw_button(Button& b, const UiCanvas& canvas) {
     queued_.push_back({Action::Kind::Press, &b, 0, {}});
   }
   // The caption is drawn as it is written: ImGui would read "##" in it as an id.
-  if (!b.text.empty()) {
+  if (const std::string text = tr(b.text); !text.empty()) {
     const ImVec2 lo(r.x, r.y), hi(r.x + r.z, r.y + r.w);
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, b.text.c_str());
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
     const ImVec2 at(std::max(lo.x + 4, (lo.x + hi.x - extent.x) * 0.5f), (lo.y + hi.y - extent.y) * 0.5f);
     const ImVec4 clip(lo.x, lo.y, hi.x, hi.y);
-    ImGui::GetWindowDrawList()->AddText(font, size, at, ImGui::GetColorU32(ImGuiCol_Text), b.text.c_str(), nullptr,
+    ImGui::GetWindowDrawList()->AddText(font, size, at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str(), nullptr,
                                         0, &clip);
   }
   ImGui::EndDisabled();
@@ -392,7 +430,7 @@ void UiDraw::draw_field(InputField& f, const UiCanvas& canvas) {
   ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImVec4(0.45f, 0.45f, 0.5f, 1));
   ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
   ImGui::SetNextItemWidth(r.z);
-  ImGui::InputTextWithHint("##field", f.placeholder.c_str(), &buffer);
+  ImGui::InputTextWithHint("##field", tr(f.placeholder).c_str(), &buffer);
   if (ImGui::IsItemActive()) {
     editing_ = &f;
   } else if (editing_ == &f) {
@@ -420,7 +458,8 @@ void UiDraw::draw_cursor(const UiState& ui, const InputMap& input, glm::vec2 pix
 
 void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::vec2 pixel_scale) {
   const ImGuiIO& io = ImGui::GetIO();
-  UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  UiCanvas base{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  if (world) base.ui_scale = ui_scale_of(*world);
   queued_.clear();
   queued_world_ = world;
   next_hits_.clear();
@@ -454,6 +493,7 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
     };
     for (const auto& obj : world->objects()) {
       if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
+      const UiCanvas canvas = canvas_for(base, *obj);
       for (const auto& comp : obj->components()) {
         if (!shown(*comp)) continue;
         const TypeInfo& t = comp->type();
@@ -483,6 +523,7 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
     // Scene order is drawing order: later widgets cover earlier ones.
     for (const auto& obj : world->objects()) {
       if (obj->destroyed() || !obj->active_in_hierarchy()) continue;
+      const UiCanvas canvas = canvas_for(base, *obj);
       for (const auto& comp : obj->components()) {
         if (!shown(*comp)) continue;
         const TypeInfo& t = comp->type();
@@ -512,6 +553,7 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
   }
   ImGui::EndDisabled();
   ImGui::End();
+  if (world) draw_captions(*world);
   if (world && world->engine()) draw_notice(PlayerNotice::of(*world->engine()).text());
   if (ad_) draw_ad(*ad_, ad_now_);
   // Fields that went away take their edits with them.
@@ -519,6 +561,27 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
   if (editing_ && !buffers_.count(editing_)) editing_ = nullptr;
   hits_.swap(next_hits_);
   draw_cursor(ui, input, pixel_scale);
+}
+
+// Captions of meaningful sounds, above the bar in the middle, newest lowest.
+void UiDraw::draw_captions(World& w) {
+  const auto& lines = w.process().get<SoundCaptions>().shown(w.time().real_time);
+  if (lines.empty()) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  const UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
+  const float size = 22 * canvas.text_scale();
+  ImFont* font = font_for(size);
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  float bottom = 640 * canvas.scale().y;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const std::string text = tr(it->text);
+    const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+    const float pad = 8 * canvas.text_scale();
+    const ImVec2 lo(io.DisplaySize.x * 0.5f - e.x * 0.5f - pad, bottom - e.y - 2 * pad), hi(lo.x + e.x + 2 * pad, bottom);
+    dl->AddRectFilled(lo, hi, IM_COL32(8, 10, 16, 225), 6.f);
+    dl->AddText(font, size, ImVec2(lo.x + pad, lo.y + pad), IM_COL32(255, 255, 255, 255), text.c_str());
+    bottom = lo.y - 4 * canvas.text_scale();
+  }
 }
 
 // An online action that did not go through, over the top of the screen.
@@ -532,7 +595,7 @@ void UiDraw::draw_notice(const std::string& text) {
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   ImGui::Begin("##online_notice", nullptr, kNotice);
   ImGui::PushFont(font_for(22));
-  ImGui::TextUnformatted(text.c_str());
+  ImGui::TextUnformatted(tr(text).c_str());
   ImGui::PopFont();
   ImGui::End();
 }
@@ -552,7 +615,7 @@ void UiDraw::draw_overlay(const FrameSummary& s) {
   ImGui::End();
 }
 
-void UiDraw::draw_controls() {
+void UiDraw::draw_controls(const KeyBindings& keys) {
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowBgAlpha(1.0f);  // over the tutorial and the HUD, so it must read on its own
@@ -561,18 +624,21 @@ void UiDraw::draw_controls() {
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   ImGui::Begin("##controls", nullptr, kPanel);
   ImGui::PushFont(font_for(22));
-  ImGui::TextUnformatted("Controls");
+  ImGui::TextUnformatted(tr(ui_text("Controls")).c_str());
   ImGui::PopFont();
   ImGui::Separator();
   ImGui::PushFont(font_for(18));
   if (ImGui::BeginTable("##controls_table", 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_PadOuterX)) {
-    for (const Control& c : kControls) {
+    auto row = [this](const std::string& what, const std::string& does) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(c.keys);
+      ImGui::TextUnformatted(tr(what).c_str());
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(c.action);
-    }
+      ImGui::TextUnformatted(tr(does).c_str());
+    };
+    for (const Control& c : kControls) row(c.keys, c.action);
+    for (const KeyActionInfo& a : key_actions()) row(keys.describe(a.action), a.what);
+    for (const Control& c : kPadControls) row(c.keys, c.action);
     ImGui::EndTable();
   }
   ImGui::PopFont();

@@ -27,6 +27,8 @@ namespace ob {
 
 class UiState;
 class InputMap;
+class KeyBindings;
+class Catalogue;
 class Label;
 class Button;
 class Slider;
@@ -65,6 +67,8 @@ class UiDraw {
   // Draws every active widget of the world (inside an ImGui frame).
   // `pixel_scale`: drawable pixels per window unit.
   void draw(World* world, const UiState& ui, const InputMap& input, glm::vec2 pixel_scale);
+  // The language every text is drawn in (null: as the scene holds it).
+  void set_catalogue(const Catalogue* c) { catalogue_ = c; }
   // The advertisement on screen for the next draw (service clock `now`).
   // While one is up it covers the game and takes every press.
   void show_ad(const std::optional<ShownAd>& ad, double now) {
@@ -84,8 +88,8 @@ class UiDraw {
   // once the drag ends, the way the driver's joystick operations do.
   void steer_joystick(World* world, const InputMap& input, glm::vec2 pixel_scale);
   void draw_overlay(const FrameSummary& s);
-  // The keyboard and mouse controls (kControls), over the middle of the view.
-  void draw_controls();
+  // The pointer controls (kControls) and the keys as bound, over the middle of the view.
+  void draw_controls(const KeyBindings& keys);
   // Runs the presses and edits queued by the last draw, if `world` is still
   // the scene they were made in.
   void run_queued(World* world);
@@ -100,8 +104,11 @@ class UiDraw {
     std::string text;
   };
   ImFont* font_for(float pixels) const;
+  std::string tr(const std::string& english) const;
+  const Catalogue* catalogue_ = nullptr;
   void draw_ad(const ShownAd& ad, double now);
   void draw_notice(const std::string& text);
+  void draw_captions(World& w);
   void draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clear, glm::vec2 pixel_scale);
   void draw_image(const Image& im, const UiCanvas& canvas, glm::vec2 pixel_scale);
   void draw_joystick(const Joystick& j, const UiCanvas& canvas, glm::vec2 pixel_scale);

@@ -1,5 +1,7 @@
 #include "avatar/menu.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include "avatar/view_settings.hpp"
 #include "platform/engine.hpp"
 
@@ -43,7 +45,7 @@ void Menu::Set_Audio() {
   const bool off = Mute();
   if (Sound_Image) Sound_Image->sprite = off ? Sound_OFF : Sound_ON;
   world().process().listener_volume = off ? 0.f : 1.f;
-  if (Audio_Text) Audio_Text->text = off ? "OFF" : "ON";
+  if (Audio_Text) Audio_Text->text = off ? ui_text("OFF") : ui_text("ON");
 }
 
 void Menu::reflect(Reflector<Menu>& r) {

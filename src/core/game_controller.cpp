@@ -1,5 +1,7 @@
 #include "core/game_controller.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include "core/resource_kind.hpp"
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
@@ -181,8 +183,8 @@ void GameController::open_banner(const char* text, bool with_camera) {
   start_routine(with_camera ? Buying_Error_Effect() : Buying_Error_Effect_2());
 }
 
-void GameController::Not_Enough_Resources() { open_banner("Not enough resources in the deposit", false); }
-void GameController::Buying_Error() { open_banner("You can't do that yet, the gates are closed!", true); }
+void GameController::Not_Enough_Resources() { open_banner(ui_text("Not enough resources in the deposit"), false); }
+void GameController::Buying_Error() { open_banner(ui_text("You can't do that yet, the gates are closed!"), true); }
 
 Routine GameController::Buying_Error_Effect() {
   if (Buying_Error_GUI) Buying_Error_GUI->set_active(true);

@@ -1,15 +1,17 @@
 #include "core/speed_controller.hpp"
 
+#include "platform/catalogue.hpp"
+
 namespace ob {
 
 // Every scene with a speed button starts at normal speed, whatever the last one left.
-void SpeedController::start() { set_scale(1.f, "SPEED x1"); }
+void SpeedController::start() { set_scale(1.f, ui_text("SPEED x1")); }
 
 void SpeedController::Double_the_Time() {
   if (world().process().time_scale == kFast)
-    set_scale(1.f, "SPEED x1");
+    set_scale(1.f, ui_text("SPEED x1"));
   else
-    set_scale(kFast, "SPEED x2");
+    set_scale(kFast, ui_text("SPEED x2"));
 }
 
 void SpeedController::set_scale(float scale, const char* text) {

@@ -31,9 +31,21 @@ void AudioSource::on_disable() {
   if (playing_ && loop) stop();
 }
 
+const std::vector<SoundCaptions::Line>& SoundCaptions::shown(double now) {
+  std::erase_if(lines, [now](const Line& l) { return l.until <= now; });
+  return lines;
+}
+
 void AudioSource::record(const std::string& c) {
   history.push_back(c);
   if (history.size() > 64) history.erase(history.begin());
+  ProcessState& process = world().process();
+  if (caption.empty() || c != clip || !process.captions) return;
+  auto& lines = process.get<SoundCaptions>().lines;
+  std::erase_if(lines, [&](const SoundCaptions::Line& l) { return l.text == caption; });
+  constexpr size_t kMaxLines = 3;
+  if (lines.size() >= kMaxLines) lines.erase(lines.begin());
+  lines.push_back({caption, world().time().real_time + SoundCaptions::kShownSeconds});
 }
 
 Heard AudioSource::heard() const {
@@ -102,6 +114,7 @@ void AudioSource::reflect(Reflector<AudioSource>& r) {
       .field("play_on_awake", &AudioSource::play_on_awake).field("spatial", &AudioSource::spatial)
       .field("run_with", &AudioSource::run_with).field("play_count", &AudioSource::play_count)
       .field("one_shot_count", &AudioSource::one_shot_count).field("history", &AudioSource::history)
+      .field("caption", &AudioSource::caption)
       .op("Play", &AudioSource::play).op("Stop", &AudioSource::stop);
 }
 

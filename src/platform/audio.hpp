@@ -44,10 +44,26 @@ constexpr float kFullVolumeDistance = 10;
 // How far a sound at the edge of the screen sits towards its speaker.
 constexpr float kPanWidth = 0.8f;
 
+// Captions of the sounds that carry meaning (an alarm, a gate opening, a
+// refusal), for players who cannot hear them: while the player's captions
+// are on, each play of a source with a caption puts it on screen for a while.
+// Process-wide like the clock they are timed by (FrameTime::real_time).
+struct SoundCaptions {
+  static constexpr double kShownSeconds = 3.0;
+  struct Line {
+    std::string text;
+    double until = 0;
+  };
+  std::vector<Line> lines;  // oldest first; a caption heard again moves last
+  // The lines still due at `now`, with the ones that ended taken out.
+  const std::vector<Line>& shown(double now);
+};
+
 class AudioSource final : public Component {
   OB_COMPONENT(AudioSource)
  public:
   std::string clip;
+  std::string caption;  // what the sound means, shown as a caption; empty: none
   float volume = 1;
   bool loop = false;
   bool play_on_awake = false;  // plays each time its object becomes active

@@ -18,6 +18,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 namespace ob {
 
 Engine::Engine(EngineConfig config, SaveStore& store)
@@ -30,21 +32,46 @@ Engine::Engine(EngineConfig config, SaveStore& store)
   if (config_.models_dir.empty() && !config_.scenes_dir.empty())
     config_.models_dir = config_.scenes_dir.parent_path() / "assets" / "models";
   if (!config_.models_dir.empty()) ModelLibrary::shared().set_dir(config_.models_dir);
+  if (config_.lang_dir.empty() && !config_.scenes_dir.empty())
+    config_.lang_dir = config_.scenes_dir.parent_path() / "lang";
   if (!config_.data_dir.empty()) {
     std::string warning;
     const PlayerSettings s = load_player_settings(config_.data_dir / "settings.json", &warning);
     if (!warning.empty()) spdlog::warn("{}", warning);
     process_.music_volume = s.music_volume;
     process_.effects_volume = s.effects_volume;
+    process_.ui_scale = s.ui_scale;
+    process_.language = s.language;
+    process_.captions = s.captions;
+    process_.key_bindings = s.keys;
   }
 }
 
 void Engine::save_settings() {
   if (config_.data_dir.empty()) return;
   std::string error;
-  if (!save_player_settings(config_.data_dir / "settings.json", {process_.music_volume, process_.effects_volume},
-                            &error))
+  const PlayerSettings s{process_.music_volume, process_.effects_volume, process_.ui_scale, process_.language,
+                         process_.captions, process_.key_bindings};
+  if (!save_player_settings(config_.data_dir / "settings.json", s, &error))
     spdlog::warn("settings not saved: {}", error);
+}
+
+const Catalogue& Engine::catalogue() {
+  std::string want = process_.language.empty() ? system_language() : process_.language;
+  // A code names a file: letters only (a scene's list of languages is outside input).
+  if (want.size() < 2 || want.size() > 3 || !std::all_of(want.begin(), want.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
+    want = "en";
+  if (want == catalogue_.language()) return catalogue_;
+  Catalogue c;
+  std::string error;
+  // English needs no catalogue; another language without one is shown in English.
+  if (want != "en" && !config_.lang_dir.empty() && !c.load(config_.lang_dir / (want + ".json"), &error))
+    spdlog::info("language {}: {}; the texts stay in English", want, error);
+  else if (!error.empty())
+    spdlog::warn("{}", error);
+  c.set_language(want);
+  catalogue_ = std::move(c);
+  return catalogue_;
 }
 
 Engine::~Engine() {

@@ -1,6 +1,7 @@
 #pragma once
 // The engine: process-wide state, the save store, the services and the scene
 // that is running. One Engine per process (tests make their own).
+#include "platform/catalogue.hpp"
 #include "platform/main_thread.hpp"
 
 #include <chrono>
@@ -41,6 +42,7 @@ class EngineService {
 struct EngineConfig {
   std::filesystem::path scenes_dir;  // where "<name>.json" scene files live
   std::filesystem::path models_dir;  // "<name>.glb" models; empty: ../assets/models beside the scenes
+  std::filesystem::path lang_dir;    // "<code>.json" catalogues; empty: ../lang beside the scenes
   uint64_t seed = 1;
   bool headless = true;
   // Online services. Empty tree_url: the embedded tree under data_dir (in
@@ -81,6 +83,9 @@ class Engine {
   // Writes the player's volumes to the settings file of the data directory
   // (read when the engine starts); nothing without a data directory.
   void save_settings();
+  // The catalogue of the player's language (Settings, else the system's
+  // locale); English, with every text as it is, where there is none.
+  const Catalogue& catalogue();
 
   // Online services, created on first use.
   AdService& ads();
@@ -147,6 +152,7 @@ class Engine {
   // After the tree, so that services go first and their completions die with them.
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::string last_load_error_;
+  Catalogue catalogue_;
   double real_time_ = 0;
   glm::vec2 viewport_{1280, 720};
   uint64_t loads_ = 0;

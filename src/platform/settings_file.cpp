@@ -32,6 +32,60 @@ void read_volume(const nlohmann::json& j, const char* key, float& out, std::stri
   out = std::clamp(v.get<float>(), 0.f, 1.f);
 }
 
+void complain(std::string& why, const std::string& what) { why += (why.empty() ? "" : "; ") + what; }
+
+// A language code is two to three lower-case letters: it names a catalogue file.
+bool language_code(const std::string& s) {
+  return s.size() >= 2 && s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+void read_extras(const nlohmann::json& j, PlayerSettings& s, std::string& why) {
+  if (j.contains("ui_scale")) {
+    const auto& v = j["ui_scale"];
+    if (v.is_number() && std::isfinite(v.get<double>()))
+      s.ui_scale = std::clamp(v.get<float>(), kMinUiScale, kMaxUiScale);
+    else
+      complain(why, "ui_scale is not a number");
+  }
+  if (j.contains("language")) {
+    const auto& v = j["language"];
+    if (v.is_string() && (v.get<std::string>().empty() || language_code(v.get<std::string>())))
+      s.language = v.get<std::string>();
+    else
+      complain(why, "language is not a language code");
+  }
+  if (j.contains("captions")) {
+    if (j["captions"].is_boolean())
+      s.captions = j["captions"].get<bool>();
+    else
+      complain(why, "captions is not true or false");
+  }
+  if (j.contains("keys")) {
+    const auto& k = j["keys"];
+    if (!k.is_object()) {
+      complain(why, "keys is not an object");
+      return;
+    }
+    for (const auto& [action, names] : k.items()) {
+      // A few short names per action; anything else keeps that action's defaults.
+      constexpr size_t kMaxKeys = 4, kMaxName = 40;
+      bool good = names.is_array() && names.size() <= kMaxKeys && action.size() <= kMaxName;
+      std::vector<std::string> list;
+      for (const auto& n : good ? names : nlohmann::json::array()) {
+        if (!n.is_string() || n.get<std::string>().empty() || n.get<std::string>().size() > kMaxName) {
+          good = false;
+          break;
+        }
+        list.push_back(n.get<std::string>());
+      }
+      if (good)
+        s.keys[action] = std::move(list);
+      else
+        complain(why, "keys." + action.substr(0, kMaxName) + " is not a list of key names");
+    }
+  }
+}
+
 // Closes on every way out.
 struct Fd {
   int fd;
@@ -151,6 +205,7 @@ PlayerSettings load_player_settings(const std::filesystem::path& file, std::stri
       } else {
         read_volume(j, "music_volume", s.music_volume, why);
         read_volume(j, "effects_volume", s.effects_volume, why);
+        read_extras(j, s, why);
       }
       break;
     }
@@ -160,8 +215,13 @@ PlayerSettings load_player_settings(const std::filesystem::path& file, std::stri
 }
 
 bool save_player_settings(const std::filesystem::path& file, const PlayerSettings& s, std::string* error) {
-  const nlohmann::json j = {{"music_volume", std::clamp(s.music_volume, 0.f, 1.f)},
-                            {"effects_volume", std::clamp(s.effects_volume, 0.f, 1.f)}};
+  nlohmann::json j = {{"music_volume", std::clamp(s.music_volume, 0.f, 1.f)},
+                      {"effects_volume", std::clamp(s.effects_volume, 0.f, 1.f)},
+                      {"ui_scale", std::clamp(s.ui_scale, kMinUiScale, kMaxUiScale)},
+                      {"language", s.language},
+                      {"captions", s.captions},
+                      {"keys", nlohmann::json::object()}};
+  for (const auto& [action, names] : s.keys) j["keys"][action] = names;
   return replace_file(file, j.dump(2) + "\n", error);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player's own settings that are not part of the game's save: the music
-// and effects volumes, in "settings.json" in the data directory. A missing or
-// damaged file means the defaults; it is only written when a setting changes.
+// and effects volumes, the UI scale, the language, the sound captions and the
+// key bindings, in "settings.json" in the data directory. A missing or damaged
+// file means the defaults; it is only written when a setting changes.
 //
 // The file is outside input like any other: it is read only when it is a
 // regular file of a sensible size (a FIFO, a device or a folder in its place
@@ -9,14 +10,24 @@
 // planted beside it can damage anything (see replace_file).
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ob {
+
+inline constexpr float kMinUiScale = 0.75f;
+inline constexpr float kMaxUiScale = 2.0f;
 
 struct PlayerSettings {
   float music_volume = 0.7f;
   float effects_volume = 1.0f;
+  float ui_scale = 1.0f;
+  std::string language;  // a catalogue's code ("de"); empty: the system's locale decides
+  bool captions = true;  // captions for the sounds that carry meaning
+  // Key names by action ("pan_left": ["A", "Left"]); an action not listed keeps its defaults.
+  std::map<std::string, std::vector<std::string>> keys;
 };
 
 // Largest settings file read; a larger one is not ours.
@@ -37,9 +48,10 @@ SmallFile read_small_file(const std::filesystem::path& file, std::size_t limit, 
 // False with `error` on failure; `file` is then unchanged.
 bool replace_file(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr);
 
-// The settings in `file`. What cannot be read (no file, not JSON, a value
-// that is not a number, not a regular file, too large) keeps its default,
-// with `warning` saying why; values are clamped to 0..1.
+// The settings in `file`. What cannot be read (no file, not JSON, a value of
+// the wrong kind, not a regular file, too large) keeps its default, with
+// `warning` saying why; volumes are clamped to 0..1, the UI scale to
+// kMinUiScale..kMaxUiScale.
 PlayerSettings load_player_settings(const std::filesystem::path& file, std::string* warning = nullptr);
 // Writes the file whole through replace_file. False with `error` on failure.
 bool save_player_settings(const std::filesystem::path& file, const PlayerSettings& s, std::string* error = nullptr);

@@ -4,6 +4,9 @@
 #include <glm/glm.hpp>
 
 #include <any>
+#include <map>
+#include <string>
+#include <vector>
 #include <cstdint>
 #include <random>
 #include <typeindex>
@@ -30,6 +33,13 @@ class ProcessState {
   // The player's volumes (0..1), kept in the settings file, not the save.
   float music_volume = 0.7f;
   float effects_volume = 1.0f;
+  // The player's display and input settings, kept in the settings file too.
+  float ui_scale = 1.0f;
+  std::string language;  // empty: the system's locale
+  bool captions = true;
+  std::map<std::string, std::vector<std::string>> key_bindings;  // action -> key names
+  // The action whose key the next key press sets (Settings' rebinding); empty when none waits.
+  std::string rebinding;
 
   template <class T>
   T& get() {

@@ -28,7 +28,8 @@ bool Button::press() {
 
 void Button::reflect(Reflector<Button>& r) {
   r.field("interactable", &Button::interactable).field("color", &Button::color).field("rect", &Button::rect)
-      .field("text", &Button::text).field("on_click", &Button::on_click).op("Press", &Button::press_op);
+      .field("text", &Button::text).field("on_click", &Button::on_click)
+      .field("pad_button", &Button::pad_button).op("Press", &Button::press_op);
 }
 
 void Image::reflect(Reflector<Image>& r) {

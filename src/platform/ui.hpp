@@ -58,6 +58,8 @@ class Button final : public Component {
   glm::vec4 rect{0, 0, 160, 40};
   std::string text;             // caption drawn on the button
   std::vector<Binding> on_click;
+  // The gamepad button that presses it ("b": a panel's close, "start": the game menu); empty: none.
+  std::string pad_button;
   // What a press does: runs every binding in order when interactable.
   // Returns false when the button ignored the press.
   bool press();

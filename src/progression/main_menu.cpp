@@ -1,5 +1,7 @@
 #include "progression/main_menu.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include "core/save_keys.hpp"
 #include "platform/store.hpp"
 #include "services/player_notice.hpp"
@@ -24,8 +26,8 @@ void Main_Menu::start() {
   const bool first_passed = s.get_int(level_key(LevelKey::Global_Level_, 0)) == kDoneFlag;
   const bool second_passed = s.get_int(level_key(LevelKey::Global_Level_, 1)) == kDoneFlag;
   const bool second_open = s.get_int(purchase_key(kSecondLevelElement)) == kDoneFlag;
-  if (first_passed) disable(Btn_1, Text_1, "Passed");
-  if (!second_open) disable(Btn_2, Text_2, "Not Available");
+  if (first_passed) disable(Btn_1, Text_1, ui_text("Passed"));
+  if (!second_open) disable(Btn_2, Text_2, ui_text("Not Available"));
   if (Text_2_Why) Text_2_Why->set_active(!second_open);
   if (first_passed && second_passed && Reload_Panel) {
     if (Btn_1_GUI) Btn_1_GUI->set_active(false);

@@ -1,5 +1,7 @@
 #include "progression/price_corection.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include "core/game_controller.hpp"
 #include "services/ads_controller.hpp"
 #include "services/bonus_controller.hpp"
@@ -43,7 +45,7 @@ void PriceCorection::Corection() {
   }
   if (!isShop) return;  // the produce lines keep whatever they showed
   if (Produces_Text) Produces_Text->text = std::to_string(Produces);
-  if (Time_Spawn_Text) Time_Spawn_Text->text = "/ " + std::to_string(Time_Spawn) + " sec";
+  if (Time_Spawn_Text) Time_Spawn_Text->text = with_number(ui_text("/ # sec"), Time_Spawn);
 }
 
 // Shows a rewarded advertisement; the controller unlocks the element whose panel opened last.

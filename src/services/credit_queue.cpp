@@ -1,5 +1,7 @@
 #include "services/credit_queue.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -150,7 +152,7 @@ void CreditQueue::finish(std::uint64_t id, Result<nlohmann::json> result) {
     it->next_try = engine_.real_time() + pause;
     save();
     if (it->failures == 1) {
-      PlayerNotice::of(engine_).show("Rubies not credited yet: the game keeps trying");
+      PlayerNotice::of(engine_).show(ui_text("Rubies not credited yet: the game keeps trying"));
     }
   }
   if (first_try) first_try(false);
@@ -158,7 +160,7 @@ void CreditQueue::finish(std::uint64_t id, Result<nlohmann::json> result) {
 
 void CreditQueue::give_up(const Credit& credit, const std::string& why) {
   spdlog::warn("Credit of {} rubies to \"{}\" is not sent again: {}", credit.amount, credit.record, why);
-  PlayerNotice::of(engine_).show("A ruby credit may not have reached your account");
+  PlayerNotice::of(engine_).show(ui_text("A ruby credit may not have reached your account"));
 }
 
 void CreditQueue::update() {

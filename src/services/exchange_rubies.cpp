@@ -1,5 +1,7 @@
 #include "services/exchange_rubies.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include "platform/engine.hpp"
 #include "platform/http_form.hpp"
 #include "platform/ui.hpp"
@@ -13,11 +15,11 @@ namespace ob {
 
 namespace {
 
-constexpr const char* kEnterNickname = "Enter Nickname";
-constexpr const char* kAccepted = "Successful, added for processing.Processing can take up to 12 hours!";
-constexpr const char* kRefused = "Please create a Game Pass with a price of 7 R$ and try again!";
-constexpr const char* kTooFew = "You don't have enough Rubies :( You need to have at least  100  Rubies!";
-constexpr const char* kUnavailable = "Exchanges are not available in this version of the game";
+constexpr const char* kEnterNickname = ui_text("Enter Nickname");
+constexpr const char* kAccepted = ui_text("Successful, added for processing.Processing can take up to 12 hours!");
+constexpr const char* kRefused = ui_text("Please create a Game Pass with a price of 7 R$ and try again!");
+constexpr const char* kTooFew = ui_text("You don't have enough Rubies :( You need to have at least  100  Rubies!");
+constexpr const char* kUnavailable = ui_text("Exchanges are not available in this version of the game");
 constexpr int kRubiesNeeded = 100;
 
 void set_shown(GameObject* o, bool on) {
@@ -90,7 +92,7 @@ Routine Exchange_Rubies::Check_Data() {
   if (!reply) {
     // The panel stays waiting until it is opened again.
     spdlog::error("ERROR");
-    PlayerNotice::of(*engine).show("The exchange request did not go through; open the panel again to retry");
+    PlayerNotice::of(*engine).show(ui_text("The exchange request did not go through; open the panel again to retry"));
     co_return;
   }
   if (reply.value().find("true") != std::string::npos) {

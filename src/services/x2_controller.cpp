@@ -1,5 +1,7 @@
 #include "services/x2_controller.hpp"
 
+#include "platform/catalogue.hpp"
+
 #include "core/game_controller.hpp"
 #include "core/resource_kind.hpp"
 #include "platform/ui.hpp"
@@ -16,7 +18,7 @@ void x2Controller::update() {
   const float x2 = world().process().get<BoostTimer>().X2;
   const bool on = x2 > 0;
   if (Actively_Text) {
-    Actively_Text->text = on ? "Actively" : "Not Active";
+    Actively_Text->text = on ? ui_text("Actively") : ui_text("Not Active");
     Actively_Text->color = on ? kActiveColour : kWhite;
   }
   if (Timer_Text) Timer_Text->text = on ? countdown_text(x2) : "0 : 0";

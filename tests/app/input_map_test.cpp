@@ -1,5 +1,6 @@
 // SDL events into the game's input: the pointer from mouse and touch, the
 // joystick from the keyboard, and presses that belong to the UI.
+#include "app/gamepad.hpp"
 #include "app/input_map.hpp"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,65 @@ TEST_F(InputMapTest, PointerLeavesAndEntersTheWindow) {
   e.window.event = SDL_WINDOWEVENT_LEAVE;
   frame({e});
   EXPECT_FALSE(map.pointer_in_window());
+}
+
+// Keys as the player binds them: a new key pans at once and leaves the
+// action it had, names round-trip through the settings file, and names that
+// are no keys fall back to the defaults.
+TEST_F(InputMapTest, ReboundKeysSteerAndTheirNamesRoundTrip) {
+  KeyBindings keys;
+  ASSERT_TRUE(keys.rebind(KeyAction::PanLeft, SDL_SCANCODE_D));
+  EXPECT_EQ(keys.describe(KeyAction::PanLeft), "D / Left") << "the new key takes the first key's place";
+  EXPECT_EQ(keys.describe(KeyAction::PanRight), "Right") << "D left the action it had";
+  EXPECT_FALSE(keys.rebind(KeyAction::PanLeft, SDL_SCANCODE_ESCAPE)) << "Escape is kept for cancelling";
+  map.set_bindings(keys);
+  frame({key(SDL_SCANCODE_D, true)});
+  EXPECT_EQ(in.joystick_h, -1.f) << "D now pans left";
+  frame({key(SDL_SCANCODE_D, false), key(SDL_SCANCODE_A, true)});
+  EXPECT_EQ(in.joystick_h, 0.f) << "A was given up for D";
+  frame({key(SDL_SCANCODE_A, false), key(SDL_SCANCODE_LEFT, true)});
+  EXPECT_EQ(in.joystick_h, -1.f) << "the second key still pans";
+
+  KeyBindings back;
+  back.load(keys.names());
+  for (const KeyActionInfo& a : key_actions()) EXPECT_EQ(back.describe(a.action), keys.describe(a.action)) << a.id;
+
+  struct Case {
+    const char* what;
+    std::map<std::string, std::vector<std::string>> names;
+    KeyAction action;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"not a key", {{"pan_left", {"NoSuchKey"}}}, KeyAction::PanLeft, "A / Left"},
+      {"no keys", {{"pan_left", {}}}, KeyAction::PanLeft, "A / Left"},
+      {"unknown action", {{"jump", {"Space"}}}, KeyAction::PanLeft, "A / Left"},
+      {"one key", {{"full_screen", {"F10"}}}, KeyAction::FullScreen, "F10"},
+      {"twice over", {{"pan_left", {"Q", "Q", "Z", "X"}}}, KeyAction::PanLeft, "Q / Z"},
+      {"taken by an earlier action", {{"pan_left", {"Q"}}, {"pan_right", {"Q", "E"}}}, KeyAction::PanRight, "E"},
+  };
+  for (const Case& c : cases) {
+    KeyBindings b;
+    b.load(c.names);
+    EXPECT_EQ(b.describe(c.action), c.expected) << c.what;
+  }
+}
+
+TEST_F(InputMapTest, BoundFunctionKeysAreActionsEvenWhileTyping) {
+  frame({key(SDL_SCANCODE_F1, true), key(SDL_SCANCODE_F1, false)});
+  EXPECT_EQ(map.take_actions(), std::vector<KeyAction>{KeyAction::Controls});
+  map.set_keyboard_taken(true);
+  frame({key(SDL_SCANCODE_F11, true), key(SDL_SCANCODE_W, true)});
+  EXPECT_EQ(map.take_actions(), std::vector<KeyAction>{KeyAction::FullScreen});
+  EXPECT_EQ(in.joystick_v, 0.f) << "W is typing";
+}
+
+TEST(GamepadAxisTest, TheDeadZoneIsRestAndFullDeflectionIsOne) {
+  EXPECT_EQ(pad_axis(0), 0.f);
+  EXPECT_EQ(pad_axis(static_cast<Sint16>(32767 * kPadDeadZone * 0.9f)), 0.f);
+  EXPECT_FLOAT_EQ(pad_axis(32767), 1.f);
+  EXPECT_FLOAT_EQ(pad_axis(-32768), -1.f);
+  EXPECT_NEAR(pad_axis(static_cast<Sint16>(32767 * (kPadDeadZone + (1 - kPadDeadZone) / 2))), 0.5f, 1e-3f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace ob {
@@ -93,7 +94,7 @@ class PlayTest : public ::testing::Test {
   // Plays a shipped scene for `frames` frames with a script; the answers of
   // its driver lines are returned, the last frame is read into `shot`.
   std::vector<Json> play(const std::string& scene, int frames, std::vector<std::string> script,
-                         Png* shot = nullptr, glm::ivec2 screen = {1280, 720}) {
+                         Png* shot = nullptr, glm::ivec2 screen = {1280, 720}, bool keep_data = false) {
     // The pointer waits in a corner, out of the way of what is looked at.
     script.insert(script.begin(), pointer({1275, 715}, 1));
     std::string lines;
@@ -109,8 +110,8 @@ class PlayTest : public ::testing::Test {
       EXPECT_TRUE(pic) << r.err;
       if (pic) *shot = *pic;
     }
-    // Each run starts from a fresh save.
-    std::filesystem::remove_all(dir_ / "data");
+    // Each run starts from a fresh save, unless the next one is a restart of this one.
+    if (!keep_data) std::filesystem::remove_all(dir_ / "data");
     return answers(r.out);
   }
 
@@ -409,6 +410,138 @@ TEST_F(PlayTest, FullScreenFillsTheDisplayWithTheScaledGameAndPressesHitTheScale
   }
 }
 
+std::string pad(const std::string& what, int frame, int hold = 2) {
+  return R"({"op":"window_pad",)" + what + R"(,"frame":)" + std::to_string(frame) + R"(,"hold":)" +
+         std::to_string(hold) + "}";
+}
+std::string pad_axis(const char* axis, double value, int frame, int hold) {
+  return pad(std::string(R"("axis":")") + axis + R"(","value":)" + std::to_string(value), frame, hold);
+}
+std::string pad_button(const char* button, int frame) {
+  return pad(std::string(R"("button":")") + button + "\"", frame);
+}
+std::string pad_plug(bool in, int frame) { return pad(std::string(R"("plug":)") + (in ? "true" : "false"), frame); }
+const std::string kHideTutorial = R"({"op":"set_active","object":"tutorial","active":false})";
+const std::string kRig = R"({"op":"position","object":"camera_rig"})";
+const std::string kAstronaut = R"({"op":"position","object":"Spaceman"})";
+double x_of(const Json& a) { return a["position"][0].get<double>(); }
+
+// A gamepad plugged in while the level runs: the left stick pans like the
+// on-screen joystick, the right stick brings the pointer over the ground and A
+// taps it (the astronaut walks), A on a bar button opens its panel, B closes
+// it, Start opens the game menu; pulled out and plugged in again, it still steers.
+TEST_F(PlayTest, AGamepadPansTapsPressesAndClosesPanels) {
+  REQUIRE_DISPLAY();
+  // The pointer starts in the middle of the screen when the pad takes it; at
+  // full deflection it crosses 1.1 screen heights a second (13.2 px a frame).
+  const auto a = play(
+      "Level_1", 330,
+      {at(1, kHideTutorial), pad_plug(true, 3), at(10, kRig), pad_axis("leftx", 1.0, 12, 30), at(50, kRig),
+       // To the ground left of the middle, and tap.
+       at(50, kAstronaut), pad_axis("rightx", -1.0, 52, 12), pad_button("a", 70), at(130, kAstronaut),
+       // Down and right to the Settings button of the bar (1067, 692), then A.
+       pad_axis("rightx", 1.0, 132, 44), pad_axis("righty", 1.0, 132, 26), pad_button("a", 180),
+       at(186, active("settings_panel")), pad_button("b", 190), at(196, active("settings_panel")),
+       pad_button("start", 200), at(206, active("game_menu")), pad_button("b", 210), at(216, active("game_menu")),
+       // Out and in again: the stick still pans.
+       pad_plug(false, 220), pad_plug(true, 230), at(240, kRig), pad_axis("leftx", -1.0, 245, 30), at(290, kRig)});
+  // The answers of the ten driver commands come last, in frame order.
+  ASSERT_GE(a.size(), 11u);
+  auto answer = [&](size_t from_end) { return a[a.size() - from_end]; };
+  const Json rig0 = answer(10), rig1 = answer(9), man0 = answer(8), man1 = answer(7);
+  EXPECT_GT(x_of(rig1), x_of(rig0) + 2) << "the left stick pans right: " << rig0 << " -> " << rig1;
+  EXPECT_GT(glm::distance(glm::vec2(x_of(man0), man0["position"][2].get<double>()),
+                          glm::vec2(x_of(man1), man1["position"][2].get<double>())),
+            1.0)
+      << "A on the ground sends the astronaut: " << man0 << " -> " << man1;
+  EXPECT_TRUE(answer(6)["value"]["active"].get<bool>()) << "A on Settings opens it: " << answer(6);
+  EXPECT_FALSE(answer(5)["value"]["active"].get<bool>()) << "B closes the panel in front: " << answer(5);
+  EXPECT_TRUE(answer(4)["value"]["active"].get<bool>()) << "Start opens the game menu: " << answer(4);
+  EXPECT_FALSE(answer(3)["value"]["active"].get<bool>()) << answer(3);
+  EXPECT_LT(x_of(answer(1)), x_of(answer(2)) - 2) << "plugged in again, it pans: " << answer(2) << " -> " << answer(1);
+}
+
+// A key rebound in Settings works at once, is written to settings.json beside
+// the volumes, and still works after the game is started again.
+TEST_F(PlayTest, AReboundKeyWorksAndItsBindingSurvivesARestart) {
+  REQUIRE_DISPLAY();
+  Layout level("Level_1");
+  const glm::vec2 settings = level.centre("btn_settings");
+  const auto first = play("Level_1", 140,
+                          {at(1, kHideTutorial), click(settings, 5), click(level.centre("key_pan_left"), 12),
+                           key("J", 20), at(24, R"({"op":"get","object":"key_pan_left","component":"Button","field":"text"})"),
+                           click(level.centre("settings_close"), 26), at(40, kRig),
+                           R"({"op":"window_key","key":"J","frame":42,"hold":30})", at(80, kRig)},
+                          nullptr, {1280, 720}, true);
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[first.size() - 3]["value"], "J / Left") << "the row shows the new key first";
+  EXPECT_LT(x_of(first.back()), x_of(first[first.size() - 2]) - 2) << "J pans left at once";
+
+  std::ifstream in(dir_ / "data" / "settings.json");
+  const Json saved = Json::parse(in, nullptr, false);
+  ASSERT_TRUE(saved.is_object()) << "settings.json is written";
+  EXPECT_EQ(saved["keys"]["pan_left"], Json::array({"J", "Left"})) << saved;
+  EXPECT_TRUE(saved.contains("music_volume")) << "beside the volumes: " << saved;
+
+  // The next start reads it: J still pans left, A no longer does.
+  const auto again = play("Level_1", 120,
+                          {at(1, kHideTutorial), at(10, kRig), R"({"op":"window_key","key":"J","frame":12,"hold":30})",
+                           at(50, kRig), R"({"op":"window_key","key":"A","frame":52,"hold":30})", at(90, kRig)});
+  ASSERT_GE(again.size(), 3u);
+  const Json r0 = again[again.size() - 3], r1 = again[again.size() - 2], r2 = again[again.size() - 1];
+  EXPECT_LT(x_of(r1), x_of(r0) - 2) << "J after the restart: " << r0 << " -> " << r1;
+  EXPECT_NEAR(x_of(r2), x_of(r1), 0.01) << "A was given up for J: " << r1 << " -> " << r2;
+}
+
+// The widths of the bright runs crossing a row around `x` (a white button).
+int bright_run(const Png& p, int x, int y) {
+  auto bright = [&](int px) { return glm::all(glm::greaterThan(p.at(px, y), glm::vec3(225))); };
+  if (!bright(x)) return 0;
+  int lo = x, hi = x;
+  while (lo > 0 && bright(lo - 1)) --lo;
+  while (hi < p.width - 1 && bright(hi + 1)) ++hi;
+  return hi - lo + 1;
+}
+
+// With the UI scale at 1.5 in settings.json the bar's buttons are drawn 1.5
+// times as large, still on the bar, and a press on the grown part of one
+// presses it (the same point is bare ground at scale 1).
+TEST_F(PlayTest, AUiScaleOfOneAndAHalfGrowsTheHudAndItsButtonsStillTakePresses) {
+  REQUIRE_DISPLAY();
+  Layout level("Level_1");
+  const glm::vec4 b = level.rect("btn_settings");
+  // The button grows about the bottom right corner: this point is inside it
+  // only when it is grown.
+  const glm::vec2 anchor(1280, 720);
+  const glm::vec2 grown_lo = anchor + (glm::vec2(b.x, b.y) - anchor) * 1.5f;
+  const glm::vec2 inside(grown_lo.x + 8, grown_lo.y + 8);
+  ASSERT_LT(inside.y, b.y) << "the point must lie off the button at scale 1";
+  struct Case {
+    float scale;
+    bool opens;
+  };
+  int widths[2] = {0, 0};
+  int i = 0;
+  for (const Case c : {Case{1.0f, false}, Case{1.5f, true}}) {
+    SCOPED_TRACE(c.scale);
+    std::filesystem::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "settings.json") << Json{{"ui_scale", c.scale}}.dump();
+    Png shot;
+    const auto a = play("Level_1", 24, {at(1, kHideTutorial), click(inside, 8), at(20, active("settings_panel")),
+                                        at(21, R"({"op":"set_active","object":"settings_panel","active":false})")},
+                        &shot);
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_EQ(a[a.size() - 2]["value"]["active"].get<bool>(), c.opens) << a[a.size() - 2];
+    // The Ship button's white face (it grows from the bottom left corner), measured across a
+    // row a little above its caption.
+    const glm::vec4 r = level.rect("btn_ship");
+    const glm::vec2 corner(0, 720);
+    const glm::vec2 mid = corner + (glm::vec2(r.x + r.z / 2, r.y + r.w / 2) - corner) * c.scale;
+    widths[i++] = bright_run(shot, static_cast<int>(mid.x), static_cast<int>(mid.y) - static_cast<int>(8 * c.scale));
+  }
+  EXPECT_NEAR(widths[0], level.rect("btn_ship").z, 3);
+  EXPECT_NEAR(widths[1], widths[0] * 1.5, 4) << widths[0] << " -> " << widths[1];
+}
 
 namespace guidance {
 

@@ -2,7 +2,8 @@
 // the window under Xvfb: as it is, and with the labels placed but their words
 // (and plates) left out. Per label, the contrast of every pixel against the
 // same pixel behind the label is measured, and the 90th percentile must reach
-// 4.5 : 1, the contrast asked of body text.
+// 4.5 : 1, the contrast asked of body text. The same holds in every language
+// the game ships, and there no two captions of the HUD may run into each other.
 #include "game_run.hpp"
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
@@ -80,7 +81,11 @@ struct Shot {
 };
 
 Shot shoot(const TempDir& dir, const std::string& scene, const std::vector<LabelInfo>& labels, bool words,
-           int frames) {
+           int frames, const std::string& language) {
+  // Each shot starts from a fresh save, in the language asked for.
+  std::filesystem::remove_all(dir / "data");
+  std::filesystem::create_directories(dir / "data");
+  dir.write("data/settings.json", Json{{"language", language}}.dump());
   std::ostringstream script;
   script << R"({"op":"window_pointer","x":1275,"y":715,"frame":1})" "\n";
   for (const auto& l : labels) {
@@ -121,19 +126,23 @@ Shot shoot(const TempDir& dir, const std::string& scene, const std::vector<Label
   return shot;
 }
 
-class Readability : public ::testing::TestWithParam<const char*> {};
+struct View {
+  const char* scene;
+  const char* language;
+};
+
+class Readability : public ::testing::TestWithParam<View> {};
 
 TEST_P(Readability, EveryLabelStandsOutFromWhatIsBehindIt) {
   REQUIRE_DISPLAY();
   TempDir dir;
-  const std::string scene = GetParam();
+  const std::string scene = GetParam().scene, language = GetParam().language;
   const auto labels = labels_of(scene);
   ASSERT_FALSE(labels.empty());
   constexpr int kFrames = 30;
-  const Shot with = shoot(dir, scene, labels, true, kFrames);
-  // A fresh save for the second picture too: the same frame but for the words.
-  std::filesystem::remove_all(dir / "data");
-  const Shot without = shoot(dir, scene, labels, false, kFrames);
+  const Shot with = shoot(dir, scene, labels, true, kFrames, language);
+  // The same frame but for the words.
+  const Shot without = shoot(dir, scene, labels, false, kFrames, language);
   ASSERT_GT(with.picture.width, 0);
   ASSERT_GT(without.picture.width, 0);
 
@@ -159,14 +168,29 @@ TEST_P(Readability, EveryLabelStandsOutFromWhatIsBehindIt) {
       EXPECT_GE(c, 4.5f) << "HUD caption " << labels[i].id << " \"" << with.texts[i] << "\"";
     }
   }
+  // HUD captions keep clear of each other (world labels make way by themselves).
+  for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      const glm::vec4 a = with.rects[i], b = with.rects[j];
+      if (labels[i].world || labels[j].world || a.z <= 0 || b.z <= 0) continue;
+      const float w = std::min(a.x + a.z, b.x + b.z) - std::max(a.x, b.x);
+      const float h = std::min(a.y + a.w, b.y + b.w) - std::max(a.y, b.y);
+      EXPECT_FALSE(w > 1 && h > 1) << "\"" << with.texts[i] << "\" (" << labels[i].id << ") runs into \""
+                                   << with.texts[j] << "\" (" << labels[j].id << ")";
+    }
   // The start view shows the shop's signs and the HUD.
   EXPECT_GE(world_shown, 5) << report.str();
   EXPECT_GE(screen_shown, 20) << report.str();
   EXPECT_GE(world_readable * 10, world_shown * 9) << report.str();
-  std::cout << scene << ":\n" << report.str();
+  std::cout << scene << " (" << language << "):\n" << report.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Readability, ::testing::Values("Level_1", "Level_2"));
+INSTANTIATE_TEST_SUITE_P(Levels, Readability,
+                         ::testing::Values(View{"Level_1", "en"}, View{"Level_2", "en"}, View{"Level_1", "de"},
+                                           View{"Level_1", "es"}),
+                         [](const ::testing::TestParamInfo<View>& p) {
+                           return std::string(p.param.scene) + "_" + p.param.language;
+                         });
 
 }  // namespace
 }  // namespace ob

@@ -17,6 +17,13 @@
 namespace ob {
 namespace {
 
+PlayerSettings volumes(float music, float effects) {
+  PlayerSettings s;
+  s.music_volume = music;
+  s.effects_volume = effects;
+  return s;
+}
+
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,7 +43,7 @@ TEST_F(SettingsFileTest, WhatIsSavedIsReadBackAndNoFileMeansTheDefaults) {
   EXPECT_FLOAT_EQ(none.effects_volume, PlayerSettings{}.effects_volume);
   EXPECT_TRUE(warning.empty()) << "a first start is not a problem";
 
-  ASSERT_TRUE(save_player_settings(file(), {0.25f, 0.5f}));
+  ASSERT_TRUE(save_player_settings(file(), volumes(0.25f, 0.5f)));
   const PlayerSettings back = load_player_settings(file(), &warning);
   EXPECT_FLOAT_EQ(back.music_volume, 0.25f);
   EXPECT_FLOAT_EQ(back.effects_volume, 0.5f);
@@ -71,13 +78,60 @@ TEST_F(SettingsFileTest, DamagedOrStrangeFilesGiveDefaultsWhereTheyAreWrong) {
 }
 
 TEST_F(SettingsFileTest, AFailedWriteSaysSoAndKeepsTheOldFile) {
-  ASSERT_TRUE(save_player_settings(file(), {0.1f, 0.9f}));
+  ASSERT_TRUE(save_player_settings(file(), volumes(0.1f, 0.9f)));
   // A folder where the temporary file would go: the write cannot happen.
   std::filesystem::create_directories(dir_ / "settings.json.new");
   std::string error;
-  EXPECT_FALSE(save_player_settings(file(), {0.6f, 0.6f}, &error));
+  EXPECT_FALSE(save_player_settings(file(), volumes(0.6f, 0.6f), &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FLOAT_EQ(load_player_settings(file()).music_volume, 0.1f);
+}
+
+TEST_F(SettingsFileTest, TheDisplayAndInputSettingsRoundTripAndBadValuesKeepTheirDefaults) {
+  PlayerSettings s;
+  s.ui_scale = 1.5f;
+  s.language = "de";
+  s.captions = false;
+  s.keys = {{"pan_left", {"J", "Left"}}, {"full_screen", {"F10"}}};
+  ASSERT_TRUE(save_player_settings(file(), s));
+  std::string warning;
+  const PlayerSettings back = load_player_settings(file(), &warning);
+  EXPECT_TRUE(warning.empty()) << warning;
+  EXPECT_FLOAT_EQ(back.ui_scale, 1.5f);
+  EXPECT_EQ(back.language, "de");
+  EXPECT_FALSE(back.captions);
+  EXPECT_EQ(back.keys, s.keys);
+
+  struct Case {
+    const char* text;
+    float scale;
+    const char* language;
+    bool captions;
+    size_t keys;
+    bool warns;
+  };
+  const Case cases[] = {
+      {R"({"ui_scale": 9})", 2.0f, "", true, 0, false},       // clamped
+      {R"({"ui_scale": 0.1})", 0.75f, "", true, 0, false},
+      {R"({"ui_scale": "big"})", 1.0f, "", true, 0, true},
+      {R"({"language": "../../etc"})", 1.0f, "", true, 0, true},  // names a file: letters only
+      {R"({"language": "ES"})", 1.0f, "", true, 0, true},
+      {R"({"language": 7, "captions": "no"})", 1.0f, "", true, 0, true},
+      {R"({"keys": [1, 2]})", 1.0f, "", true, 0, true},
+      {R"({"keys": {"pan_left": "J", "pan_right": ["K"]}})", 1.0f, "", true, 1, true},  // the good one stays
+      {R"({"keys": {"pan_left": ["J", 3]}})", 1.0f, "", true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write(c.text);
+    warning.clear();
+    const PlayerSettings r = load_player_settings(file(), &warning);
+    EXPECT_FLOAT_EQ(r.ui_scale, c.scale);
+    EXPECT_EQ(r.language, c.language);
+    EXPECT_EQ(r.captions, c.captions);
+    EXPECT_EQ(r.keys.size(), c.keys);
+    EXPECT_EQ(!warning.empty(), c.warns) << warning;
+  }
 }
 
 // What sits beside or in place of the file is never trusted: a link planted as the temporary
@@ -87,7 +141,7 @@ TEST_F(SettingsFileTest, APlantedLinkIsNotWrittenThrough) {
   const auto outside = dir_ / "outside.txt";
   std::ofstream(outside) << "precious";
   std::filesystem::create_symlink(outside, dir_ / "settings.json.new");
-  ASSERT_TRUE(save_player_settings(file(), {0.3f, 0.6f}));
+  ASSERT_TRUE(save_player_settings(file(), volumes(0.3f, 0.6f)));
   std::ifstream in(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file())));
@@ -96,7 +150,7 @@ TEST_F(SettingsFileTest, APlantedLinkIsNotWrittenThrough) {
 
   // A leftover of a crash is replaced too.
   std::ofstream(dir_ / "settings.json.new") << "{\"music_volume\": 0.9";
-  ASSERT_TRUE(save_player_settings(file(), {0.4f, 0.6f}));
+  ASSERT_TRUE(save_player_settings(file(), volumes(0.4f, 0.6f)));
   EXPECT_FLOAT_EQ(load_player_settings(file()).music_volume, 0.4f);
 }
 
@@ -136,7 +190,7 @@ TEST_F(SettingsFileTest, WhatIsNoRegularFileOfItsSizeGivesTheDefaultsWithOneWarn
 }
 
 TEST_F(SettingsFileTest, TheEngineStartsWithTheFileAndSavesIntoItNotIntoTheSave) {
-  save_player_settings(file(), {0.2f, 0.4f});
+  save_player_settings(file(), volumes(0.2f, 0.4f));
   MemoryStore store;
   EngineConfig c;
   c.data_dir = dir_;
