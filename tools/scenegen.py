@@ -464,7 +464,7 @@ PALETTE = {
     "Gate": (0.35, 0.35, 0.40), "GateDoor": (0.85, 0.25, 0.10), "ThiefPad": (0.10, 0.40, 0.10),
     "Thief": (0.20, 0.85, 0.20), "Raider": (0.05, 0.55, 0.10), "Dead": (0.10, 0.30, 0.10),
     "Flash": (1.00, 1.00, 0.60), "Arrow": (1.00, 0.95, 0.20), "Sphere": (0.30, 0.30, 0.90),
-    "Trigger": (0.50, 0.50, 0.55), "Flame": (1.00, 0.50, 0.10),
+    "Trigger": (0.50, 0.50, 0.55), "Flame": (1.00, 0.50, 0.10), "Glow": (1.00, 0.88, 0.35),
     "Relief": (0.46, 0.28, 0.19), "ReliefIce": (0.70, 0.79, 0.90),
 }
 KINDS = ("Barrel", "Crystal", "Meteorite", "Gold")
@@ -970,6 +970,10 @@ class Level(Scene):
                                  "Produces": produces, "Time_Spawn": cycle, "Multifunctional": not own,
                                  "AdsController": ref("ads", "AdsController")}}])
         self.world_label(id + "_sign", title, id, (0, 1.4, 0), color=(0.9, 0.9, 0.9, 1), size=16)
+        # A ring of light around the pad while it is available (the element switches it).
+        self.add(id + "_light", parent=id, position=(0, 0.03, 0),
+                 visual=vis("cylinder", (2.1, 0.04, 2.1), "Glow", "walk_ring", stretch=True))
+        self.fields(id, "BuyedCheck")["Available_Light"] = ref(id + "_light")
         # What it becomes: a small copy of the machine's model on the pad's corner.
         mv = self.by_id[machine].get("visual")
         if mv and mv.get("model"):
@@ -984,6 +988,7 @@ class Level(Scene):
             self.fields(self.shop[a], "BuyedCheck")["Next_Element"] = ref(self.shop[b])
             self.fields(self.shop[b], "BuyedCheck")["No_Purchase_Priority"] = True
             self.by_id[self.shop[b]]["visual"]["material"] = "Red"
+            self.by_id[self.shop[b] + "_light"]["active"] = False
             # Its locked notice names the machine to buy first.
             self.fields(self.shop[b], "BuyedCheck")["Message_2"] = ref(self.locked_notice(
                 f"locked_{b}", f"Buy the {self.by_id[self.shop[a]]['name']} first: it opens this one."))

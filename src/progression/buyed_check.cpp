@@ -48,14 +48,20 @@ void BuyedCheck::make_next_available() {
   if (!Next_Element) return;
   if (Next_Element->visual) Next_Element->visual->material = Black;
   if (auto* rig = Next_Element->get<AnimationRig>()) rig->set_enabled(true);
-  if (auto* next = Next_Element->get<BuyedCheck>()) next->No_Purchase_Priority = false;
+  if (auto* next = Next_Element->get<BuyedCheck>()) {
+    next->No_Purchase_Priority = false;
+    if (next->Available_Light) next->Available_Light->set_active(true);
+  }
 }
 
 void BuyedCheck::lock_next() {
   if (!Next_Element) return;
   if (Next_Element->visual) Next_Element->visual->material = Red;
   if (auto* rig = Next_Element->get<AnimationRig>()) rig->set_enabled(false);
-  if (auto* next = Next_Element->get<BuyedCheck>()) next->No_Purchase_Priority = true;
+  if (auto* next = Next_Element->get<BuyedCheck>()) {
+    next->No_Purchase_Priority = true;
+    if (next->Available_Light) next->Available_Light->set_active(false);
+  }
 }
 
 // ---- pointer ----------------------------------------------------------------------------
@@ -159,7 +165,8 @@ void BuyedCheck::reflect(Reflector<BuyedCheck>& r) {
       .field("Message_2", &B::Message_2).field("No_Purchase_Priority", &B::No_Purchase_Priority)
       .field("Produces", &B::Produces).field("Time_Spawn", &B::Time_Spawn)
       .field("Multifunctional", &B::Multifunctional).field("AdsController", &B::AdsController)
-      .property<bool>("bought", [](const B& b) { return b.bought(); }, [](B&, const bool&) {});
+      .property<bool>("bought", [](const B& b) { return b.bought(); }, [](B&, const bool&) {})
+      .field("Available_Light", &B::Available_Light);
   r.op("Buy", &B::Buy).op("PoiFree", &B::PoiFree);
 }
 

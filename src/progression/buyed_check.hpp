@@ -41,6 +41,9 @@ class BuyedCheck final : public Component {
   int Time_Spawn = 0;
   bool Multifunctional = false;
   ob::AdsController* AdsController = nullptr;
+  // May be empty: a light at the element that draws the eye while it is
+  // available; off while it is locked (switched with the material and rig).
+  GameObject* Available_Light = nullptr;
 
   void start() override;
   void on_pointer_enter() override;

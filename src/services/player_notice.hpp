@@ -1,7 +1,8 @@
 #pragma once
 // A short line over the game that tells the player an online action did not
-// go through (a credit that did not land, an exchange request that failed).
-// The newest notice replaces the one showing.
+// go through (a credit that did not land, an exchange request that failed), or
+// confirms one that leaves nothing else to see (a deleted save). It outlives
+// scene loads; the newest notice replaces the one showing.
 #include "platform/engine.hpp"
 
 #include <string>

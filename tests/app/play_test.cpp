@@ -639,29 +639,32 @@ TEST_F(PlayTest, TheNextGoalCardLeadsToTheFirstPurchase) {
   const int quest3 = f + 22;
   script.push_back(at(quest3, text_of("goal_text")));
   script.push_back(at(quest3, text_of("goal_bar_0_text")));
-  // More is banked: the bars follow.
-  for (const auto& [k, v] : std::vector<std::pair<const char*, int>>{{"D_Crystal_S", 15}, {"D_Meteorite_S", 9}})
-    script.push_back(at(quest3 + 2, set_ledger(k, v)));
-  script.push_back(at(quest3 + 4, text_of("goal_bar_0_text")));
-  script.push_back(at(quest3 + 4, text_of("goal_bar_1_text")));
+  // More is banked, as a player banks it: the load is walked into the station. The bars follow.
+  script.push_back(at(quest3 + 2, set_ledger("Crystal_S", 12)));
+  script.push_back(at(quest3 + 2, set_ledger("Meteorite_S", 6)));
+  script.push_back(click(level.centre("btn_to_station"), quest3 + 4));
+  const int banked = quest3 + 330;  // the walk, then a unit every 0.1 s
+  script.push_back(at(banked, text_of("goal_bar_0_text")));
+  script.push_back(at(banked, text_of("goal_bar_1_text")));
   for (const auto& [k, v] : std::vector<std::pair<const char*, int>>{{"D_Meteorite_S", 15}, {"D_Gold_S", 5}})
-    script.push_back(at(quest3 + 6, set_ledger(k, v)));
+    script.push_back(at(banked + 2, set_ledger(k, v)));
   // The camera is panned away; a tap on the card brings it back over the drill.
-  script.push_back(at(quest3 + 8, R"({"op":"joystick","horizontal":1,"vertical":0})"));
-  script.push_back(at(quest3 + 80, R"({"op":"joystick_release"})"));
-  script.push_back(at(quest3 + 82, view("shop_40")));
-  script.push_back(click(level.centre("goal_card_button"), quest3 + 84));
-  script.push_back(at(quest3 + 90, view("shop_40")));
+  const int q = banked - 4;
+  script.push_back(at(q + 8, R"({"op":"joystick","horizontal":1,"vertical":0})"));
+  script.push_back(at(q + 80, R"({"op":"joystick_release"})"));
+  script.push_back(at(q + 82, view("shop_40")));
+  script.push_back(click(level.centre("goal_card_button"), q + 84));
+  script.push_back(at(q + 90, view("shop_40")));
   // Where the camera stands now, the drill's marker is tapped and bought.
   const glm::vec3 drill = level.world().find_id("shop_40")->world_position();
   GameObject* rig = level.world().find_id("camera_rig");
   rig->set_world_position({drill.x, rig->world_position().y, drill.z - 11});
-  script.push_back(click(level.screen(drill + glm::vec3(0, 0.3f, 0)), quest3 + 94));
-  script.push_back(click(level.centre("panel_40_buy"), quest3 + 102));
-  script.push_back(at(quest3 + 110, R"({"op":"store_get","key":"40"})"));
-  script.push_back(click(level.centre("tutorial_page_6_next"), quest3 + 112));
-  script.push_back(at(quest3 + 120, text_of("goal_text")));
-  const auto a = play("Level_1", quest3 + 122, script);
+  script.push_back(click(level.screen(drill + glm::vec3(0, 0.3f, 0)), q + 94));
+  script.push_back(click(level.centre("panel_40_buy"), q + 102));
+  script.push_back(at(q + 110, R"({"op":"store_get","key":"40"})"));
+  script.push_back(click(level.centre("tutorial_page_6_next"), q + 112));
+  script.push_back(at(q + 120, text_of("goal_text")));
+  const auto a = play("Level_1", q + 122, script);
   ASSERT_GE(a.size(), 14u);
   const size_t n = a.size() - 18;  // the scheduled answers, in frame order
   auto value = [&](size_t k) { return a[n + k]["value"]; };
