@@ -9,11 +9,13 @@
 #include "core/save_keys.hpp"
 #include "fuzz_support.hpp"
 #include "platform/engine.hpp"
+#include "platform/http_form.hpp"
 #include "platform/net_curl.hpp"
 #include "platform/online_tree.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
+#include "services/credit_queue.hpp"
 #include "services/database.hpp"
 #include "services/exchange_rubies.hpp"
 #include "services/nickname_rules.hpp"
@@ -162,27 +164,51 @@ class Game {
   std::string message() { return find<ob::Label>("message_text").text; }
   ob::InputField& input() { return find<ob::InputField>("exchange_id"); }
   ob::Button& button() { return find<ob::Button>("submit"); }
+  bool tree_busy() { return engine_->tree().busy(); }
   void reopen_panel() {
     panel_obj_->set_active(false);
     panel_obj_->set_active(true);
   }
   bool shown(const char* id) { return engine_->world()->find_id(id)->active_self(); }
 
+  // Frames in which game time passes (credits that failed come due again).
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine_->frame();
   }
-  // Steps frames until `done`; a completion that never comes is a hang.
+  // Steps frames until `done`. Each frame waits first until the network has finished what is on
+  // its way or has handed work back, and no game time passes in them: how many frames a wait
+  // takes, and what the game does meanwhile, never depend on how fast the machine is (a slow
+  // one once let a credit's retry come due in the middle of a step). A completion that never
+  // comes is a hang.
   void run_until(const std::function<bool()>& done, const char* what) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
+    for (int frame = 0; !done(); ++frame) {
+      if (frame > 100000) ob::fuzz::fault(std::string("never finished: ") + what);
+      wait_for_network(what);
+      engine_->frame(0.f);
+    }
+  }
+  void wait_for_network(const char* what) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((engine_->tree().busy() || engine_->forms().busy()) && engine_->main_queue().empty()) {
       if (std::chrono::steady_clock::now() > give_up) ob::fuzz::fault(std::string("never finished: ") + what);
-      engine_->frame();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  // Frames in which no game time passes, each after the network's wait.
+  void still_frames(int n, const char* what) {
+    for (int i = 0; i < n; ++i) {
+      wait_for_network(what);
+      engine_->frame(0.f);
     }
   }
   void settle_account() {
     run_until([this] { return account_->requests_in_flight() == 0; }, "an account request");
   }
+  // Until no credit is on its way (a retry that came due with time).
+  void settle_credits() {
+    run_until([this] { return credits().sending() == 0 && !engine_->tree().busy(); }, "a credit tried again");
+  }
+  ob::CreditQueue& credits() { return ob::CreditQueue::of(*engine_); }
   // The account's standing rule: the count is the label's number (0 when it has none).
   void check_count() {
     check(account_->Point_S == ob::parse_count(label()).value_or(0),
@@ -307,7 +333,7 @@ void submit(Game& g, const std::string& id, bool reaches_tree) {
   }
   g.run_until([&] { return panel_state(g) != Panel::waiting || error_lines()->count() > errors_before; },
               "an exchange request");
-  g.frames(2);
+  g.still_frames(2, "an exchange answer");
   const auto sent = server().forms();
   check(sent.size() == forms_before + 1, "an exchange sent " + std::to_string(sent.size() - forms_before) + " forms");
   const std::string& request = sent.back().request;
@@ -322,7 +348,7 @@ void submit(Game& g, const std::string& id, bool reaches_tree) {
     check(g.message() == kAccepted, "accepted with the message \"" + g.message() + "\"");
     // The identifier is recorded under the player's record (not awaited by the panel).
     if (reaches_tree) {
-      g.run_until([&] { return server().tree_requests() > tree_before && server().raw.idle(); }, "the leader write");
+      g.run_until([&] { return server().tree_requests() > tree_before && !g.tree_busy(); }, "the leader write");
       const auto asked = server().tree_since(tree_before);
       check(asked.size() == 1 && asked[0].request.rfind("PUT /Leader_S/", 0) == 0 &&
                 body_of(asked[0].request) == ob::tree::to_text(json(g.input().text)),
@@ -360,12 +386,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct Step {
     int kind;
     std::string id;
+    int pause_frames;
   };
   std::vector<Step> steps;
   const int count = in.ConsumeIntegralInRange(1, 6);
   static const std::string ids[] = {"Other", "a", "", "x&ID=y z", std::string(3000, 'i'), "\xff\xfe", "Ann"};
   for (int i = 0; i < count; ++i) {
-    steps.push_back({in.ConsumeIntegralInRange(0, 5), ids[in.ConsumeIntegralInRange<size_t>(0, std::size(ids) - 1)]});
+    const int kind = in.ConsumeIntegralInRange(0, 6);
+    const std::string& id = ids[in.ConsumeIntegralInRange<size_t>(0, std::size(ids) - 1)];
+    steps.push_back({kind, id, kind == 6 ? in.ConsumeIntegralInRange(1, 3000) : 0});
   }
   std::vector<Reply> tree, form;
   if (in.ConsumeBool()) {  // often a plain count first, so that the panel gets as far as a request
@@ -399,14 +428,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t from = server().tree_requests();
         g.account().Add_Leader(s.id);
         if (reaches_tree) {
-          g.run_until([&] { return server().tree_requests() > from && server().raw.idle(); }, "a leader write");
+          g.run_until([&] { return server().tree_requests() > from && !g.tree_busy(); }, "a leader write");
           const auto asked = server().tree_since(from);
+          check(asked.size() == 1 && asked[0].request.rfind("PUT /Leader_S/", 0) == 0,
+                "a leader write asked the tree " + std::to_string(asked.size()) + " times");
           check(body_of(asked[0].request) == ob::tree::to_text(json(s.id)), "the leader write lost the identifier");
         }
-        g.frames(1);
+        g.still_frames(1, "a leader write");
         g.check_count();
         break;
       }
+      case 6:
+        // Time passes: credits that failed are tried again, and land or fail once more.
+        g.frames(s.pause_frames);
+        g.settle_credits();
+        g.check_count();
+        break;
       case 4: submit(g, s.id, reaches_tree); break;
       default:
         g.reopen_panel();

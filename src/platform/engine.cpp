@@ -78,6 +78,9 @@ Engine::~Engine() {
   // Scenes first: their routines may wait on the services.
   world_.reset();
   ads_.reset();
+  // The services hear of the end before the tree stops: a tree request may be waiting on one
+  // (a credit's attempt waits for its mark in the save) and must be let go first.
+  for (auto& [type, service] : services_) service->before_exit();
   tree_.reset();
   forms_.reset();
 }

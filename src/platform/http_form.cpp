@@ -11,6 +11,8 @@ FormPoster::FormPoster(MainThreadQueue& queue, FormPosterSettings settings)
       alive_(std::make_shared<std::atomic<bool>>(true)),
       worker_(std::make_unique<NetWorker>()) {}
 
+bool FormPoster::busy() { return !worker_->idle(); }
+
 FormPoster::~FormPoster() {
   *alive_ = false;
   worker_.reset();

@@ -41,6 +41,8 @@ class FormPoster {
   // followed) or an unusable address is an error. Field values travel only
   // in the request body.
   void post(std::string url, FormFields fields, Done done);
+  // Whether requests are still on their way (their completions not yet queued).
+  bool busy();
 
   // The encoded body that post() sends for `fields`.
   static std::string encode(const FormFields& fields);

@@ -60,6 +60,13 @@ bool MemoryStore::set_text(std::string_view key, std::string_view value) {
 bool MemoryStore::delete_all() {
   if (!writable()) return false;
   values_.clear();
+  ++wipes_;
+  return true;
+}
+
+bool MemoryStore::remove(std::string_view key) {
+  if (!writable()) return false;
+  if (auto found = values_.find(key); found != values_.end()) values_.erase(found);
   return true;
 }
 
@@ -427,6 +434,7 @@ SqliteStore::~SqliteStore() {
   set_int_.reset();
   set_text_.reset();
   delete_all_.reset();
+  remove_.reset();
   entries_.reset();
   sqlite3_close(db_);
 }
@@ -572,7 +580,8 @@ bool SqliteStore::prepare_statements(std::string* error) {
          prepare("INSERT INTO kv(key, ival, tval) VALUES (?1, NULL, ?2) "
                  "ON CONFLICT(key) DO UPDATE SET ival = NULL, tval = excluded.tval",
                  set_text_) &&
-         prepare("DELETE FROM kv", delete_all_) && prepare("SELECT key, ival, tval FROM kv ORDER BY key", entries_);
+         prepare("DELETE FROM kv", delete_all_) && prepare("DELETE FROM kv WHERE key = ?1", remove_) &&
+         prepare("SELECT key, ival, tval FROM kv ORDER BY key", entries_);
 }
 
 void SqliteStore::note_read_failure(int rc) const {
@@ -623,6 +632,10 @@ int SqliteStore::execute(const Write& write) {
       break;
     case Write::Kind::delete_all:
       statement = delete_all_.get();
+      break;
+    case Write::Kind::remove:
+      statement = remove_.get();
+      rc = bind_text(statement, 1, write.key);
       break;
   }
   ResetOnExit reset{statement};
@@ -727,7 +740,13 @@ bool SqliteStore::set_text(std::string_view key, std::string_view value) {
   return write({Write::Kind::set_text, std::string(key), 0, std::string(value)});
 }
 
-bool SqliteStore::delete_all() { return write({Write::Kind::delete_all, {}, 0, {}}); }
+bool SqliteStore::delete_all() {
+  if (!write({Write::Kind::delete_all, {}, 0, {}})) return false;
+  ++wipes_;
+  return true;
+}
+
+bool SqliteStore::remove(std::string_view key) { return write({Write::Kind::remove, std::string(key), 0, {}}); }
 
 std::vector<SaveStore::Entry> SqliteStore::entries() const {
   std::vector<Entry> result;

@@ -27,6 +27,12 @@ class SaveStore {
   virtual bool set_int(std::string_view key, int32_t value) = 0;
   virtual bool set_text(std::string_view key, std::string_view value) = 0;
   virtual bool delete_all() = 0;
+  // Removes one key (the engine's own bookkeeping keys; the game itself only deletes all). An
+  // absent key is removed already.
+  virtual bool remove(std::string_view key) = 0;
+  // How many delete_all calls have emptied the store through this object, so that a service
+  // that keeps keys of its own can see that a reset dropped them.
+  std::uint64_t wipes() const { return wipes_; }
 
   // Groups the writes of one game action (a purchase, a shipment, a reset) into one commit, so
   // that after a crash either all of them or none are in the store. Batches nest; the outermost
@@ -44,6 +50,9 @@ class SaveStore {
     friend bool operator==(const Entry&, const Entry&) = default;
   };
   virtual std::vector<Entry> entries() const = 0;
+
+ protected:
+  std::uint64_t wipes_ = 0;
 };
 
 // The writes made while it lives commit together (see SaveStore::begin_batch).
@@ -73,6 +82,7 @@ class MemoryStore final : public SaveStore {
   bool set_int(std::string_view key, int32_t value) override;
   bool set_text(std::string_view key, std::string_view value) override;
   bool delete_all() override;
+  bool remove(std::string_view key) override;
   void begin_batch() override;
   bool end_batch() override;
   std::vector<Entry> entries() const override;
@@ -133,6 +143,7 @@ class SqliteStore final : public SaveStore {
   bool set_int(std::string_view key, int32_t value) override;
   bool set_text(std::string_view key, std::string_view value) override;
   bool delete_all() override;
+  bool remove(std::string_view key) override;
   void begin_batch() override;
   bool end_batch() override;
   std::vector<Entry> entries() const override;
@@ -149,7 +160,7 @@ class SqliteStore final : public SaveStore {
 
   // One write, kept so that a batch can be replayed after the WAL was truncated.
   struct Write {
-    enum class Kind { set_int, set_text, delete_all } kind;
+    enum class Kind { set_int, set_text, delete_all, remove } kind;
     std::string key;
     int32_t int_value = 0;
     std::string text_value;
@@ -171,6 +182,7 @@ class SqliteStore final : public SaveStore {
   Statement set_int_;
   Statement set_text_;
   Statement delete_all_;
+  Statement remove_;
   Statement entries_;
   std::vector<Write> batch_;  // the open batch's writes so far
   int batch_depth_ = 0;

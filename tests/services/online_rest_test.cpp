@@ -163,12 +163,28 @@ TEST(RestAccounts, FiveClientsCreditingOneRecordLoseNothing) {
 
 // --- Credits kept until they land, across a kill or a closed game ----------
 
-// A credit of 1 and one of 2 are earned in a first run; what its save holds at the moment the
-// run ends (a kill keeps exactly that) is the save of a second run against a healthy tree. Each
-// credit is in the tree once: sent again by the second run when it had not been written, never
-// sent again when it was on its way and may have landed.
+// The credits the save holds, each as its entry says.
+std::vector<json> saved_credits(const SaveStore& store) {
+  std::vector<json> found;
+  const std::string prefix = std::string(CreditQueue::kSaveKey) + ".";
+  for (const SaveStore::Entry& e : store.entries())
+    if (e.key.rfind(prefix, 0) == 0 || e.key == CreditQueue::kSaveKey)
+      found.push_back(json::parse(e.text_value, nullptr, false));
+  return found;
+}
+
+bool saved_as_sending(const SaveStore& store) {
+  const auto credits = saved_credits(store);
+  return credits.size() == 1 && credits[0].value("sending", false);
+}
+
+// A credit of 2 is earned in a first run; what its save holds at one moment (a kill keeps
+// exactly that) is the save of a second run against a healthy tree. The credit is in the tree
+// once: sent again by the second run unless its write may have gone out, which only the mark
+// written just before the write says.
 TEST(PendingCredits, LandOnceAfterAKillOrAClose) {
-  enum class End { killed_while_waiting, killed_on_its_way, closed_while_waiting, closed_on_its_way };
+  enum class End { killed_while_waiting, killed_before_its_write, killed_inside_its_write, closed_while_waiting,
+                   closed_before_its_write };
   struct Case {
     const char* name;
     test::Fault fault;  // of the tree during the first run
@@ -177,17 +193,17 @@ TEST(PendingCredits, LandOnceAfterAKillOrAClose) {
     bool notice;        // the second run tells the player a credit may not have landed
   };
   const Case cases[] = {
-      {"killed between tries", test::Fault::status_503, End::killed_while_waiting, 2, false},
-      {"killed while on its way", test::Fault::none, End::killed_on_its_way, 0, true},
-      {"closed between tries", test::Fault::status_503, End::closed_while_waiting, 2, false},
-      {"closed before its write", test::Fault::slow_reply, End::closed_on_its_way, 2, false},
+      {"killed between tries", test::Fault::status_503, End::killed_while_waiting, 1, false},
+      {"killed while the tree stalls its read", test::Fault::slow_reply, End::killed_before_its_write, 1, false},
+      {"killed once its write may be out", test::Fault::none, End::killed_inside_its_write, 0, true},
+      {"closed between tries", test::Fault::status_503, End::closed_while_waiting, 1, false},
+      {"closed before its write", test::Fault::slow_reply, End::closed_before_its_write, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::LoopbackTreeServer tree(kToken);
     tree.server().slow_delay = std::chrono::milliseconds(1200);
     tree.put({"Users", "Pilot"}, 41);
-    tree.set_fault(c.fault);
     std::vector<SaveStore::Entry> save;
     {
       test::OnlineEngine first(rest_config(tree.url()));
@@ -197,7 +213,7 @@ TEST(PendingCredits, LandOnceAfterAKillOrAClose) {
       DATABASE& account = first.comp<DATABASE>("account");
       CreditQueue& credits = CreditQueue::of(first.engine());
       ASSERT_TRUE(first.run_until([&] { return account.requests_in_flight() == 0; }));
-      account.FS();
+      tree.set_fault(c.fault);
       account.FS_2();
       switch (c.end) {
         case End::killed_while_waiting:
@@ -205,25 +221,36 @@ TEST(PendingCredits, LandOnceAfterAKillOrAClose) {
           EXPECT_EQ(credits.sending(), 0u);
           save = first.store().entries();
           break;
-        case End::killed_on_its_way:
+        case End::killed_before_its_write:
+          first.frames(5);
+          ASSERT_EQ(credits.sending(), 1u);
+          EXPECT_FALSE(saved_as_sending(first.store()));
           save = first.store().entries();
-          // The attempts the kill cut off had landed.
+          break;
+        case End::killed_inside_its_write:
+          // The moment the mark is in the save the write goes; a kill from then on keeps the mark.
+          ASSERT_TRUE(first.run_until([&] { return saved_as_sending(first.store()) || credits.pending() == 0; }));
+          ASSERT_TRUE(saved_as_sending(first.store()));
+          save = first.store().entries();
           ASSERT_TRUE(first.run_until([&] { return credits.pending() == 0; }));
-          EXPECT_EQ(tree.value({"Users", "Pilot"}), 44);
+          EXPECT_EQ(tree.value({"Users", "Pilot"}), 43);
           break;
         case End::closed_while_waiting:
           ASSERT_TRUE(first.run_until([&] { return account.requests_in_flight() == 0; }));
           first.engine().settle_online(std::chrono::milliseconds(100));
           save = first.store().entries();
           break;
-        case End::closed_on_its_way:
+        case End::closed_before_its_write:
           first.frames(1);
-          EXPECT_EQ(credits.sending(), 2u);
+          EXPECT_EQ(credits.sending(), 1u);
           first.engine().settle_online(std::chrono::milliseconds(50));
           save = first.store().entries();
           break;
       }
     }
+    // The first run is gone (a killed run writes nothing more either: its write waits for the
+    // mark, which only the main thread writes).
+    EXPECT_EQ(tree.value({"Users", "Pilot"}), c.end == End::killed_inside_its_write ? 43 : 41);
     tree.set_fault(test::Fault::none);
     test::OnlineEngine second(rest_config(tree.url()));
     for (const SaveStore::Entry& e : save)
@@ -233,42 +260,135 @@ TEST(PendingCredits, LandOnceAfterAKillOrAClose) {
     EXPECT_EQ(!PlayerNotice::of(second.engine()).text().empty(), c.notice);
     ASSERT_TRUE(second.run_until([&] { return credits.pending() == 0; }));
     second.seconds(3);  // time for any second sending to show
-    EXPECT_EQ(tree.value({"Users", "Pilot"}), 44);
-    EXPECT_EQ(second.store().get_text(CreditQueue::kSaveKey), "");
+    EXPECT_EQ(tree.value({"Users", "Pilot"}), 43);
+    EXPECT_EQ(saved_credits(second.store()).size(), 0u);
     second.load("account");
-    ASSERT_TRUE(second.run_until([&] { return second.comp<Label>("rubies").text == "44"; }));
+    ASSERT_TRUE(second.run_until([&] { return second.comp<Label>("rubies").text == "43"; }));
+    EXPECT_TRUE(PlayerNotice::of(second.engine()).text().empty() || c.notice) << "a landed credit gave a notice";
   }
+}
+
+// A write that reached the tree but whose reply was lost may have landed: it is never sent
+// again, and the player is told. A credit that landed with its reply tells nothing.
+TEST(PendingCredits, AWriteWhoseReplyIsLostIsNotSentAgain) {
+  test::LoopbackTreeServer tree(kToken);
+  tree.put({"Users", "Pilot"}, 41);
+  test::OnlineEngine game(rest_config(tree.url()));
+  game.store().set_text("UserName", "Pilot");
+  game.load("account");
+  DATABASE& account = game.comp<DATABASE>("account");
+  game.frames(1);
+  ASSERT_TRUE(game.run_until([&] { return account.requests_in_flight() == 0; }));
+  account.FS();
+  ASSERT_TRUE(game.run_until([&] { return account.requests_in_flight() == 0; }));
+  EXPECT_EQ(tree.value({"Users", "Pilot"}), 42);
+  EXPECT_EQ(PlayerNotice::of(game.engine()).text(), "");
+
+  tree.set_lose_write_replies(true);
+  account.FS_2();
+  ASSERT_TRUE(game.run_until([&] { return account.requests_in_flight() == 0; }));
+  EXPECT_EQ(PlayerNotice::of(game.engine()).text(), "A ruby credit may not have reached your account");
+  tree.set_lose_write_replies(false);
+  game.seconds(70);  // past every pause between tries
+  ASSERT_TRUE(game.run_until([&] { return !game.engine().tree().busy(); }));
+  EXPECT_EQ(tree.value({"Users", "Pilot"}), 44) << "the credit was sent again";
+  EXPECT_EQ(CreditQueue::of(game.engine()).pending(), 0u);
+  EXPECT_EQ(saved_credits(game.store()).size(), 0u);
+}
+
+// A wipe of the save (the resets) takes the credits waiting in it along: none is sent later.
+TEST(PendingCredits, AWipeOfTheSaveDropsThem) {
+  test::LoopbackTreeServer tree(kToken);
+  tree.put({"Users", "Pilot"}, 41);
+  test::OnlineEngine game(rest_config(tree.url()));
+  game.store().set_text("UserName", "Pilot");
+  game.load("account");
+  DATABASE& account = game.comp<DATABASE>("account");
+  game.frames(1);
+  ASSERT_TRUE(game.run_until([&] { return account.requests_in_flight() == 0; }));
+  tree.set_fault(test::Fault::status_503);
+  account.FS();
+  account.FS_2();
+  ASSERT_TRUE(game.run_until([&] { return account.requests_in_flight() == 0; }));
+  ASSERT_EQ(saved_credits(game.store()).size(), 2u);
+  ASSERT_TRUE(game.store().delete_all());
+  game.frames(1);
+  EXPECT_EQ(CreditQueue::of(game.engine()).pending(), 0u);
+  tree.set_fault(test::Fault::none);
+  game.seconds(70);
+  EXPECT_EQ(tree.value({"Users", "Pilot"}), 41);
+  EXPECT_TRUE(game.store().entries().empty());
+}
+
+// A long list left by earlier runs lands whole, each credit once, a few at a time.
+TEST(PendingCredits, ALongListLandsEachCreditOnce) {
+  test::LoopbackTreeServer tree(kToken);
+  tree.put({"Users", "Pilot"}, 41);
+  test::OnlineEngine game(rest_config(tree.url()));
+  json list = json::array();
+  for (int i = 0; i < 300; ++i) list.push_back({{"record", "Pilot"}, {"amount", 1 + i % 2}, {"sending", false}});
+  game.store().set_text(CreditQueue::kSaveKey, list.dump());
+  CreditQueue& credits = CreditQueue::of(game.engine());
+  EXPECT_EQ(credits.pending(), 300u);
+  EXPECT_EQ(saved_credits(game.store()).size(), 300u) << "the list was not moved into entries of their own";
+  std::size_t most_sending = 0;
+  ASSERT_TRUE(game.run_until([&] {
+    most_sending = std::max(most_sending, credits.sending());
+    return credits.pending() == 0;
+  }, std::chrono::seconds(60)));
+  EXPECT_LE(most_sending, CreditQueue::kMaxSending);
+  EXPECT_EQ(tree.value({"Users", "Pilot"}), 41 + 450);
+  EXPECT_EQ(saved_credits(game.store()).size(), 0u);
 }
 
 // What a damaged or foreign list in the save holds is left out, never sent.
 TEST(PendingCredits, UnreadableSavedListsSendNothing) {
-  const std::string lists[] = {
-      "not json",
-      "{\"record\": \"Pilot\", \"amount\": 1}",
-      "[{\"record\": \"\", \"amount\": 1}]",
-      "[{\"record\": \"Pilot\", \"amount\": 0}]",
-      "[{\"record\": \"Pilot\", \"amount\": 100000000}]",
-      "[{\"record\": \"Pilot\", \"amount\": \"1\"}]",
-      "[{\"record\": 7, \"amount\": 1}]",
-      "[{\"record\": \"Pilot\", \"amount\": 1.5}]",
-      "[17, null, []]",
+  const std::string key(CreditQueue::kSaveKey);
+  const std::pair<std::string, std::string> saved[] = {
+      {key, "not json"},
+      {key, "{\"record\": \"Pilot\", \"amount\": 1}"},
+      {key, "[{\"record\": \"\", \"amount\": 1}]"},
+      {key, "[{\"record\": \"Pilot\", \"amount\": 0}]"},
+      {key, "[{\"record\": \"Pilot\", \"amount\": 100000000}]"},
+      {key, "[{\"record\": \"Pilot\", \"amount\": \"1\"}]"},
+      {key, "[{\"record\": 7, \"amount\": 1}]"},
+      {key, "[{\"record\": \"Pilot\", \"amount\": 1.5}]"},
+      {key, "[17, null, []]"},
       // A "sending" that is not a boolean once stopped every start.
-      "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": 1}]",
-      "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": \"no\"}]",
-      "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": null}]",
+      {key, "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": 1}]"},
+      {key, "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": \"no\"}]"},
+      {key, "[{\"record\": \"Pilot\", \"amount\": 5, \"sending\": null}]"},
+      // Entries of their own.
+      {key + ".3", "[{\"record\": \"Pilot\", \"amount\": 1}]"},
+      {key + ".3", "{\"record\": \"Pilot\", \"amount\": 1, \"sending\": 0}"},
+      {key + ".3", "{\"record\": \"\", \"amount\": 1}"},
+      {key + ".x", "{\"record\": \"Pilot\", \"amount\": 1}"},
+      {key + ".03", "{\"record\": \"Pilot\", \"amount\": 1}"},
+      {key + ".", "{\"record\": \"Pilot\", \"amount\": 1}"},
+      {key + ".99999999999999999999999", "{\"record\": \"Pilot\", \"amount\": 1}"},
+      {key + ".18446744073709551615", "{\"record\": \"Pilot\", \"amount\": 1}"},
   };
-  for (const std::string& list : lists) {
-    SCOPED_TRACE(list);
+  for (const auto& [where, text] : saved) {
+    SCOPED_TRACE(where + " = " + text);
     test::LoopbackTreeServer tree(kToken);
     tree.put({"Users", "Pilot"}, 41);
     test::OnlineEngine game(rest_config(tree.url()));
-    game.store().set_text(CreditQueue::kSaveKey, list);
+    game.store().set_text(where, text);
     CreditQueue& credits = CreditQueue::of(game.engine());
     EXPECT_EQ(credits.pending(), 0u);
     game.seconds(1);
     EXPECT_EQ(tree.value({"Users", "Pilot"}), 41);
-    EXPECT_EQ(game.store().get_text(CreditQueue::kSaveKey), "");
+    EXPECT_TRUE(game.store().entries().empty()) << "an unreadable entry stayed in the save";
   }
+  // An entry as the game writes it is read, whatever its number.
+  test::LoopbackTreeServer tree(kToken);
+  tree.put({"Users", "Pilot"}, 41);
+  test::OnlineEngine game(rest_config(tree.url()));
+  game.store().set_text(key + ".900", "{\"record\": \"Pilot\", \"amount\": 3, \"sending\": false}");
+  CreditQueue& credits = CreditQueue::of(game.engine());
+  EXPECT_EQ(credits.pending(), 1u);
+  ASSERT_TRUE(game.run_until([&] { return credits.pending() == 0; }));
+  EXPECT_EQ(tree.value({"Users", "Pilot"}), 44);
 }
 
 // --- The exchange panel against the check endpoint -------------------------

@@ -8,6 +8,7 @@
 // must arrive encoded.
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,6 +37,8 @@ class LoopbackTreeServer {
   std::string url() const { return server_.url(); }
   LoopbackServer& server() { return server_; }
   void set_fault(Fault fault) { server_.set_fault(fault); }
+  // Writes are kept but their replies are cut off: the client cannot know that they landed.
+  void set_lose_write_replies(bool lose) { lose_write_replies_ = lose; }
 
   nlohmann::json value(const std::vector<std::string>& path) const {
     std::lock_guard lock(mutex_);
@@ -171,6 +174,14 @@ class LoopbackTreeServer {
       return;
     }
     put_at(path, written);
+    if (lose_write_replies_) {
+      res.set_content_provider(1000, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) return false;  // abandons the reply: the connection closes
+        sink.write("{\"partial\":", 11);
+        return true;
+      });
+      return;
+    }
     res.set_header("ETag", etag_of(written));
     res.set_content(written.dump(), "application/json");
   }
@@ -180,6 +191,7 @@ class LoopbackTreeServer {
   nlohmann::json root_;  // null: empty tree
   std::vector<Seen> seen_;
   int conflicts_ = 0;
+  std::atomic<bool> lose_write_replies_{false};
   LoopbackServer server_;  // last: stops before the rest goes away
 };
 
