@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # Whether the tree was configured with the tests and benchmarks.
 WITH_TESTS = $(shell grep -qs '^OREBASE_BUILD_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && echo yes)
 
-.PHONY: deps deps-test configure configure-test build play test bench fuzz art package clean
+.PHONY: web web-test deps deps-test configure configure-test build play test bench fuzz art package clean
 
 deps:
 	@scripts/deps.sh play
@@ -61,6 +61,22 @@ package:
 	appstreamcli validate --no-net --explain $(PACKAGE_BUILD)/generated/org.orebase.orebase.metainfo.xml
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	@ls $(PACKAGE_BUILD)/*.deb
+
+# The browser game in build/web/ (Emscripten; its libraries from Debian's source packages,
+# fetched once into build/web-deps/). Serve the folder: python3 web/serve.py --isolated.
+web:
+	@scripts/deps.sh web
+	@scripts/web_sources.sh build/web-deps
+	JOBS=$(JOBS) scripts/web_build.sh
+
+# The browser checks in headless Chromium, against the native game's reports.
+web-test: web
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET) -DOREBASE_BUILD_TESTS=OFF -DOREBASE_BUILD_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target orebase
+	@# npm comes with some node packages and is a Debian package of its own with others.
+	@command -v npm > /dev/null || apt-get install -y --no-install-recommends npm
+	@test -d build/web-node/node_modules/playwright-core || npm install --prefix build/web-node --no-audit --no-fund --silent playwright-core@1
+	node web/test/web_test.js --web build/web --native $(BUILD)/orebase
 
 # Regenerates assets/models/*.glb from the Blender scripts in tools/art/ (needs
 # blender; building, testing and playing only read the committed files).

@@ -2,7 +2,8 @@
 # Installs the Debian packages that a goal needs: `play` (build and play the game), `test` (also
 # the tests and benchmarks), `fuzz` (also clang and libFuzzer) or `package` (also what makes and
 # checks the Debian package) or `record` (also the Ogg Vorbis encoder that makes the sound
-# recordings in docs/). As root it runs apt-get; as
+# recordings in docs/) or `web` (also Emscripten, Chromium and what builds the sources of the
+# browser build's libraries). As root it runs apt-get; as
 # another user it prints the exact command and stops.
 set -eu
 goal=${1:-play}
@@ -16,13 +17,15 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth)
 fuzz=(clang-14 libfuzzer-14-dev)
 package=(dpkg-dev file desktop-file-utils appstream)
 record=(vorbis-tools)
+web=(emscripten chromium tcl8.6 dpkg-dev xz-utils)
 case "$goal" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
   fuzz) packages=("${play[@]}" "${fuzz[@]}") ;;
   package) packages=("${play[@]}" "${package[@]}") ;;
   record) packages=("${play[@]}" "${test[@]}" "${record[@]}") ;;
-  *) echo "usage: $0 play|test|fuzz|package|record" >&2; exit 2 ;;
+  web) packages=("${play[@]}" "${web[@]}") ;;
+  *) echo "usage: $0 play|test|fuzz|package|record|web" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -29,14 +29,14 @@ bool shown(const GameObject& o) { return !o.destroyed() && o.active_in_hierarchy
 }  // namespace
 
 void Effects::burst(glm::vec3 at, glm::vec4 color, int count, float speed, float size, float gravity, float glow) {
-  std::uniform_real_distribution<float> u(-1.f, 1.f), life(0.5f, 1.f);
+  auto u = [](std::mt19937& r) { return random_range(r, -1.f, 1.f); };
   for (int i = 0; i < count && particles_.size() < kMaxParticles; ++i) {
     Particle p;
     p.position = at;
     p.velocity = glm::vec3(u(random_), 0.6f + 0.4f * u(random_), u(random_)) * speed;
     p.color = color;
     p.size = size * (0.7f + 0.3f * u(random_));
-    p.length = life(random_);
+    p.length = random_range(random_, 0.5f, 1.f);
     p.gravity = gravity;
     p.glow = glow;
     particles_.push_back(p);
@@ -105,7 +105,7 @@ void Effects::watch_exhaust(const World& w, float dt) {
   for (const auto& obj : w.objects()) {
     const GameObject& o = *obj;
     if (!shown(o) || !is_model(o, {"flame"})) continue;
-    std::uniform_real_distribution<float> u(-1.f, 1.f);
+    auto u = [](std::mt19937& r) { return random_range(r, -1.f, 1.f); };
     const glm::vec3 at = o.world_position();
     for (int i = 0; i < 4 && particles_.size() < kMaxParticles; ++i) {
       Particle p;

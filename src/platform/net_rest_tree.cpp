@@ -9,6 +9,7 @@
 #include "platform/net_curl.hpp"
 #include "platform/net_worker.hpp"
 #include "platform/online_tree.hpp"
+#include "platform/time.hpp"
 
 namespace ob {
 namespace {
@@ -30,9 +31,9 @@ net::HttpLimits limits_of(const RestTreeSettings& settings) {
 // A short random pause after a lost conditional write, so that writers that
 // collided do not collide again in lockstep.
 void back_off(int attempt, const std::atomic<bool>& stopping) {
-  thread_local std::minstd_rand random(std::random_device{}());
+  thread_local std::mt19937 random(std::random_device{}());
   const int cap_ms = std::min(250, 4 * attempt);
-  const int pause_ms = std::uniform_int_distribution<int>(0, cap_ms)(random);
+  const int pause_ms = random_range(random, 0, cap_ms + 1);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause_ms);
   while (!stopping && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
