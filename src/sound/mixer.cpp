@@ -88,7 +88,12 @@ Mixer::Mixer(int rate, uint64_t seed) : rate_(rate), dice_(seed) {
       phase_[p][k] = static_cast<float>(sinc * win);
       sum += sinc * win;
     }
-    for (int k = 0; k < kTaps; ++k) phase_[p][k] = static_cast<float>(phase_[p][k] / sum);
+    float reach = 0;
+    for (int k = 0; k < kTaps; ++k) {
+      phase_[p][k] = static_cast<float>(phase_[p][k] / sum);
+      reach += std::abs(phase_[p][k]);
+    }
+    reach_ = std::max(reach_, reach);
   }
   release_ = 1.f - std::exp(-1.f / (kLimiterRelease * static_cast<float>(rate_)));
   held_.fill(1);
@@ -420,7 +425,14 @@ float Mixer::limit(float l, float r, float* out_l, float* out_r) {
   // The stretch between frames j and j + 1, with its taps j - 7 .. j + 8.
   const uint32_t j = n - kTaps / 2;
   float peak = std::max(std::abs(ring_[2 * (j & kMask)]), std::abs(ring_[2 * (j & kMask) + 1]));
-  for (int ch = 0; ch < 2; ++ch)
+  // Points between samples reach at most `reach_` times the stretch's own
+  // peak; a stretch well under the ceiling needs no interpolation.
+  float around = 0;
+  for (int k = 0; k < kTaps; ++k) {
+    const unsigned at = 2 * ((j - (kTaps / 2 - 1) + static_cast<uint32_t>(k)) & kMask);
+    around = std::max({around, std::abs(ring_[at]), std::abs(ring_[at + 1])});
+  }
+  for (int ch = 0; ch < 2 && around * reach_ > kCeiling; ++ch)
     for (int p = 0; p < 3; ++p) {
       float s = 0;
       for (int k = 0; k < kTaps; ++k) s += phase_[p][k] * ring_[2 * ((j - (kTaps / 2 - 1) + static_cast<uint32_t>(k)) & kMask) + static_cast<unsigned>(ch)];

@@ -178,6 +178,7 @@ class Mixer {
   static constexpr int kLook = 64;      // frames of look-ahead
   static constexpr int kHistory = 256;  // ring length (a power of two)
   float phase_[3][kTaps] = {};               // between-sample points at 1/4, 2/4, 3/4
+  float reach_ = 1;                          // the largest sum of a phase's |taps|
   std::array<float, 2 * kHistory> ring_{};   // input, interleaved
   std::array<float, kHistory> env_{};        // gain needed, released slowly
   std::array<float, kHistory> held_{};       // its lowest over the look-ahead
