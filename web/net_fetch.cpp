@@ -61,13 +61,6 @@ EM_JS(int, orebase_xhr, (const char* method, const char* url, const char* header
 });
 // clang-format on
 
-bool starts_with_nocase(const std::string& text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
-
 std::string take(char* text) {
   if (!text) return {};
   std::string out(text);
@@ -76,31 +69,6 @@ std::string take(char* text) {
 }
 
 }  // namespace
-
-Result<void> check_url(const std::string& url, const HttpLimits& limits) {
-  if (url.empty()) return Result<void>::failure("no address configured");
-  if (starts_with_nocase(url, "https://")) return Result<void>::success();
-  if (starts_with_nocase(url, "http://")) {
-    if (limits.allow_insecure_http) return Result<void>::success();
-    return Result<void>::failure("plain http is refused; use an https address");
-  }
-  return Result<void>::failure("unsupported address; only https is accepted");
-}
-
-std::string log_target(const std::string& url) {
-  std::string rest = url;
-  if (const auto scheme = rest.find("://"); scheme != std::string::npos) rest.erase(0, scheme + 3);
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  const auto slash = rest.find('/');
-  const auto at = rest.rfind('@', slash);
-  if (at != std::string::npos) rest.erase(0, at + 1);
-  return rest;
-}
-
-std::string status_error(long status) {
-  if (status >= 300 && status < 400) return "HTTP " + std::to_string(status) + " (redirects are not followed)";
-  return "HTTP " + std::to_string(status);
-}
 
 std::string form_escape(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
