@@ -274,6 +274,16 @@ int run_game(const CommandLine& c) {
   auto save = open_save(c.common.data_dir);
   if (!save) return 1;
   const bool headless = !c.play->parsed() && c.drive->parsed();
+#if defined(__EMSCRIPTEN__) && defined(OREBASE_HAS_APP)
+  if (playing) {
+    // In the page the game plays on in the browser's frames after this call has been unwound:
+    // the save and the engine stay for as long as the page.
+    auto* kept = new OpenSave(std::move(*save));
+    auto* engine = new ob::Engine(engine_config(c.common, kept->data_dir, headless, playing), *kept->store);
+    ob::CreditQueue::of(*engine);
+    return run_play(*engine, c.play_options);
+  }
+#endif
   ob::Engine engine(engine_config(c.common, save->data_dir, headless, playing), *save->store);
 
   if (c.check->parsed()) return run_check(engine, c.check_names);

@@ -21,13 +21,19 @@
 #include "sim/driver.hpp"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
@@ -52,7 +58,14 @@ class App {
  public:
   App(Engine& engine, const AppOptions& options) : engine_(engine), options_(options) {}
   ~App() { close(); }
-  int run();
+  // Opens the window and loads the first scene; false with exit_code() set when that fails.
+  bool start();
+  // One turn of the loop: the desktop's while-loop and the page's frame callback both call it.
+  // False once the loop is over (the window closed, or the frames asked for are drawn).
+  bool frame();
+  // After the last frame: the benchmark's figures; returns the process exit code.
+  int finish();
+  int exit_code() const { return exit_code_; }
 
  private:
   bool open(std::string* error);
@@ -70,12 +83,21 @@ class App {
   void press_marked_button(const std::string& pad_button);
   void pan_with_pad(bool blocked);
   void toggle_fullscreen();
+#ifdef __EMSCRIPTEN__
+  // The canvas takes the size the page's layout gives it, in the device's pixels.
+  void fit_canvas();
+#endif
   // False when the screenshot asked for could not be written.
   bool one_frame(int index, float dt, bool screenshot);
   bool write_screenshot();
 
   Engine& engine_;
-  const AppOptions& options_;
+  // A copy: in the page the loop outlives the caller's options.
+  const AppOptions options_;
+  int frames_ = 0;  // 0: until the window closes
+  int index_ = 0;   // the next frame's number
+  Clock::time_point last_{};
+  int exit_code_ = 0;
   bool sdl_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Rect windowed_{};  // where the window stood before full screen
@@ -128,9 +150,16 @@ bool App::open(std::string* error) {
     *error = "cannot open a window: there is no display (DISPLAY or WAYLAND_DISPLAY is not set)";
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // WebGL2, which is OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -182,7 +211,11 @@ bool App::open(std::string* error) {
   ImGui::GetStyle().AntiAliasedFill = false;
   ImGui::GetStyle().AntiAliasedLines = false;
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+#ifdef __EMSCRIPTEN__
+  ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
   ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
   ui_.load_fonts();
   if (!ui_renderer_.init(error)) {
     *error = "the UI cannot be drawn: " + *error;
@@ -373,6 +406,15 @@ void App::run_key_action(KeyAction a) {
 // the picture would fill only a corner: so the window is first moved and sized
 // over the whole display itself, and put back where it was afterwards.
 void App::toggle_fullscreen() {
+#ifdef __EMSCRIPTEN__
+  // In the page the browser decides: it grants full screen only while it handles a press, so
+  // the request waits for the next one (the release of the key or button that asked for it).
+  EmscriptenFullscreenChangeEvent status{};
+  if (emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.isFullscreen)
+    emscripten_exit_fullscreen();
+  else
+    emscripten_request_fullscreen("#canvas", 1);
+#else
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (full) {
     SDL_SetWindowFullscreen(window_, 0);
@@ -390,7 +432,26 @@ void App::toggle_fullscreen() {
     SDL_SetWindowSize(window_, screen.w, screen.h);
   }
   SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+void App::fit_canvas() {
+  double css_w = 0, css_h = 0;
+  if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return;
+  const int w = static_cast<int>(std::lround(css_w)), h = static_cast<int>(std::lround(css_h));
+  if (w < 1 || h < 1) return;  // hidden: the game keeps the last size
+  const double ratio = std::max(emscripten_get_device_pixel_ratio(), 0.25);
+  const int pixels_w = static_cast<int>(std::lround(css_w * ratio));
+  const int pixels_h = static_cast<int>(std::lround(css_h * ratio));
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  if (ww != w || wh != h) SDL_SetWindowSize(window_, w, h);
+  int cw = 0, ch = 0;
+  emscripten_get_canvas_element_size("#canvas", &cw, &ch);
+  if (cw != pixels_w || ch != pixels_h) emscripten_set_canvas_element_size("#canvas", pixels_w, pixels_h);
+}
+#endif
 
 bool App::one_frame(int index, float dt, bool screenshot) {
   const auto start = Clock::now();
@@ -414,7 +475,12 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   }
 
   int ww = 0, wh = 0;
+#ifdef __EMSCRIPTEN__
+  fit_canvas();
+  emscripten_get_canvas_element_size("#canvas", &drawable_.x, &drawable_.y);
+#else
   SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
+#endif
   SDL_GetWindowSize(window_, &ww, &wh);
   // A minimised window keeps playing but draws nothing; the game keeps the
   // last real screen size.
@@ -440,7 +506,9 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   }
 
   if (hidden && !screenshot) {
-    SDL_Delay(16);  // nothing is shown, so nothing paces the loop
+#ifndef __EMSCRIPTEN__
+    SDL_Delay(16);  // nothing is shown, so nothing paces the loop (the page's browser paces it)
+#endif
     const auto end = Clock::now();
     recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
     return true;
@@ -502,27 +570,42 @@ bool App::write_screenshot() {
   return true;
 }
 
-int App::run() {
+bool App::start() {
   std::string error;
   if (!open(&error)) {
     std::cerr << "orebase: " << error << "\n";
-    return 1;
+    exit_code_ = 1;
+    return false;
   }
   SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
   engine_.set_viewport(glm::vec2(drawable_));
-  if (!load_first_scene() || !feed_script()) return 1;
-
-  const int frames = options_.screenshot ? std::max(options_.frames, 1) : options_.frames;
-  auto last = Clock::now();
-  for (int i = 0; !quit_ && (frames == 0 || i < frames); ++i) {
-    const auto now = Clock::now();
-    // Screenshots step fixed frames so that the same command gives the same picture.
-    const float dt = options_.screenshot ? 1.f / 60.f
-                                         : std::min(static_cast<float>(ms_between(last, now) / 1000.0), kMaxFrameTime);
-    last = now;
-    const bool shoot = options_.screenshot && i == frames - 1;
-    if (!one_frame(i, dt, shoot)) return 1;
+  if (!load_first_scene() || !feed_script()) {
+    exit_code_ = 1;
+    return false;
   }
+  frames_ = options_.screenshot ? std::max(options_.frames, 1) : options_.frames;
+  last_ = Clock::now();
+  return true;
+}
+
+bool App::frame() {
+  if (quit_ || (frames_ != 0 && index_ >= frames_)) return false;
+  const auto now = Clock::now();
+  // Screenshots step fixed frames so that the same command gives the same picture.
+  const float dt = options_.screenshot ? 1.f / 60.f
+                                       : std::min(static_cast<float>(ms_between(last_, now) / 1000.0), kMaxFrameTime);
+  last_ = now;
+  const bool shoot = options_.screenshot && index_ == frames_ - 1;
+  if (!one_frame(index_, dt, shoot)) {
+    exit_code_ = 1;
+    return false;
+  }
+  ++index_;
+  return !quit_ && (frames_ == 0 || index_ < frames_);
+}
+
+int App::finish() {
+  if (exit_code_ != 0) return exit_code_;
   if (options_.benchmark) {
     const RenderStats& r = renderer_->stats();
     std::cout << "benchmark: " << describe(whole_run_.summary()) << "  draws " << r.draw_calls << " (shadow "
@@ -548,9 +631,39 @@ int App::run() {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// The page's frame callback: the browser calls it once per display frame, and the page's thread
+// is never held in between. When the loop ends the program exits with the loop's code.
+void page_frame(void* app_pointer) {
+  auto* app = static_cast<App*>(app_pointer);
+  if (app->frame()) return;
+  emscripten_cancel_main_loop();
+  const int code = app->finish();
+  delete app;
+  exit(code);
+}
+}  // namespace
+
+// The App lives on the heap: the browser's loop goes on after this call has been unwound.
+int run_app(Engine& engine, const AppOptions& options) {
+  auto* app = new App(engine, options);
+  if (!app->start()) {
+    const int code = app->exit_code();
+    delete app;
+    return code;
+  }
+  emscripten_set_main_loop_arg(page_frame, app, 0, 1);
+  return 0;  // not reached: the call above does not return
+}
+#else
 int run_app(Engine& engine, const AppOptions& options) {
   App app(engine, options);
-  return app.run();
+  if (!app.start()) return app.exit_code();
+  while (app.frame()) {
+  }
+  return app.finish();
 }
+#endif
 
 }  // namespace ob

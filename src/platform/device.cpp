@@ -4,6 +4,10 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace ob {
 
 bool Reachability::reachable() {
@@ -17,6 +21,10 @@ bool Reachability::reachable() {
 }
 
 bool Reachability::system_reachable() {
+#ifdef __EMSCRIPTEN__
+  // A page sees no network interfaces; the browser knows whether it is online.
+  return EM_ASM_INT({ return typeof navigator === 'undefined' || navigator.onLine ? 1 : 0; }) != 0;
+#endif
   ifaddrs* interfaces = nullptr;
   if (getifaddrs(&interfaces) != 0) return false;
   const bool usable = any_usable_interface(interfaces);
