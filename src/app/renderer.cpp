@@ -603,7 +603,9 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   scaled_ = camera && scale_ < 0.999f && width > 0 && height > 0;
   view_w_ = scaled_ ? std::max(1, static_cast<int>(std::lround(width * scale_))) : width;
   view_h_ = scaled_ ? std::max(1, static_cast<int>(std::lround(height * scale_))) : height;
-  if (scaled_ && !ensure_target(view_w_, view_h_)) {
+  // The target keeps the window's size whatever the scale: the view uses a
+  // corner of it, so a change of scale reallocates nothing.
+  if (scaled_ && !ensure_target(width, height)) {
     scaled_ = false;
     view_w_ = width;
     view_h_ = height;
@@ -613,10 +615,15 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   view.framebuffer = scaled_ ? target_fbo_ : 0;
   view.viewport[2] = view_w_;
   view.viewport[3] = view_h_;
+  // Clears and draws stay in the target's used corner.
+  view.scissor = scaled_;
+  view.scissor_box[2] = view_w_;
+  view.scissor_box[3] = view_h_;
   PassState clear_all = view;
   clear_all.framebuffer = 0;
   clear_all.viewport[2] = width;
   clear_all.viewport[3] = height;
+  clear_all.scissor = false;
   state_.apply(clear_all);
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);

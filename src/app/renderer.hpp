@@ -133,7 +133,8 @@ class Renderer {
   Effects effects_;
   PassStateCache state_;
 
-  // The 3D view's own target when it renders below the window's resolution.
+  // The 3D view's own target when it renders below the window's resolution:
+  // the window's size, of which the view uses the bottom-left corner.
   unsigned target_fbo_ = 0, target_color_ = 0, target_depth_ = 0;
   int target_w_ = 0, target_h_ = 0;
   float scale_ = 1;
