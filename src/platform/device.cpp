@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
+#include <emscripten/em_asm.h>
 #endif
 
 namespace ob {
@@ -20,17 +20,21 @@ bool Reachability::reachable() {
   return *cached_;
 }
 
-bool Reachability::system_reachable() {
 #ifdef __EMSCRIPTEN__
-  // A page sees no network interfaces; the browser knows whether it is online.
-  return EM_ASM_INT({ return typeof navigator === 'undefined' || navigator.onLine ? 1 : 0; }) != 0;
-#endif
+// The page has no network interfaces to look at; the browser says whether it is online (a page
+// run by node, which has no such notion, counts as online).
+bool Reachability::system_reachable() {
+  return EM_ASM_INT({ return typeof navigator === 'undefined' || navigator.onLine !== false ? 1 : 0; }) != 0;
+}
+#else
+bool Reachability::system_reachable() {
   ifaddrs* interfaces = nullptr;
   if (getifaddrs(&interfaces) != 0) return false;
   const bool usable = any_usable_interface(interfaces);
   freeifaddrs(interfaces);
   return usable;
 }
+#endif
 
 bool Reachability::any_usable_interface(const ifaddrs* interfaces) {
   constexpr unsigned required = IFF_UP | IFF_RUNNING;
