@@ -736,6 +736,12 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
 
   // The view, stretched to the window with a linear filter.
   const auto t_up = Clock::now();
+  // Hand the window to the UI with a plain state, set before the stretch: the scissor test
+  // clips a blit too, and the view's scissor would keep the picture in its corner.
+  PassState done = clear_all;
+  done.depth_test = false;
+  done.cull = Cull::None;
+  state_.apply(done);
   if (scaled_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -743,11 +749,6 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++stats_.upscale.draws;
   }
-  // Hand the window to the UI with a plain state.
-  PassState done = clear_all;
-  done.depth_test = false;
-  done.cull = Cull::None;
-  state_.apply(done);
   state_.reset();
   stats_.upscale.cpu_ms = ms_since(t_up);
 

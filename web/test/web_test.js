@@ -296,25 +296,30 @@ function nativeDrive(lines) {
     });
 
     await windowCheck('a typed nickname and Play load Level_1, a tap walks the astronaut, the nickname survives a reload', async () => {
-      // A ground point a few metres from the astronaut's start that a tap reaches, as the
-      // desktop game sees it at this size; the page is then asked where it shows it.
-      const start = nativeDrive([{ op: 'load', scene: 'Level_1' }, { op: 'position', object: 'Spaceman' }])[1].position;
-      let target = null;
-      for (const [dx, dz] of [[4, 0], [-4, 0], [0, 4], [0, -4], [3, 3], [-3, 3], [3, -3], [-3, -3]]) {
-        const point = [start[0] + dx, start[1], start[2] + dz];
-        const seen = nativeDrive([{ op: 'load', scene: 'Level_1' }, { op: 'view', point }])[1];
-        if (seen.on_screen && seen.hit && seen.hit.tag === 'Clickable') {
-          target = point;
-          break;
-        }
+      // A new player reads the tutorial's pages first (while one is open a tap does not walk),
+      // and the last one's quest moves the view. So the page is asked, every few frames, where
+      // it shows each point of a grid of ground around the astronaut's start; the tap goes to
+      // one that it shows on open ground, away from the HUD.
+      const [, placed, me] = nativeDrive([{ op: 'load', scene: 'Level_1' }, { op: 'position', object: 'Spaceman' },
+                                          { op: 'get', object: 'btn_cam_spaceman', component: 'Button', field: 'rect' }]);
+      const start = placed.position, meButton = me.value;
+      const tutorialPages = [];
+      for (let k = 0; ; ++k) {
+        const [, next] = nativeDrive([{ op: 'load', scene: 'Level_1' }, { op: 'get', object: `tutorial_page_${k}_next`, component: 'Button', field: 'rect' }]);
+        if (!next.ok) break;
+        tutorialPages.push(next.value);
       }
-      expect(target, 'no ground point near the astronaut is in view');
+      expect(tutorialPages.length > 0, 'Level_1 has no tutorial pages to read');
+      const grid = [];
+      for (let dx = -8; dx <= 8; dx += 4)
+        for (let dz = -8; dz <= 8; dz += 4)
+          if (dx || dz) grid.push([start[0] + dx, start[1], start[2] + dz]);
       const probes = probeScript([
         { op: 'scene' },
         { op: 'get', object: 'nickname_input', component: 'InputField' },
         { op: 'get', object: 'play', component: 'Button' },
         { op: 'position', object: 'Spaceman' },
-        { op: 'view', point: target },
+        ...grid.map((point) => ({ op: 'view', point })),
       ]);
       const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
       try {
@@ -328,19 +333,47 @@ function nativeDrive(lines) {
         const at = await uiPoint(page, field);
         await page.mouse.click(at.x, at.y);
         await page.keyboard.type('Ore_Tester', { delay: 30 });
+        // The field hands its text to the game when the edit ends (Enter, or a press elsewhere).
+        // A player's key stays down for a few frames; one pressed and let go between two frames
+        // never reaches the UI as a press.
+        await page.keyboard.down('Enter');
+        await page.waitForTimeout(150);
+        await page.keyboard.up('Enter');
         await until('the nickname in the field', 20, async () => ((await latest(page, 'value', 'placeholder')) || { value: {} }).value.text === 'Ore_Tester');
         const play = (await until('the Play button', 10, () => latest(page, 'value', 'on_click'))).value.rect;
         const press = await uiPoint(page, play);
         await page.mouse.click(press.x, press.y);
         await until('Level_1 after Play', 60, async () => (await scene()) === 'Level_1');
         await canvasShot(page, 'level_1');
+        // A new player reads the tutorial's pages first; while one is open a tap does not walk.
+        for (let k = 0; k < tutorialPages.length; ++k) {
+          const next = await uiPoint(page, tutorialPages[k]);
+          await page.waitForTimeout(600);
+          await page.mouse.click(next.x, next.y);
+        }
+        await page.waitForTimeout(600);
+        // The last page's quest turns the view to its goal; "Me" brings it back to the astronaut.
+        const me = await uiPoint(page, meButton);
+        await page.mouse.click(me.x, me.y);
+        await page.waitForTimeout(1500);
+        await canvasShot(page, 'level_1_after_tutorial');
 
-        // The tap: where the page shows the ground point, then the astronaut walks toward it.
-        const seen = await until('the ground point on screen', 30, async () => {
-          const a = await latest(page, 'on_screen');
-          return a && a.on_screen && a.hit && a.hit.tag === 'Clickable' ? a : null;
-        });
+        // The tap: a grid point the page shows on open ground, then the astronaut walks toward it.
         const before = (await latest(page, 'position')).position;
+        const { seen, target } = await until('a ground point on screen', 30, () => page.evaluate(([points, from]) => {
+          const log = window.orebaseLog || [];
+          for (let i = log.length - 1; i >= Math.max(0, log.length - 300); --i) {
+            if (log[i][0] !== '{' || log[i].indexOf('"on_screen"') < 0) continue;
+            let a = null;
+            try { a = JSON.parse(log[i]); } catch (e) { continue; }
+            if (!a.ok || !a.on_screen || !a.hit || a.hit.tag !== 'Clickable') continue;
+            const [x, y] = a.screen;
+            if (x < 260 || x > 1040 || y < 120 || y > 620) continue;  // the HUD's columns and bars
+            const point = points.find((p) => Math.hypot(p[0] - a.hit.point[0], p[2] - a.hit.point[2]) < 0.3);
+            if (point && Math.hypot(point[0] - from[0], point[2] - from[2]) > 3) return { seen: a, target: point };
+          }
+          return null;
+        }, [grid, before]));
         const tap = await viewPoint(page, seen);
         await page.mouse.click(tap.x, tap.y);
         const distance = (p, q) => Math.hypot(p[0] - q[0], p[2] - q[2]);
