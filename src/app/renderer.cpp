@@ -486,6 +486,7 @@ void Renderer::sort_casters(const std::vector<const DrawItem*>& casters, std::ve
   // never force the whole map to be redrawn.
   const uint64_t light = hash_matrix(still_map_.view_proj);
   rebuild = !static_valid_ || light != static_signature_;
+  stats_.still_reason = !static_valid_ ? "new" : rebuild ? "window" : "";
   std::unordered_map<uint64_t, Still> next;
   next.reserve(casters.size());
   size_t cached_seen = 0;
@@ -511,7 +512,10 @@ void Renderer::sort_casters(const std::vector<const DrawItem*>& casters, std::ve
         s.cached = found->second.cached;
       } else {
         movers_.insert(key);
-        if (found->second.cached) rebuild = true;  // its old shadow is in the map
+        if (found->second.cached && !rebuild) {  // its old shadow is in the map
+          rebuild = true;
+          stats_.still_reason = "moved";
+        }
         moving.push_back(it);
         continue;
       }
@@ -529,7 +533,10 @@ void Renderer::sort_casters(const std::vector<const DrawItem*>& casters, std::ve
   // A cached thing that is gone (destroyed, hidden, moved) leaves its shadow behind.
   size_t cached_before = 0;
   for (const auto& [key, s] : still_) cached_before += s.cached ? 1 : 0;
-  if (cached_seen != cached_before) rebuild = true;
+  if (cached_seen != cached_before && !rebuild) {
+    rebuild = true;
+    stats_.still_reason = "gone";
+  }
   still_ = std::move(next);
   if (rebuild) static_signature_ = light;
 }
@@ -561,6 +568,7 @@ void Renderer::shadow_pass(const std::vector<const DrawItem*>& still, const std:
   // Still things are drawn only when that changes; the moving map is drawn anew.
   if (rebuild || !added.empty()) {
     draw_into(still_map_, rebuild ? still : added, rebuild);
+    stats_.still_drawn = static_cast<int>((rebuild ? still : added).size());
     static_valid_ = true;
   }
   if (moving_on_) draw_into(moving_map_, moving, true);
@@ -595,7 +603,9 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   scaled_ = camera && scale_ < 0.999f && width > 0 && height > 0;
   view_w_ = scaled_ ? std::max(1, static_cast<int>(std::lround(width * scale_))) : width;
   view_h_ = scaled_ ? std::max(1, static_cast<int>(std::lround(height * scale_))) : height;
-  if (scaled_ && !ensure_target(view_w_, view_h_)) {
+  // The target keeps the window's size whatever the scale: the view uses a
+  // corner of it, so a change of scale reallocates nothing.
+  if (scaled_ && !ensure_target(width, height)) {
     scaled_ = false;
     view_w_ = width;
     view_h_ = height;
@@ -605,10 +615,15 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   view.framebuffer = scaled_ ? target_fbo_ : 0;
   view.viewport[2] = view_w_;
   view.viewport[3] = view_h_;
+  // Clears and draws stay in the target's used corner.
+  view.scissor = scaled_;
+  view.scissor_box[2] = view_w_;
+  view.scissor_box[3] = view_h_;
   PassState clear_all = view;
   clear_all.framebuffer = 0;
   clear_all.viewport[2] = width;
   clear_all.viewport[3] = height;
+  clear_all.scissor = false;
   state_.apply(clear_all);
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);

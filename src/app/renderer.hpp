@@ -40,6 +40,11 @@ struct RenderStats {
   int items = 0, visible = 0;
   bool shadow_cached = false;  // the still objects' shadows came from the cache
   bool shadow_rebuilt = false; // the still map was drawn anew (not just added to)
+  int still_drawn = 0;         // casters drawn into the still map this frame
+  // Why the still map was drawn anew: "" (it was not), "new" (first frame of
+  // a world), "window" (the view moved past its fitted window), "moved" (a
+  // cached caster moved), "gone" (a cached caster left).
+  const char* still_reason = "";
   PassStats shadow, lit, ground, sky, clear, upscale;
   float scale = 1;         // the 3D view's internal resolution, of the window's
 };
@@ -128,7 +133,8 @@ class Renderer {
   Effects effects_;
   PassStateCache state_;
 
-  // The 3D view's own target when it renders below the window's resolution.
+  // The 3D view's own target when it renders below the window's resolution:
+  // the window's size, of which the view uses the bottom-left corner.
   unsigned target_fbo_ = 0, target_color_ = 0, target_depth_ = 0;
   int target_w_ = 0, target_h_ = 0;
   float scale_ = 1;
