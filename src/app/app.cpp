@@ -510,8 +510,8 @@ bool App::open_frame_log() {
     return false;
   }
   frame_log_ << "frame,dt_ms,frame_ms,input_ms,logic_ms,render_ms,ui_build_ms,ui_draw_ms,swap_ms,"
-                "shadow_ms,lit_ms,ground_ms,sky_ms,clear_ms,upscale_ms,scale,still_rebuilt,still_drawn,"
-                "still_reason,shadow_draws,draws,ui_draws\n";
+                "shadow_ms,lit_ms,ground_ms,sky_ms,clear_ms,upscale_ms,scale,still_whole,still_regions,"
+                "still_bands,still_drawn,shadow_draws,draws,ui_draws\n";
   return true;
 }
 
@@ -525,7 +525,7 @@ void App::log_frame(int index, float dt, const FrameMarks& m) {
              << ms_between(m.ui_built, m.ui_drawn) << ',' << ms_between(m.before_swap, m.end) << ','
              << r.shadow.cpu_ms << ',' << r.lit.cpu_ms << ',' << r.ground.cpu_ms << ',' << r.sky.cpu_ms << ','
              << r.clear.cpu_ms << ',' << r.upscale.cpu_ms << ',' << std::setprecision(2) << r.scale << ','
-             << (r.shadow_rebuilt ? 1 : 0) << ',' << r.still_drawn << ',' << r.still_reason << ',' << r.shadow_draws << ',' << r.draw_calls
+             << r.still_whole << ',' << r.still_regions << ',' << r.still_bands << ',' << r.still_drawn << ',' << r.shadow_draws << ',' << r.draw_calls
              << ',' << ui_renderer_.stats().draws << '\n';
 }
 

@@ -435,7 +435,7 @@ TEST_F(ScreenshotTest, BenchmarkPrintsFrameTimesAndTheFrameLogHasEveryFrame) {
   auto column = [&](const char* name) {
     return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
   };
-  ASSERT_LT(column("still_reason"), names.size());
+  ASSERT_LT(column("still_whole"), names.size());
   int rows = 0;
   while (std::getline(in, line)) {
     std::vector<std::string> cells;
@@ -448,7 +448,7 @@ TEST_F(ScreenshotTest, BenchmarkPrintsFrameTimesAndTheFrameLogHasEveryFrame) {
       phases += std::stod(cells[column(phase)]);
     EXPECT_LE(phases, std::stod(cells[column("frame_ms")]) + 0.01) << "frame " << rows;
     if (rows == 0) {
-      EXPECT_EQ(cells[column("still_reason")], "new") << "the first frame draws the still shadows";
+      EXPECT_EQ(cells[column("still_whole")], "new") << "the first frame draws the still shadows";
     }
     ++rows;
   }
