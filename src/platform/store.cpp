@@ -1,5 +1,7 @@
 #include "platform/store.hpp"
 
+#include "platform/data_dir.hpp"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -7,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -270,6 +274,12 @@ int query_single(sqlite3* db, const char* sql, std::string* value) {
 
 bool is_full(int rc) { return (rc & 0xff) == SQLITE_FULL; }
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 enum class Verdict { ours, not_ours, busy, failed };
 
 // Checks an open connection on an existing file. `reason` says what is wrong otherwise.
@@ -529,9 +539,10 @@ sqlite3* start_fresh(const fs::path& path, const SqliteStore::Options& options, 
 void tune_for_writing(sqlite3* db, const fs::path& path) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   std::string mode;
-  const int mode_rc = query_single(db, "PRAGMA journal_mode = WAL", &mode);
-  if (mode_rc != SQLITE_OK || mode != "wal") {
-    spdlog::warn("Save store {} runs without WAL journal ({}): {}", path.string(), mode, sqlite3_errmsg(db));
+  const std::string journal = data_dir_journal_mode();
+  const int mode_rc = query_single(db, ("PRAGMA journal_mode = " + journal).c_str(), &mode);
+  if (mode_rc != SQLITE_OK || !equal_ignoring_case(mode, journal)) {
+    spdlog::warn("Save store {} runs without {} journal ({}): {}", path.string(), journal, mode, sqlite3_errmsg(db));
   }
   query_single(db, "PRAGMA synchronous = NORMAL", nullptr);
   // The log is checkpointed every 1000 pages (4 MiB, SQLite's own default: a checkpoint syncs
@@ -594,6 +605,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, const Optio
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, db));
   std::string reason;
   if (!store->prepare_statements(&reason)) return fail(reason);
+  // A new store, or a damaged one moved aside.
+  if (!options.read_only) data_dir_written();
   return store;
 }
 
@@ -723,6 +736,7 @@ bool SqliteStore::write(Write w) {
     // An error inside autocommit rolls the statement back; make sure no transaction lingers.
     if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     note_write(rc, what);
+    if (rc == SQLITE_DONE) data_dir_written();
     return rc == SQLITE_DONE;
   }
   if (batch_failed_) return false;
@@ -762,6 +776,7 @@ bool SqliteStore::end_batch() {
       kept = false;
     }
     note_write(rc, "saving an action");
+    if (kept) data_dir_written();
   }
   batch_.clear();
   batch_failed_ = false;
