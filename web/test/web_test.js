@@ -382,6 +382,55 @@ function nativeDrive(lines) {
       }
     });
 
+    await check('a browser that refuses IndexedDB still plays, and says the save is not kept', async () => {
+      const fresh = await browser.newContext();
+      try {
+        await fresh.addInitScript(() => {
+          IDBFactory.prototype.open = () => { throw new DOMException('storage is switched off', 'SecurityError'); };
+        });
+        const { page, errors } = await open(fresh, isolated + '/sim.html');
+        const got = await page.evaluate(() => window.runCommand(['store', 'set', 'UserName', 'Ore_Tester', '--text'], []));
+        expect(got.code === 0, 'store set exited with ' + got.code + ':\n' + got.printed);
+        expect(!got.dataDir.persistent && /could not be read from this browser/.test(got.dataDir.error || ''),
+               'the failure is not said: ' + JSON.stringify(got.dataDir));
+        expect(errors.length === 0, 'uncaught errors: ' + errors.join('; '));
+      } finally {
+        await fresh.close();
+      }
+    });
+
+    await check('the page says so when the browser has no WebGL 2, and a second tab waits for the first', async () => {
+      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      try {
+        const page = await fresh.newPage();
+        await page.addInitScript(() => {
+          const original = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+            return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
+          };
+        });
+        await page.goto(isolated + '/index.html');
+        await page.waitForSelector('#message', { state: 'visible', timeout: 10000 });
+        expect(/cannot show Orebase.*WebGL 2/.test(await page.textContent('#message')), 'the page says: ' + await page.textContent('#message'));
+        expect(!(await page.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src)))), 'the game was loaded all the same');
+        await page.close();
+
+        const first = await fresh.newPage();
+        await first.goto(isolated + '/index.html');
+        const second = await fresh.newPage();
+        await second.goto(isolated + '/index.html');
+        await second.waitForSelector('#message', { state: 'visible', timeout: 10000 });
+        const text = await second.textContent('#message');
+        expect(/already open/.test(text), 'the second tab says: ' + text);
+        expect(!(await second.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src)))), 'the second tab loaded the game');
+        await first.close();
+        await until('the second tab to start once the first is closed', 10,
+                    () => second.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src))));
+      } finally {
+        await fresh.close();
+      }
+    });
+
     await check('the autopilot passes Level_1 in the page with the native report, seeds ' + firstSeed + '-' + lastSeed, async () => {
       for (let seed = firstSeed; seed <= lastSeed; ++seed) {
         const expected = nativeReport(1, seed);
