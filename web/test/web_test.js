@@ -296,6 +296,20 @@ function nativeDrive(lines) {
       }
     });
 
+    await windowCheck('a game that cannot load says so on the page instead of leaving it blank', async () => {
+      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      try {
+        const page = await fresh.newPage();
+        await page.route('**/orebase.wasm', (route) => route.abort());
+        await page.goto(isolated + '/index.html');
+        await page.waitForSelector('#message', { state: 'visible', timeout: 30000 });
+        const text = await page.textContent('#message');
+        expect(/Orebase (stopped|could not start)/.test(text), 'the page says: ' + text);
+      } finally {
+        await fresh.close();
+      }
+    });
+
     await windowCheck('a typed nickname and Play load Level_1, a tap walks the astronaut, the nickname survives a reload', async () => {
       // Where a tap on the middle of the screen would land, asked at a grid of points; the
       // ground a few metres from the astronaut is then tapped.
