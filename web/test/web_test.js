@@ -244,8 +244,17 @@ function nativeDrive(lines) {
           const answers = first.printed.split('\n').filter((l) => l[0] === '{').map((l) => JSON.parse(l));
           expect(answers.length === 7 && answers.every((a) => a.ok), name + ': a driver command failed:\n' + first.printed);
           expect(answers[4].scene === 'Level_1', name + ': Play did not load Level_1: ' + JSON.stringify(answers[4]));
+          // Leaving the page copies what is there too (a file the game has not reported).
+          await page.evaluate(async () => {
+            const module = await OrebaseCli({ locateFile: (file) => variant + '/' + file, print: () => {}, printErr: () => {} });
+            module.FS.writeFile(module.orebaseDataDir.path + '/left.txt', 'kept on pagehide');
+            dispatchEvent(new Event('pagehide'));
+            await module.orebaseDataDir.idle();
+          });
           await page.reload();
-          const second = await page.evaluate((file) => window.runCommand(['store', 'dump'], [file]), settings);
+          const left = '/home/web_user/.local/share/orebase/left.txt';
+          const second = await page.evaluate((files) => window.runCommand(['store', 'dump'], files), [settings, left]);
+          expect(second.files[left] === 'kept on pagehide', name + ': a file written before the page was left is not kept');
           expect(second.code === 0, name + ': store dump exited with ' + second.code + ':\n' + second.printed);
           const kept = Object.fromEntries(second.printed.split('\n').filter((l) => l[0] === '{').map((l) => JSON.parse(l)).map((e) => [e.key, e.value]));
           expect(kept.UserName === 'Ore_Tester', name + ': the nickname did not survive the reload: ' + second.printed);
