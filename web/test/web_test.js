@@ -281,8 +281,9 @@ function nativeDrive(lines) {
     };
 
     await windowCheck('the page shows the sign-in scene with no uncaught error, isolated and not', async () => {
-      for (const [name, base, expected] of [['isolated', isolated, 'mt'], ['not isolated', plain, 'st']]) {
-        const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      // The second at another size and twice the pixel ratio, as on a phone.
+      for (const [name, base, expected, ratio] of [['isolated', isolated, 'mt', 1], ['not isolated', plain, 'st', 2]]) {
+        const fresh = await browser.newContext({ viewport: { width: 1280 / ratio + 100, height: 720 / ratio + 60 }, deviceScaleFactor: ratio });
         try {
           const { page, errors } = await open(fresh, base + '/index.html');
           expect(await page.evaluate(() => self.crossOriginIsolated) === (expected === 'mt'), name + ': isolation is not as served');
@@ -296,9 +297,17 @@ function nativeDrive(lines) {
           });
           const script = await page.evaluate(() => [...document.scripts].map((s) => s.src).find((s) => /orebase\.js$/.test(s)));
           expect(script && script.endsWith('/' + expected + '/orebase.js'), name + ': the page loaded ' + script);
+          // The canvas fills the page and draws at the device's pixel ratio.
+          const size = await page.evaluate(() => {
+            const c = document.getElementById('canvas');
+            return { width: c.width, height: c.height, css: [c.clientWidth, c.clientHeight], page: [innerWidth, innerHeight] };
+          });
+          expect(size.css[0] === size.page[0] && size.css[1] === size.page[1], name + ': the canvas does not fill the page: ' + JSON.stringify(size));
+          expect(Math.abs(size.width - size.css[0] * ratio) <= 1 && Math.abs(size.height - size.css[1] * ratio) <= 1,
+                 name + ': the canvas does not draw at the pixel ratio ' + ratio + ': ' + JSON.stringify(size));
           await page.waitForTimeout(1000);
           expect(errors.length === 0, name + ': uncaught errors: ' + errors.join('; '));
-          console.log(`     ${name}: ${expected} build, ${look.distinct} colours, the commonest on ${(100 * look.commonest).toFixed(0)} % of the canvas`);
+          console.log(`     ${name}: ${expected} build, ${size.width} x ${size.height} pixels, ${look.distinct} colours, the commonest on ${(100 * look.commonest).toFixed(0)} % of the canvas`);
         } finally {
           await fresh.close();
         }
