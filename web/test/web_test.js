@@ -244,8 +244,17 @@ function nativeDrive(lines) {
           const answers = first.printed.split('\n').filter((l) => l[0] === '{').map((l) => JSON.parse(l));
           expect(answers.length === 7 && answers.every((a) => a.ok), name + ': a driver command failed:\n' + first.printed);
           expect(answers[4].scene === 'Level_1', name + ': Play did not load Level_1: ' + JSON.stringify(answers[4]));
+          // Leaving the page copies what is there too (a file the game has not reported).
+          await page.evaluate(async () => {
+            const module = await OrebaseCli({ locateFile: (file) => variant + '/' + file, print: () => {}, printErr: () => {} });
+            module.FS.writeFile(module.orebaseDataDir.path + '/left.txt', 'kept on pagehide');
+            dispatchEvent(new Event('pagehide'));
+            await module.orebaseDataDir.idle();
+          });
           await page.reload();
-          const second = await page.evaluate((file) => window.runCommand(['store', 'dump'], [file]), settings);
+          const left = '/home/web_user/.local/share/orebase/left.txt';
+          const second = await page.evaluate((files) => window.runCommand(['store', 'dump'], files), [settings, left]);
+          expect(second.files[left] === 'kept on pagehide', name + ': a file written before the page was left is not kept');
           expect(second.code === 0, name + ': store dump exited with ' + second.code + ':\n' + second.printed);
           const kept = Object.fromEntries(second.printed.split('\n').filter((l) => l[0] === '{').map((l) => JSON.parse(l)).map((e) => [e.key, e.value]));
           expect(kept.UserName === 'Ore_Tester', name + ': the nickname did not survive the reload: ' + second.printed);
@@ -272,8 +281,9 @@ function nativeDrive(lines) {
     };
 
     await windowCheck('the page shows the sign-in scene with no uncaught error, isolated and not', async () => {
-      for (const [name, base, expected] of [['isolated', isolated, 'mt'], ['not isolated', plain, 'st']]) {
-        const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      // The second at another size and twice the pixel ratio, as on a phone.
+      for (const [name, base, expected, ratio] of [['isolated', isolated, 'mt', 1], ['not isolated', plain, 'st', 2]]) {
+        const fresh = await browser.newContext({ viewport: { width: 1280 / ratio + 100, height: 720 / ratio + 60 }, deviceScaleFactor: ratio });
         try {
           const { page, errors } = await open(fresh, base + '/index.html');
           expect(await page.evaluate(() => self.crossOriginIsolated) === (expected === 'mt'), name + ': isolation is not as served');
@@ -287,12 +297,34 @@ function nativeDrive(lines) {
           });
           const script = await page.evaluate(() => [...document.scripts].map((s) => s.src).find((s) => /orebase\.js$/.test(s)));
           expect(script && script.endsWith('/' + expected + '/orebase.js'), name + ': the page loaded ' + script);
+          // The canvas fills the page and draws at the device's pixel ratio.
+          const size = await page.evaluate(() => {
+            const c = document.getElementById('canvas');
+            return { width: c.width, height: c.height, css: [c.clientWidth, c.clientHeight], page: [innerWidth, innerHeight] };
+          });
+          expect(size.css[0] === size.page[0] && size.css[1] === size.page[1], name + ': the canvas does not fill the page: ' + JSON.stringify(size));
+          expect(Math.abs(size.width - size.css[0] * ratio) <= 1 && Math.abs(size.height - size.css[1] * ratio) <= 1,
+                 name + ': the canvas does not draw at the pixel ratio ' + ratio + ': ' + JSON.stringify(size));
           await page.waitForTimeout(1000);
           expect(errors.length === 0, name + ': uncaught errors: ' + errors.join('; '));
-          console.log(`     ${name}: ${expected} build, ${look.distinct} colours, the commonest on ${(100 * look.commonest).toFixed(0)} % of the canvas`);
+          console.log(`     ${name}: ${expected} build, ${size.width} x ${size.height} pixels, ${look.distinct} colours, the commonest on ${(100 * look.commonest).toFixed(0)} % of the canvas`);
         } finally {
           await fresh.close();
         }
+      }
+    });
+
+    await windowCheck('a game that cannot load says so on the page instead of leaving it blank', async () => {
+      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      try {
+        const page = await fresh.newPage();
+        await page.route('**/orebase.wasm', (route) => route.abort());
+        await page.goto(isolated + '/index.html');
+        await page.waitForSelector('#message', { state: 'visible', timeout: 30000 });
+        const text = await page.textContent('#message');
+        expect(/Orebase (stopped|could not start)/.test(text), 'the page says: ' + text);
+      } finally {
+        await fresh.close();
       }
     });
 
@@ -377,6 +409,55 @@ function nativeDrive(lines) {
         await until('the sign-in scene after the reload', 90, async () => (await scene()) === 'Sign_In');
         await until('the kept nickname in the field', 20, async () => ((await field()) || {}).text === 'Ore_Tester');
         expect(errors.length === 0, 'uncaught errors after the reload: ' + errors.join('; '));
+      } finally {
+        await fresh.close();
+      }
+    });
+
+    await check('a browser that refuses IndexedDB still plays, and says the save is not kept', async () => {
+      const fresh = await browser.newContext();
+      try {
+        await fresh.addInitScript(() => {
+          IDBFactory.prototype.open = () => { throw new DOMException('storage is switched off', 'SecurityError'); };
+        });
+        const { page, errors } = await open(fresh, isolated + '/sim.html');
+        const got = await page.evaluate(() => window.runCommand(['store', 'set', 'UserName', 'Ore_Tester', '--text'], []));
+        expect(got.code === 0, 'store set exited with ' + got.code + ':\n' + got.printed);
+        expect(!got.dataDir.persistent && /could not be read from this browser/.test(got.dataDir.error || ''),
+               'the failure is not said: ' + JSON.stringify(got.dataDir));
+        expect(errors.length === 0, 'uncaught errors: ' + errors.join('; '));
+      } finally {
+        await fresh.close();
+      }
+    });
+
+    await check('the page says so when the browser has no WebGL 2, and a second tab waits for the first', async () => {
+      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      try {
+        const page = await fresh.newPage();
+        await page.addInitScript(() => {
+          const original = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+            return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
+          };
+        });
+        await page.goto(isolated + '/index.html');
+        await page.waitForSelector('#message', { state: 'visible', timeout: 10000 });
+        expect(/cannot show Orebase.*WebGL 2/.test(await page.textContent('#message')), 'the page says: ' + await page.textContent('#message'));
+        expect(!(await page.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src)))), 'the game was loaded all the same');
+        await page.close();
+
+        const first = await fresh.newPage();
+        await first.goto(isolated + '/index.html');
+        const second = await fresh.newPage();
+        await second.goto(isolated + '/index.html');
+        await second.waitForSelector('#message', { state: 'visible', timeout: 10000 });
+        const text = await second.textContent('#message');
+        expect(/already open/.test(text), 'the second tab says: ' + text);
+        expect(!(await second.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src)))), 'the second tab loaded the game');
+        await first.close();
+        await until('the second tab to start once the first is closed', 10,
+                    () => second.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src))));
       } finally {
         await fresh.close();
       }
