@@ -105,6 +105,17 @@ glm::mat4 window_projection(glm::vec2 lo, glm::vec2 hi, glm::vec2 depth) {
   return glm::orthoLH_NO(lo.x, hi.x, lo.y, hi.y, depth.x, depth.y);
 }
 
+// World -> a map's texture, for the shaders: the drawn square sits inside a
+// rim of one texel that is never drawn (see the shaders), so clip space
+// [-1, 1] becomes the map's [1, 1 + used] texels of `size`.
+glm::mat4 map_lookup(const glm::mat4& view_proj, int used, int size) {
+  const float k = static_cast<float>(used) / static_cast<float>(size);
+  glm::mat4 inset(1.f);
+  inset[0][0] = inset[1][1] = k;
+  inset[3][0] = inset[3][1] = static_cast<float>(used + 2) / static_cast<float>(size) - 1.f;
+  return inset * view_proj;
+}
+
 void fill_texture(unsigned& texture, GLenum internal, GLenum format, GLenum type, int w, int h, bool compare) {
   if (!texture) glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -210,6 +221,7 @@ bool Renderer::init(std::string* error) {
 
   auto depth_map = [&](ShadowMap& map, int size) {
     map.size = size;
+    map.used = size - 2;
     fill_texture(map.texture, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, size, size, true);
     glGenFramebuffers(1, &map.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
@@ -458,6 +470,7 @@ void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawIte
   const glm::vec2 mid = glm::round((view_lo + view_hi) * 0.5f / step) * step;
   const glm::vec2 half(size * 0.5f + step);
   still_map_.view_proj = window_projection(mid - half, mid + half, light_depth_) * light_view_;
+  still_map_.lookup = map_lookup(still_map_.view_proj, still_map_.used, still_map_.size);
 
   // The moving map fits around what moves, inside the still map's window.
   glm::vec2 m_lo(1e30f), m_hi(-1e30f);
@@ -471,11 +484,18 @@ void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawIte
   m_hi = glm::min(m_hi, mid + half);
   moving_on_ = !moving.empty() && m_hi.x > m_lo.x && m_hi.y > m_lo.y;
   if (moving_on_) {
-    const float msize = std::min(ladder(std::max(m_hi.x - m_lo.x, m_hi.y - m_lo.y)), 2.f * half.x);
+    float msize = std::min(ladder(std::max(m_hi.x - m_lo.x, m_hi.y - m_lo.y)), 2.f * half.x);
+    // Texels no finer than the still map's: movers' shadows look the same
+    // as the rest, and a small window fills a corner of the map instead of
+    // all of it (the map is drawn every frame).
+    const float still_texel = 2.f * half.x / static_cast<float>(still_map_.used);
+    moving_map_.used = std::clamp(static_cast<int>(std::ceil(msize / still_texel)), 64, moving_map_.size - 2);
+    const float texel = msize / static_cast<float>(moving_map_.used);
     // Whole texels only, so that the shadows of movers do not shimmer.
-    const float texel = msize / static_cast<float>(moving_map_.size);
     const glm::vec2 mmid = glm::round((m_lo + m_hi) * 0.5f / texel) * texel;
+    msize = texel * static_cast<float>(moving_map_.used);
     moving_map_.view_proj = window_projection(mmid - msize * 0.5f, mmid + msize * 0.5f, light_depth_) * light_view_;
+    moving_map_.lookup = map_lookup(moving_map_.view_proj, moving_map_.used, moving_map_.size);
   }
 }
 
@@ -548,7 +568,8 @@ void Renderer::shadow_pass(const std::vector<const DrawItem*>& still, const std:
   stats_.shadow_rebuilt = rebuild;
   auto draw_into = [&](const ShadowMap& map, const std::vector<const DrawItem*>& items, bool clear) {
     pass.framebuffer = map.fbo;
-    pass.viewport[2] = pass.viewport[3] = map.size;
+    pass.viewport[0] = pass.viewport[1] = 1;  // inside the rim
+    pass.viewport[2] = pass.viewport[3] = map.used;
     state_.apply(pass);
     glUniformMatrix4fv(u_vp, 1, GL_FALSE, glm::value_ptr(map.view_proj));
     if (clear) glClear(GL_DEPTH_BUFFER_BIT);
@@ -570,13 +591,13 @@ void Renderer::shadow_pass(const std::vector<const DrawItem*>& still, const std:
 void Renderer::set_light_uniforms(unsigned program, const World& w) {
   const Environment& env = w.environment;
   glUniformMatrix4fv(glGetUniformLocation(program, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj_));
-  glUniformMatrix4fv(glGetUniformLocation(program, "u_still_vp"), 1, GL_FALSE, glm::value_ptr(still_map_.view_proj));
-  glUniformMatrix4fv(glGetUniformLocation(program, "u_moving_vp"), 1, GL_FALSE, glm::value_ptr(moving_map_.view_proj));
+  glUniformMatrix4fv(glGetUniformLocation(program, "u_still_vp"), 1, GL_FALSE, glm::value_ptr(still_map_.lookup));
+  glUniformMatrix4fv(glGetUniformLocation(program, "u_moving_vp"), 1, GL_FALSE, glm::value_ptr(moving_map_.lookup));
   glUniform1f(glGetUniformLocation(program, "u_moving_on"), moving_on_ ? 1.f : 0.f);
   glUniform1f(glGetUniformLocation(program, "u_shadows"), shadows_ ? 1.f : 0.f);
   glUniform3fv(glGetUniformLocation(program, "u_sun_direction"), 1, glm::value_ptr(sun_direction()));
   // About one texel of the still map, in world units.
-  const float texel = 2.f / (glm::length(glm::vec3(glm::row(still_map_.view_proj, 0))) * static_cast<float>(still_map_.size));
+  const float texel = 2.f / (glm::length(glm::vec3(glm::row(still_map_.view_proj, 0))) * static_cast<float>(still_map_.used));
   glUniform1f(glGetUniformLocation(program, "u_normal_offset"), texel);
   glUniform2f(glGetUniformLocation(program, "u_still_texel"), 1.f / static_cast<float>(still_map_.size),
               1.f / static_cast<float>(still_map_.size));
@@ -609,15 +630,13 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   clear_all.framebuffer = 0;
   clear_all.viewport[2] = width;
   clear_all.viewport[3] = height;
-  state_.apply(clear_all);
+  // A scaled view is stretched over every pixel of the window, so only its
+  // own target needs clearing.
+  state_.apply(scaled_ ? view : clear_all);
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!camera || width <= 0 || height <= 0) return;
-  if (scaled_) {
-    state_.apply(view);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
 
   prepare_scenery(*world);
   motion_.update(*world, dt);

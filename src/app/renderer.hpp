@@ -97,7 +97,9 @@ class Renderer {
   struct ShadowMap {
     unsigned texture = 0, fbo = 0;
     int size = 0;
-    glm::mat4 view_proj{1.f};
+    int used = 0;               // texels of the square drawn, from the corner
+    glm::mat4 view_proj{1.f};   // world -> the drawn square's clip space
+    glm::mat4 lookup{1.f};      // world -> the map's clip space, for the shaders
   };
   int upload(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);
   int mesh_of(const DrawItem& it);
