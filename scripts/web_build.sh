@@ -20,7 +20,7 @@ for variant in mt st; do
     [ -e "$f" ] && cp -p "$f" build/web/$variant/
   done
 done
-cp -p web/*.html build/web/
+cp -p web/*.html web/page.js build/web/
 size() { du -cb "$@" | tail -1 | cut -f1; }
 echo "build/web/: $(ls build/web/*.html | wc -l) pages; per variant, what a player downloads:"
 for variant in mt st; do

@@ -62,6 +62,7 @@ struct PlayOptions {
   int frames = 0;
   std::string drive_script;
   bool benchmark = false;
+  std::string frame_log;
 };
 
 struct SimCommand {
@@ -108,6 +109,8 @@ void add_commands(CLI::App& app, CommandLine& c) {
       ->check(ob::whole_number(1, std::numeric_limits<int>::max()));
   c.play->add_option("--drive", p.drive_script, "Driver commands to feed before rendering")->check(ob::existing_file());
   c.play->add_flag("--benchmark", p.benchmark, "Print frame-time figures at exit");
+  c.play->add_option("--frame-log", p.frame_log, "Write each frame's times and render figures as CSV")
+      ->check(ob::non_empty_path());
 
   c.check = app.add_subcommand("check-scenes", "Load every scene and check its wiring");
   c.check->add_option("scenes", c.check_names, "Scenes to check (default: every scene of the game)");
@@ -204,6 +207,7 @@ int run_play(ob::Engine& engine, const PlayOptions& p) {
   options.frames = p.frames;
   if (!p.drive_script.empty()) options.drive_script = p.drive_script;
   options.benchmark = p.benchmark;
+  if (!p.frame_log.empty()) options.frame_log = p.frame_log;
   const int code = ob::run_app(engine, options);
   engine.settle_online(kSettleOnline);
   return code;

@@ -72,6 +72,11 @@ class App {
   void toggle_fullscreen();
   // False when the screenshot asked for could not be written.
   bool one_frame(int index, float dt, bool screenshot);
+  bool open_frame_log();
+  struct FrameMarks {
+    Clock::time_point start, logic_start, logic_end, drawn, ui_built, ui_drawn, before_swap, end;
+  };
+  void log_frame(int index, float dt, const FrameMarks& m);
   bool write_screenshot();
 
   Engine& engine_;
@@ -101,6 +106,7 @@ class App {
   float scale_min_ = 1;
   size_t scale_frames_ = 0;
   size_t rebuilds_ = 0;  // counted frames that drew the still shadows anew
+  std::ofstream frame_log_;
   bool paced_ = false;  // the swap waits for the display
   bool overlay_ = false;
   bool controls_ = false;  // F1
@@ -393,7 +399,8 @@ void App::toggle_fullscreen() {
 }
 
 bool App::one_frame(int index, float dt, bool screenshot) {
-  const auto start = Clock::now();
+  FrameMarks marks;
+  const auto start = marks.start = Clock::now();
   run_due_commands(index);
   // What the system has queued comes first, then the scripted events.
   SDL_PumpEvents();
@@ -430,9 +437,9 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   ui_.steer_joystick(engine_.world(), input_, pixel_scale_);
   pan_with_pad(ads.current().has_value());
 
-  const auto logic_start = Clock::now();
+  const auto logic_start = marks.logic_start = Clock::now();
   engine_.frame(dt);
-  const auto logic_end = Clock::now();
+  const auto logic_end = marks.logic_end = Clock::now();
 
   if (engine_.screen_never_sleeps && !screen_kept_on_) {
     SDL_DisableScreenSaver();
@@ -449,6 +456,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   resolution_.set_adaptive(!screenshot && !options_.screenshot && !engine_.process().full_resolution);
   renderer_->set_scale(resolution_.scale());
   renderer_->draw(engine_.world(), drawable_.x, drawable_.y, dt);
+  marks.drawn = Clock::now();
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
@@ -468,14 +476,17 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   if (overlay_) ui_.draw_overlay(recent_.summary());
   if (controls_) ui_.draw_controls(input_.bindings());
   ImGui::Render();
+  marks.ui_built = Clock::now();
   ui_renderer_.draw(*ImGui::GetDrawData(), ui_state_);
+  marks.ui_drawn = Clock::now();
   input_.end_ui_frame();
   // The picture is the back buffer just before it is shown.
   const bool written = !screenshot || write_screenshot();
 
-  const auto before_swap = Clock::now();
+  const auto before_swap = marks.before_swap = Clock::now();
   SDL_GL_SwapWindow(window_);
-  const auto end = Clock::now();
+  const auto end = marks.end = Clock::now();
+  if (frame_log_.is_open()) log_frame(index, dt, marks);
   recent_.add(ms_between(start, end), ms_between(logic_start, logic_end));
   // A swap that waits for the display says nothing about the work: then only
   // what came before it counts.
@@ -489,6 +500,33 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     if (renderer_->stats().shadow_rebuilt) ++rebuilds_;
   }
   return written;
+}
+
+bool App::open_frame_log() {
+  if (!options_.frame_log) return true;
+  frame_log_.open(*options_.frame_log);
+  if (!frame_log_) {
+    std::cerr << "orebase: cannot write the frame log " << options_.frame_log->string() << "\n";
+    return false;
+  }
+  frame_log_ << "frame,dt_ms,frame_ms,input_ms,logic_ms,render_ms,ui_build_ms,ui_draw_ms,swap_ms,"
+                "shadow_ms,lit_ms,ground_ms,sky_ms,clear_ms,upscale_ms,scale,still_whole,still_regions,"
+                "still_bands,still_drawn,shadow_draws,draws,ui_draws\n";
+  return true;
+}
+
+// The phases of the frame in the order they ran; the passes are the
+// renderer's own CPU times within `render_ms`.
+void App::log_frame(int index, float dt, const FrameMarks& m) {
+  const RenderStats& r = renderer_->stats();
+  frame_log_ << index << std::fixed << std::setprecision(3) << ',' << dt * 1000.f << ',' << ms_between(m.start, m.end)
+             << ',' << ms_between(m.start, m.logic_start) << ',' << ms_between(m.logic_start, m.logic_end) << ','
+             << ms_between(m.logic_end, m.drawn) << ',' << ms_between(m.drawn, m.ui_built) << ','
+             << ms_between(m.ui_built, m.ui_drawn) << ',' << ms_between(m.before_swap, m.end) << ','
+             << r.shadow.cpu_ms << ',' << r.lit.cpu_ms << ',' << r.ground.cpu_ms << ',' << r.sky.cpu_ms << ','
+             << r.clear.cpu_ms << ',' << r.upscale.cpu_ms << ',' << std::setprecision(2) << r.scale << ','
+             << r.still_whole << ',' << r.still_regions << ',' << r.still_bands << ',' << r.still_drawn << ',' << r.shadow_draws << ',' << r.draw_calls
+             << ',' << ui_renderer_.stats().draws << '\n';
 }
 
 bool App::write_screenshot() {
@@ -510,7 +548,7 @@ int App::run() {
   }
   SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
   engine_.set_viewport(glm::vec2(drawable_));
-  if (!load_first_scene() || !feed_script()) return 1;
+  if (!open_frame_log() || !load_first_scene() || !feed_script()) return 1;
 
   const int frames = options_.screenshot ? std::max(options_.frames, 1) : options_.frames;
   auto last = Clock::now();

@@ -14,6 +14,9 @@ struct AppOptions {
   int frames = 0;                        // 0: run until the window closes
   std::optional<std::filesystem::path> drive_script;  // driver commands fed before rendering
   bool benchmark = false;                // print frame-time figures at exit
+  // One CSV line a frame: where its time went (phases, passes) and what the
+  // renderer did, to tell the slow frames apart.
+  std::optional<std::filesystem::path> frame_log;
   int width = 1280, height = 720;
   bool fullscreen = false;
 };

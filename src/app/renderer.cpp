@@ -27,10 +27,8 @@ constexpr int kInstanceFloats = 30;
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-// Frames an object must keep its place before its shadow joins the cache.
-constexpr int kStillFrames = 20;
 // The still map: its texels must stay small on screen (soft edges, no
-// steps), and it is redrawn only when the view moves past a step of its
+// steps); a new one is drawn only when the view moves past a step of its
 // fitted window.
 constexpr int kStillMapSize = 2048;
 constexpr int kMovingMapSize = 1024;
@@ -75,17 +73,6 @@ uint64_t mix_hash(uint64_t h, uint64_t v) {
   return h;
 }
 
-uint64_t hash_matrix(const glm::mat4& m) {
-  uint64_t h = 0;
-  const float* f = glm::value_ptr(m);
-  for (int i = 0; i < 16; ++i) {
-    uint32_t bits;
-    std::memcpy(&bits, f + i, 4);
-    h = mix_hash(h, bits);
-  }
-  return h;
-}
-
 uint64_t item_key(const DrawItem& it) {
   const uint64_t what = mix_hash(reinterpret_cast<uintptr_t>(it.source), static_cast<uint64_t>(it.part + 1) * 8 +
                                                                             static_cast<uint64_t>(it.mesh));
@@ -105,9 +92,9 @@ glm::mat4 window_projection(glm::vec2 lo, glm::vec2 hi, glm::vec2 depth) {
   return glm::orthoLH_NO(lo.x, hi.x, lo.y, hi.y, depth.x, depth.y);
 }
 
-// World -> a map's texture, for the shaders: the drawn square sits inside a
-// rim of one texel that is never drawn (see the shaders), so clip space
-// [-1, 1] becomes the map's [1, 1 + used] texels of `size`.
+// World -> the moving map's texture, for the shaders: the square drawn sits
+// in its corner, just inside the rim of one texel that is never drawn (see
+// the shaders), so clip space [-1, 1] becomes texels [1, 1 + used] of `size`.
 glm::mat4 map_lookup(const glm::mat4& view_proj, int used, int size) {
   const float k = static_cast<float>(used) / static_cast<float>(size);
   glm::mat4 inset(1.f);
@@ -230,10 +217,16 @@ bool Renderer::init(std::string* error) {
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    // The rim starts cleared ("lit"), and nothing is ever drawn into it.
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+      glClearDepth(1);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return status == GL_FRAMEBUFFER_COMPLETE;
   };
-  if (!depth_map(still_map_, kStillMapSize) || !depth_map(moving_map_, kMovingMapSize)) {
+  if (!depth_map(still_maps_[0], kStillMapSize) || !depth_map(still_maps_[1], kStillMapSize) ||
+      !depth_map(moving_map_, kMovingMapSize)) {
     *error = "the shadow map framebuffer is incomplete";
     return false;
   }
@@ -248,7 +241,7 @@ Renderer::~Renderer() {
   }
   glDeleteBuffers(1, &instance_vbo_);
   glDeleteVertexArrays(1, &sky_vao_);
-  for (ShadowMap* m : {&still_map_, &moving_map_}) {
+  for (ShadowMap* m : {&still_maps_[0], &still_maps_[1], &moving_map_}) {
     glDeleteFramebuffers(1, &m->fbo);
     glDeleteTextures(1, &m->texture);
   }
@@ -302,9 +295,7 @@ void Renderer::prepare_scenery(const World& w) {
       }
   terrain_.reset();
   scenery_.clear();
-  static_valid_ = false;
-  still_.clear();
-  movers_.clear();
+  still_cache_.reset();
   TerrainMesh t = build_terrain(w);
   if (!t.model) return;
   // The ground and every rock on it are one mesh: they never move.
@@ -412,9 +403,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, PassStats& pass) 
   glBindVertexArray(0);
 }
 
-void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawItem*>& moving, int width, int height) {
-  (void)width;
-  (void)height;
+void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawItem*>& moving) {
   // The sun's view is fixed for the world: it looks at the scenery's centre.
   glm::vec3 lo = scenery_lo_, hi = scenery_hi_;
   if (!terrain_) {
@@ -463,14 +452,18 @@ void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawIte
     view_lo = all_lo;
     view_hi = all_hi;
   }
+  view_lo_ = view_lo;
+  view_hi_ = view_hi;
   // Snapped to a ladder of sizes and to an eighth of the window, so that the
   // cached map stays valid while the view drifts.
   const float size = ladder(std::max(view_hi.x - view_lo.x, view_hi.y - view_lo.y));
   const float step = size / 8.f;
   const glm::vec2 mid = glm::round((view_lo + view_hi) * 0.5f / step) * step;
   const glm::vec2 half(size * 0.5f + step);
-  still_map_.view_proj = window_projection(mid - half, mid + half, light_depth_) * light_view_;
-  still_map_.lookup = map_lookup(still_map_.view_proj, still_map_.used, still_map_.size);
+  fitted_.light_view = light_view_;
+  fitted_.lo = mid - half;
+  fitted_.hi = mid + half;
+  fitted_.depth = light_depth_;
 
   // The moving map fits around what moves, inside the still map's window.
   glm::vec2 m_lo(1e30f), m_hi(-1e30f);
@@ -488,7 +481,7 @@ void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawIte
     // Texels no finer than the still map's: movers' shadows look the same
     // as the rest, and a small window fills a corner of the map instead of
     // all of it (the map is drawn every frame).
-    const float still_texel = 2.f * half.x / static_cast<float>(still_map_.used);
+    const float still_texel = 2.f * half.x / static_cast<float>(kStillMapSize);
     moving_map_.used = std::clamp(static_cast<int>(std::ceil(msize / still_texel)), 64, moving_map_.size - 2);
     const float texel = msize / static_cast<float>(moving_map_.used);
     // Whole texels only, so that the shadows of movers do not shimmer.
@@ -499,63 +492,8 @@ void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawIte
   }
 }
 
-void Renderer::sort_casters(const std::vector<const DrawItem*>& casters, std::vector<const DrawItem*>& still,
-                            std::vector<const DrawItem*>& added, std::vector<const DrawItem*>& moving, bool& rebuild) {
-  // A thing that settles is added to the still map on its own; one that has
-  // ever moved stays out of it for good, so robots starting and stopping
-  // never force the whole map to be redrawn.
-  const uint64_t light = hash_matrix(still_map_.view_proj);
-  rebuild = !static_valid_ || light != static_signature_;
-  std::unordered_map<uint64_t, Still> next;
-  next.reserve(casters.size());
-  size_t cached_seen = 0;
-  for (const DrawItem* it : casters) {
-    if (!it->object && it->source) {  // scenery never moves
-      still.push_back(it);
-      continue;
-    }
-    if (!it->object) {  // effects always do
-      moving.push_back(it);
-      continue;
-    }
-    const uint64_t key = item_key(*it);
-    if (movers_.count(key)) {
-      moving.push_back(it);
-      continue;
-    }
-    Still s;
-    s.model = it->model;
-    if (auto found = still_.find(key); found != still_.end()) {
-      if (found->second.model == it->model) {
-        s.frames = found->second.frames + 1;
-        s.cached = found->second.cached;
-      } else {
-        movers_.insert(key);
-        if (found->second.cached) rebuild = true;  // its old shadow is in the map
-        moving.push_back(it);
-        continue;
-      }
-    }
-    if (s.cached) ++cached_seen;
-    if (s.frames >= kStillFrames) {
-      still.push_back(it);
-      if (!s.cached) added.push_back(it);
-      s.cached = true;
-    } else {
-      moving.push_back(it);
-    }
-    next[key] = s;
-  }
-  // A cached thing that is gone (destroyed, hidden, moved) leaves its shadow behind.
-  size_t cached_before = 0;
-  for (const auto& [key, s] : still_) cached_before += s.cached ? 1 : 0;
-  if (cached_seen != cached_before) rebuild = true;
-  still_ = std::move(next);
-  if (rebuild) static_signature_ = light;
-}
-
-void Renderer::shadow_pass(const std::vector<const DrawItem*>& still, const std::vector<const DrawItem*>& added,
-                           const std::vector<const DrawItem*>& moving, bool rebuild) {
+void Renderer::shadow_pass(const ShadowPlan& plan, const std::vector<const DrawItem*>& casters,
+                           const std::vector<const DrawItem*>& moving) {
   const auto t0 = Clock::now();
   PassState pass;
   pass.program = shadow_program_;
@@ -564,43 +502,87 @@ void Renderer::shadow_pass(const std::vector<const DrawItem*>& still, const std:
   pass.polygon_offset[0] = 2.f;
   pass.polygon_offset[1] = 2.f;
   const GLint u_vp = glGetUniformLocation(shadow_program_, "u_light_view_proj");
-  stats_.shadow_cached = !rebuild;
-  stats_.shadow_rebuilt = rebuild;
-  auto draw_into = [&](const ShadowMap& map, const std::vector<const DrawItem*>& items, bool clear) {
-    pass.framebuffer = map.fbo;
-    pass.viewport[0] = pass.viewport[1] = 1;  // inside the rim
-    pass.viewport[2] = pass.viewport[3] = map.used;
-    state_.apply(pass);
-    glUniformMatrix4fv(u_vp, 1, GL_FALSE, glm::value_ptr(map.view_proj));
-    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+  // Every draw of the frame's maps, then one upload of their instances.
+  struct Job {
+    const ShadowMap* map;
+    glm::mat4 view_proj;
+    const TexelRect* clear;  // null: drawn over what is there
     std::vector<Batch> batches;
-    build_batches(items, batches);
-    upload_instances();
-    draw_batches(batches, stats_.shadow);
-    instance_data_.clear();
   };
-  // Still things are drawn only when that changes; the moving map is drawn anew.
-  if (rebuild || !added.empty()) {
-    draw_into(still_map_, rebuild ? still : added, rebuild);
-    static_valid_ = true;
+  std::vector<Job> jobs;
+  auto add = [&](const ShadowMap& map, const glm::mat4& vp, const TexelRect* clear, const std::vector<int>& which) {
+    std::vector<const DrawItem*> items;
+    for (int i : which) items.push_back(casters[static_cast<size_t>(i)]);
+    Job job{&map, vp, clear, {}};
+    build_batches(items, job.batches);
+    jobs.push_back(std::move(job));
+    if (&map != &moving_map_) stats_.still_drawn += static_cast<int>(which.size());
+  };
+  auto add_map = [&](const ShadowMap& map, const MapDraws& d) {
+    const glm::mat4 vp = d.window.view_proj();
+    for (const auto& r : d.regions) add(map, vp, &r.rect, r.casters);
+    if (!d.added.empty()) add(map, vp, nullptr, d.added);
+    stats_.still_regions += static_cast<int>(d.regions.size());
+  };
+  ShadowMap& next = still_maps_[1 - still_in_use_];
+  add_map(still_map(), plan.still);
+  if (plan.next_on) add_map(next, plan.next);
+  stats_.still_regions -= plan.bands;
+  stats_.still_bands = plan.bands;
+  std::vector<const DrawItem*> movers(moving.begin(), moving.end());
+  const TexelRect whole_moving{0, 0, moving_map_.size, moving_map_.size};
+  if (moving_on_) {
+    Job job{&moving_map_, moving_map_.view_proj, &whole_moving, {}};
+    build_batches(movers, job.batches);
+    jobs.push_back(std::move(job));
   }
-  if (moving_on_) draw_into(moving_map_, moving, true);
+  upload_instances();
+  for (const Job& job : jobs) {
+    // Nothing is drawn into a map's rim (see the shaders), and the moving
+    // map is drawn in its used corner, just inside it.
+    const int size = job.map->size;
+    const bool corner = job.map == &moving_map_;
+    pass.framebuffer = job.map->fbo;
+    pass.viewport[0] = pass.viewport[1] = corner ? 1 : 0;
+    pass.viewport[2] = pass.viewport[3] = corner ? job.map->used : size;
+    const TexelRect whole{0, 0, size, size};
+    const TexelRect& r = job.clear ? *job.clear : whole;
+    const TexelRect inner{std::max(r.x0, 1), std::max(r.y0, 1), std::min(r.x1, size - 1), std::min(r.y1, size - 1)};
+    if (inner.empty()) continue;
+    pass.scissor = true;
+    pass.scissor_box[0] = inner.x0;
+    pass.scissor_box[1] = inner.y0;
+    pass.scissor_box[2] = inner.x1 - inner.x0;
+    pass.scissor_box[3] = inner.y1 - inner.y0;
+    state_.apply(pass);
+    glUniformMatrix4fv(u_vp, 1, GL_FALSE, glm::value_ptr(job.view_proj));
+    if (job.clear) glClear(GL_DEPTH_BUFFER_BIT);
+    draw_batches(job.batches, stats_.shadow);
+  }
+  instance_data_.clear();
+  if (plan.next_on) next.view_proj = plan.next.window.view_proj();
+  if (plan.swap) still_in_use_ = 1 - still_in_use_;
+  still_map().view_proj = still_cache_.window().view_proj();
+  stats_.shadow_rebuilt = *plan.whole != 0;
+  stats_.still_whole = plan.whole;
+  stats_.shadow_cached = !stats_.shadow_rebuilt;
   stats_.shadow.cpu_ms = ms_since(t0);
 }
 
 void Renderer::set_light_uniforms(unsigned program, const World& w) {
   const Environment& env = w.environment;
   glUniformMatrix4fv(glGetUniformLocation(program, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj_));
-  glUniformMatrix4fv(glGetUniformLocation(program, "u_still_vp"), 1, GL_FALSE, glm::value_ptr(still_map_.lookup));
+  const ShadowMap& still = still_maps_[still_in_use_];
+  glUniformMatrix4fv(glGetUniformLocation(program, "u_still_vp"), 1, GL_FALSE, glm::value_ptr(still.view_proj));
   glUniformMatrix4fv(glGetUniformLocation(program, "u_moving_vp"), 1, GL_FALSE, glm::value_ptr(moving_map_.lookup));
   glUniform1f(glGetUniformLocation(program, "u_moving_on"), moving_on_ ? 1.f : 0.f);
   glUniform1f(glGetUniformLocation(program, "u_shadows"), shadows_ ? 1.f : 0.f);
   glUniform3fv(glGetUniformLocation(program, "u_sun_direction"), 1, glm::value_ptr(sun_direction()));
   // About one texel of the still map, in world units.
-  const float texel = 2.f / (glm::length(glm::vec3(glm::row(still_map_.view_proj, 0))) * static_cast<float>(still_map_.used));
+  const float texel = 2.f / (glm::length(glm::vec3(glm::row(still.view_proj, 0))) * static_cast<float>(still.size));
   glUniform1f(glGetUniformLocation(program, "u_normal_offset"), texel);
-  glUniform2f(glGetUniformLocation(program, "u_still_texel"), 1.f / static_cast<float>(still_map_.size),
-              1.f / static_cast<float>(still_map_.size));
+  glUniform2f(glGetUniformLocation(program, "u_still_texel"), 1.f / static_cast<float>(still.size),
+              1.f / static_cast<float>(still.size));
   glUniform3fv(glGetUniformLocation(program, "u_ambient_sky"), 1, glm::value_ptr(glm::vec3(env.ambient_sky)));
   glUniform3fv(glGetUniformLocation(program, "u_ambient_ground"), 1, glm::value_ptr(glm::vec3(env.ambient_ground)));
   glUniform3fv(glGetUniformLocation(program, "u_sunlight"), 1, glm::value_ptr(glm::vec3(env.sunlight)));
@@ -616,7 +598,9 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   scaled_ = camera && scale_ < 0.999f && width > 0 && height > 0;
   view_w_ = scaled_ ? std::max(1, static_cast<int>(std::lround(width * scale_))) : width;
   view_h_ = scaled_ ? std::max(1, static_cast<int>(std::lround(height * scale_))) : height;
-  if (scaled_ && !ensure_target(view_w_, view_h_)) {
+  // The target keeps the window's size whatever the scale: the view uses a
+  // corner of it, so a change of scale reallocates nothing.
+  if (scaled_ && !ensure_target(width, height)) {
     scaled_ = false;
     view_w_ = width;
     view_h_ = height;
@@ -626,12 +610,17 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   view.framebuffer = scaled_ ? target_fbo_ : 0;
   view.viewport[2] = view_w_;
   view.viewport[3] = view_h_;
+  // Clears and draws stay in the target's used corner.
+  view.scissor = scaled_;
+  view.scissor_box[2] = view_w_;
+  view.scissor_box[3] = view_h_;
   PassState clear_all = view;
   clear_all.framebuffer = 0;
   clear_all.viewport[2] = width;
   clear_all.viewport[3] = height;
+  clear_all.scissor = false;
   // A scaled view is stretched over every pixel of the window, so only its
-  // own target needs clearing.
+  // own corner of the target needs clearing.
   state_.apply(scaled_ ? view : clear_all);
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);
@@ -673,32 +662,39 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   }
   stats_.visible = static_cast<int>(opaque.size() + clear.size() + ground_seen.size());
 
-  // First guess of what moves, for the moving map's window; then the still
-  // map's window, then which casters are cached.
-  std::vector<const DrawItem*> still, added, moving;
-  bool rebuild = false;
+  // The still window the view asks for; the cache says what to draw into the
+  // still maps and what goes to the moving map, which then fits around it.
   casters.insert(casters.begin(), ground_casters.begin(), ground_casters.end());
-  fit_shadows(*camera, {}, width, height);
-  sort_casters(casters, still, added, moving, rebuild);
-  // Only casters inside the still window matter.
-  const Frustum still_frustum(still_map_.view_proj);
-  auto inside = [&](std::vector<const DrawItem*>& list) {
-    std::erase_if(list, [&](const DrawItem* it) {
-      const glm::vec4 s = sphere_of(*it);
-      return !still_frustum.sees(glm::vec3(s), s.w);
-    });
-  };
-  inside(still);
-  inside(added);
-  inside(moving);
-  fit_shadows(*camera, moving, width, height);
-  if (shadows_) shadow_pass(still, added, moving, rebuild);
+  fit_shadows(*camera, {});
+  if (shadows_) {
+    std::vector<ShadowCaster> described;
+    described.reserve(casters.size());
+    for (const DrawItem* it : casters) {
+      ShadowCaster c;
+      c.kind = it->object ? ShadowCaster::Kind::Object
+                          : it->source ? ShadowCaster::Kind::Scenery : ShadowCaster::Kind::Effect;
+      c.key = item_key(*it);
+      c.model = it->model;
+      c.sphere = sphere_of(*it);
+      described.push_back(c);
+    }
+    const ShadowPlan plan = still_cache_.plan(fitted_, view_lo_, view_hi_, described);
+    // Only movers inside the still window in use matter.
+    const Frustum still_frustum(still_cache_.window().view_proj());
+    std::vector<const DrawItem*> moving;
+    for (int i : plan.moving) {
+      const glm::vec4 sphere = described[static_cast<size_t>(i)].sphere;
+      if (still_frustum.sees(glm::vec3(sphere), sphere.w)) moving.push_back(casters[static_cast<size_t>(i)]);
+    }
+    fit_shadows(*camera, moving);
+    shadow_pass(plan, casters, moving);
+  }
 
   // Lit solids, the ground after the things standing on it (its hidden pixels
   // fail the depth test before they are shaded), the sky, the see-through.
   const auto t_lit = Clock::now();
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, still_map_.texture);
+  glBindTexture(GL_TEXTURE_2D, still_map().texture);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, moving_map_.texture);
   glActiveTexture(GL_TEXTURE0);

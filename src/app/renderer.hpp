@@ -9,13 +9,13 @@
 #include "app/draw_items.hpp"
 #include "app/effects.hpp"
 #include "app/render_state.hpp"
+#include "app/shadow_cache.hpp"
 #include "app/terrain.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace ob {
@@ -39,7 +39,13 @@ struct RenderStats {
   long triangles = 0;      // triangles submitted, shadow maps included
   int items = 0, visible = 0;
   bool shadow_cached = false;  // the still objects' shadows came from the cache
-  bool shadow_rebuilt = false; // the still map was drawn anew (not just added to)
+  bool shadow_rebuilt = false; // the still map in use was drawn whole
+  // Why it was: "new" (a new world or sun), "most" (the changes covered most
+  // of it), "" (it was not).
+  const char* still_whole = "";
+  int still_regions = 0;  // squares of the still maps cleared and redrawn
+  int still_bands = 0;    // bands of the next still map drawn
+  int still_drawn = 0;    // casters drawn into the still maps
   PassStats shadow, lit, ground, sky, clear, upscale;
   float scale = 1;         // the 3D view's internal resolution, of the window's
 };
@@ -97,21 +103,20 @@ class Renderer {
   struct ShadowMap {
     unsigned texture = 0, fbo = 0;
     int size = 0;
-    int used = 0;               // texels of the square drawn, from the corner
-    glm::mat4 view_proj{1.f};   // world -> the drawn square's clip space
-    glm::mat4 lookup{1.f};      // world -> the map's clip space, for the shaders
+    int used = 0;               // the moving map: texels of the square drawn, inside the rim
+    glm::mat4 view_proj{1.f};   // world -> clip space of what is drawn
+    glm::mat4 lookup{1.f};      // the moving map: world -> its whole texture's clip space
   };
+  ShadowMap& still_map() { return still_maps_[still_in_use_]; }
   int upload(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);
   int mesh_of(const DrawItem& it);
   void build_batches(const std::vector<const DrawItem*>& items, std::vector<Batch>& out);
   void upload_instances();
   void draw_batches(const std::vector<Batch>& batches, PassStats& pass);
   void prepare_scenery(const World& w);
-  void fit_shadows(const Camera& camera, const std::vector<const DrawItem*>& moving, int width, int height);
-  void sort_casters(const std::vector<const DrawItem*>& casters, std::vector<const DrawItem*>& still,
-                    std::vector<const DrawItem*>& added, std::vector<const DrawItem*>& moving, bool& rebuild);
-  void shadow_pass(const std::vector<const DrawItem*>& still, const std::vector<const DrawItem*>& added,
-                   const std::vector<const DrawItem*>& moving, bool rebuild);
+  void fit_shadows(const Camera& camera, const std::vector<const DrawItem*>& moving);
+  void shadow_pass(const ShadowPlan& plan, const std::vector<const DrawItem*>& casters,
+                   const std::vector<const DrawItem*>& moving);
   bool ensure_target(int width, int height);
   void set_light_uniforms(unsigned program, const World& w);
   glm::vec4 sphere_of(const DrawItem& it);
@@ -121,7 +126,12 @@ class Renderer {
   unsigned instance_vbo_ = 0;
   std::vector<float> instance_data_;
   unsigned lit_program_ = 0, ground_program_ = 0, shadow_program_ = 0, sky_program_ = 0, sky_vao_ = 0;
-  ShadowMap still_map_, moving_map_;
+  // Two still maps: the one in use, and the one drawn in bands for a new window.
+  ShadowMap still_maps_[2], moving_map_;
+  int still_in_use_ = 0;
+  StillShadowCache still_cache_{2048};
+  ShadowWindow fitted_;                     // the still window the view asks for
+  glm::vec2 view_lo_{0.f}, view_hi_{0.f};  // what the view shows, in light space
   glm::mat4 light_view_{1.f};
   glm::vec2 light_depth_{0.f, 1.f};  // near, far along the sun
   bool moving_on_ = false;
@@ -130,7 +140,8 @@ class Renderer {
   Effects effects_;
   PassStateCache state_;
 
-  // The 3D view's own target when it renders below the window's resolution.
+  // The 3D view's own target when it renders below the window's resolution:
+  // the window's size, of which the view uses the bottom-left corner.
   unsigned target_fbo_ = 0, target_color_ = 0, target_depth_ = 0;
   int target_w_ = 0, target_h_ = 0;
   float scale_ = 1;
@@ -144,16 +155,6 @@ class Renderer {
   std::shared_ptr<const Model> terrain_;
   glm::vec3 scenery_lo_{0.f}, scenery_hi_{0.f};
 
-  // Still objects' shadows: which transforms they were drawn with.
-  struct Still {
-    glm::mat4 model{0.f};
-    int frames = 0;
-    bool cached = false;  // drawn into the still map
-  };
-  std::unordered_map<uint64_t, Still> still_;
-  std::unordered_set<uint64_t> movers_;  // things seen moving: never cached
-  uint64_t static_signature_ = 0;
-  bool static_valid_ = false;
 
   glm::mat4 view_proj_{1.f};
   RenderStats stats_;

@@ -1,6 +1,7 @@
 #include "app/resolution_scale.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace ob {
@@ -35,9 +36,17 @@ void ResolutionScale::add_frame(double frame_ms) {
   if (++since_change_ < kSettle) return;
   const size_t n = recent_.size();
   const size_t last = std::min(n, kHighFrames);
-  const double worst = *std::max_element(recent_.end() - static_cast<std::ptrdiff_t>(last), recent_.end());
+  const auto first = recent_.end() - static_cast<std::ptrdiff_t>(last);
+  const double worst = *std::max_element(first, recent_.end());
   if (worst > kHigh * budget_ms_ && scale_ > kFloor) {
-    scale_ = std::max(kFloor, scale_ - kStep);
+    // The fill goes with the pixels, the square of the scale: frames that
+    // are all far over the budget drop to about the scale that fits at
+    // once, instead of a step every few slow frames; a lone slow frame among
+    // quick ones drops one step.
+    const double best = *std::min_element(first, recent_.end());
+    const float fits = scale_ * static_cast<float>(std::sqrt(kHigh * budget_ms_ / std::max(best, 1e-3)));
+    const float stepped = std::floor(fits / kStep + 1e-3f) * kStep;
+    scale_ = std::max(kFloor, std::min(scale_ - kStep, stepped));
     since_change_ = 0;
     return;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Picks the 3D view's internal resolution from the frame times, to hold the
-// frame budget: down a step at once when frames come close to the budget,
-// back up slowly when they stay well under it. The UI is not scaled.
+// frame budget: down at once when frames come close to the budget (a step,
+// or as far as frames all well over it need), back up a step at a time when
+// they stay well under it. The UI is not scaled.
 #include <cstddef>
 #include <deque>
 

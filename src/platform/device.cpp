@@ -4,6 +4,10 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#endif
+
 namespace ob {
 
 bool Reachability::reachable() {
@@ -16,6 +20,13 @@ bool Reachability::reachable() {
   return *cached_;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page has no network interfaces to look at; the browser says whether it is online (a page
+// run by node, which has no such notion, counts as online).
+bool Reachability::system_reachable() {
+  return EM_ASM_INT({ return typeof navigator === 'undefined' || navigator.onLine !== false ? 1 : 0; }) != 0;
+}
+#else
 bool Reachability::system_reachable() {
   ifaddrs* interfaces = nullptr;
   if (getifaddrs(&interfaces) != 0) return false;
@@ -23,6 +34,7 @@ bool Reachability::system_reachable() {
   freeifaddrs(interfaces);
   return usable;
 }
+#endif
 
 bool Reachability::any_usable_interface(const ifaddrs* interfaces) {
   constexpr unsigned required = IFF_UP | IFF_RUNNING;

@@ -11,6 +11,7 @@
 
 #include "platform/net_worker.hpp"
 #include "platform/online_tree.hpp"
+#include "platform/data_dir.hpp"
 
 namespace ob {
 namespace {
@@ -192,6 +193,7 @@ class WriteTransaction {
   bool commit() {
     if (sqlite3_exec(handle_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     open_ = false;
+    data_dir_written();
     return true;
   }
 
@@ -214,7 +216,7 @@ EmbeddedTree::EmbeddedTree(MainThreadQueue& queue, std::string file_path)
     fail(db_->last_error());
   } else {
     sqlite3_busy_timeout(db_->handle, 5000);
-    const bool schema = db_->exec("PRAGMA journal_mode=WAL") &&
+    const bool schema = db_->exec((std::string("PRAGMA journal_mode=") + data_dir_journal_mode()).c_str()) &&
                         db_->exec(
                             "CREATE TABLE IF NOT EXISTS tree_nodes ("
                             " path TEXT PRIMARY KEY NOT NULL,"

@@ -229,191 +229,270 @@ std::string missing_scene_message(const std::filesystem::path& dir, const std::s
   return text;
 }
 
-SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const std::string& source,
-                                const std::string& scene_name, uint64_t seed) {
-  SceneLoadResult result;
-  auto fail = [&](std::string msg) {
-    result.world.reset();
-    result.error = std::move(msg);
-    return std::move(result);
+namespace {
+
+// One scene file being read, in named passes as the file is laid out:
+//   document    the text is one JSON object with known top-level entries;
+//   scene-wide  materials and the environment (objects' visuals use the materials);
+//   objects     identity, transform, parts and empty components, every id known after;
+//   parents     the hierarchy, with no cycle and bounded nesting;
+//   fields      component values, now that every reference can resolve.
+// Each pass returns the whole message of the first problem; the world is dropped with it.
+class SceneReader {
+ public:
+  SceneReader(Engine* engine, const std::string& source, const std::string& scene_name, uint64_t seed)
+      : engine_(engine), source_(source), scene_name_(scene_name), seed_(seed) {}
+
+  FieldError document(const std::string& text);
+  FieldError scene_wide();
+  FieldError objects();
+  FieldError parents();
+  FieldError fields();
+
+  std::unique_ptr<World> take_world() { return std::move(world_); }
+
+ private:
+  // An object read in the objects pass, with its entry for the later passes.
+  struct Pending {
+    GameObject* object;
+    const Json* json;
   };
-  if (text.size() > kMaxSceneBytes) return fail(source + ": file is larger than 64 MiB");
-  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
+
+  FieldError object(size_t index, const Json& o);
+  FieldError parts(GameObject& obj, const Json& o);
+  FieldError components(GameObject& obj, const Json& o);
+  FieldError parent(const Pending& p, const std::string& too_deep);
+  FieldError component_fields(const Pending& p);
+
+  std::string at(const std::string& id) const { return where(source_, id); }
+
+  Engine* engine_;
+  const std::string& source_;
+  const std::string& scene_name_;
+  uint64_t seed_;
+  Json doc_;
+  std::unique_ptr<World> world_;
+  Resolver resolver_;
+  std::vector<Pending> pending_;
+};
+
+FieldError SceneReader::document(const std::string& text) {
+  if (text.size() > kMaxSceneBytes) return source_ + ": file is larger than 64 MiB";
+  doc_ = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc_.is_discarded()) {
     // Parse again with exceptions only to learn where the text went wrong.
     try {
       const Json again = Json::parse(text);  // throws: the first parse failed
       (void)again;
     } catch (const Json::exception& e) {  // also out_of_range: a number too large for a double
-      return fail(source + ": not valid JSON: " + e.what());
+      return source_ + ": not valid JSON: " + e.what();
     }
-    return fail(source + ": not valid JSON");
+    return source_ + ": not valid JSON";
   }
-  if (!doc.is_object()) return fail(source + ": a scene file is a JSON object");
-  for (auto& [k, v] : doc.items())
+  if (!doc_.is_object()) return source_ + ": a scene file is a JSON object";
+  for (auto& [k, v] : doc_.items())
     if (k != "scene" && k != "materials" && k != "objects" && k != "comment" && k != "environment")
-      return fail(source + ": unknown top-level entry \"" + k + "\"");
-  if (!doc.contains("objects") || !doc["objects"].is_array()) return fail(source + ": \"objects\" must be an array");
-  const Json& objects = doc["objects"];
-  if (objects.size() > kMaxObjects) return fail(source + ": too many objects");
+      return source_ + ": unknown top-level entry \"" + k + "\"";
+  if (!doc_.contains("objects") || !doc_["objects"].is_array()) return source_ + ": \"objects\" must be an array";
+  if (doc_["objects"].size() > kMaxObjects) return source_ + ": too many objects";
+  return std::nullopt;
+}
 
-  auto world = std::make_unique<World>(engine, scene_name, seed);
-  if (doc.contains("materials")) {
-    if (!doc["materials"].is_object()) return fail(source + ": \"materials\" must be an object");
-    for (auto& [name, c] : doc["materials"].items()) {
+FieldError SceneReader::scene_wide() {
+  world_ = std::make_unique<World>(engine_, scene_name_, seed_);
+  if (doc_.contains("materials")) {
+    if (!doc_["materials"].is_object()) return source_ + ": \"materials\" must be an object";
+    for (auto& [name, c] : doc_["materials"].items()) {
       glm::vec4 color;
-      if (auto e = read_color(c, color)) return fail(source + ": material \"" + name + "\": " + *e);
-      world->materials[name] = color;
+      if (auto e = read_color(c, color)) return source_ + ": material \"" + name + "\": " + *e;
+      world_->materials[name] = color;
     }
   }
+  if (doc_.contains("environment"))
+    if (auto e = read_environment(doc_["environment"], world_->environment)) return source_ + ": environment: " + *e;
+  return std::nullopt;
+}
 
-  if (doc.contains("environment"))
-    if (auto e = read_environment(doc["environment"], world->environment)) return fail(source + ": environment: " + *e);
+FieldError SceneReader::objects() {
+  const Json& objects = doc_["objects"];
+  pending_.reserve(objects.size());
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (auto e = object(i, objects[i])) return e;
+  return std::nullopt;
+}
 
-  // Pass 1: objects, identity, transform, parts, components (empty).
-  Resolver resolver;
-  struct Pending {
-    GameObject* object;
-    const Json* json;
-  };
-  std::vector<Pending> pending;
-  pending.reserve(objects.size());
+// One entry of "objects": its identity first (so every later message can name it), then the rest.
+FieldError SceneReader::object(size_t index, const Json& o) {
   static const std::unordered_set<std::string> known{"id", "name", "tag", "active", "template", "parent",
                                                      "position", "rotation", "scale", "collider", "colliders", "visual",
                                                      "nav", "components", "comment"};
-  for (size_t i = 0; i < objects.size(); ++i) {
-    const Json& o = objects[i];
-    const std::string index = "objects[" + std::to_string(i) + "]";
-    if (!o.is_object()) return fail(source + ": " + index + " is not an object");
-    if (!o.contains("id") || !o["id"].is_string() || o["id"].get<std::string>().empty())
-      return fail(source + ": " + index + " needs a non-empty text \"id\"");
-    const std::string id = o["id"].get<std::string>();
-    if (id.find('/') != std::string::npos || id.find('#') != std::string::npos || id.find('.') != std::string::npos)
-      return fail(where(source, id) + ": an id may not contain '/', '#' or '.'");
-    if (resolver.by_id.count(id)) return fail(where(source, id) + ": duplicate id");
-    for (auto& [k, v] : o.items())
-      if (!known.count(k)) return fail(where(source, id) + ": unknown entry \"" + k + "\"");
-    auto text_entry = [&](const char* key, std::string& out) -> FieldError {
-      if (!o.contains(key)) return std::nullopt;
-      if (!o[key].is_string()) return std::string("\"") + key + "\" must be a text";
-      out = o[key].get<std::string>();
-      return std::nullopt;
-    };
-    auto bool_entry = [&](const char* key, bool& out) -> FieldError {
-      if (!o.contains(key)) return std::nullopt;
-      if (!o[key].is_boolean()) return std::string("\"") + key + "\" must be true or false";
-      out = o[key].get<bool>();
-      return std::nullopt;
-    };
-    std::string name = id, tag = "Untagged";
-    bool active = true, is_template = false;
-    if (auto e = text_entry("name", name)) return fail(where(source, id) + ": " + *e);
-    if (auto e = text_entry("tag", tag)) return fail(where(source, id) + ": " + *e);
-    if (auto e = bool_entry("active", active)) return fail(where(source, id) + ": " + *e);
-    if (auto e = bool_entry("template", is_template)) return fail(where(source, id) + ": " + *e);
-    GameObject* obj = world->create(id, name, nullptr, active);
-    obj->tag = tag;
-    if (is_template) world->mark_template(obj);
-    if (o.contains("position"))
-      if (auto e = read_vec3(o["position"], obj->transform.position))
-        return fail(where(source, id) + ": position: " + *e);
-    if (o.contains("rotation")) {
-      glm::vec3 euler;
-      if (auto e = read_vec3(o["rotation"], euler)) return fail(where(source, id) + ": rotation: " + *e);
-      obj->transform.rotation = euler_degrees(euler);
-    }
-    if (o.contains("scale"))
-      if (auto e = read_vec3(o["scale"], obj->transform.scale)) return fail(where(source, id) + ": scale: " + *e);
-    if (o.contains("collider")) {
-      ColliderDesc c;
-      if (auto e = read_collider(o["collider"], c)) return fail(where(source, id) + ": " + *e);
-      obj->colliders.push_back(c);
-    }
-    if (o.contains("colliders")) {
-      if (!o["colliders"].is_array() || o["colliders"].size() > 16)
-        return fail(where(source, id) + ": \"colliders\" must be an array of at most 16 colliders");
-      for (auto& cj : o["colliders"]) {
-        ColliderDesc c;
-        if (auto e = read_collider(cj, c)) return fail(where(source, id) + ": " + *e);
-        obj->colliders.push_back(c);
-      }
-    }
-    if (o.contains("visual")) {
-      VisualDesc v;
-      if (auto e = read_visual(o["visual"], v, *world)) return fail(where(source, id) + ": " + *e);
-      obj->visual = v;
-    }
-    if (o.contains("nav"))
-      if (auto e = read_nav(o["nav"], obj->nav)) return fail(where(source, id) + ": " + *e);
-    if (o.contains("components")) {
-      const Json& comps = o["components"];
-      if (!comps.is_array()) return fail(where(source, id) + ": \"components\" must be an array");
-      for (size_t c = 0; c < comps.size(); ++c) {
-        const Json& cj = comps[c];
-        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-          return fail(where(source, id) + ": components[" + std::to_string(c) + "] needs a text \"type\"");
-        const std::string type = cj["type"].get<std::string>();
-        const TypeInfo* t = TypeRegistry::instance().find(type);
-        if (!t) return fail(where(source, id) + ": unknown component type \"" + type + "\"");
-        for (auto& [k, v] : cj.items())
-          if (k != "type" && k != "fields" && k != "enabled")
-            return fail(where(source, id) + ": component " + type + ": unknown entry \"" + k + "\"");
-        if (cj.contains("enabled") && !cj["enabled"].is_boolean())
-          return fail(where(source, id) + ": component " + type + ": \"enabled\" must be true or false");
-        world->attach(obj, *t, !cj.contains("enabled") || cj["enabled"].get<bool>());
-      }
-    }
-    resolver.by_id[id] = obj;
-    pending.push_back({obj, &o});
-  }
+  const std::string entry = "objects[" + std::to_string(index) + "]";
+  if (!o.is_object()) return source_ + ": " + entry + " is not an object";
+  if (!o.contains("id") || !o["id"].is_string() || o["id"].get<std::string>().empty())
+    return source_ + ": " + entry + " needs a non-empty text \"id\"";
+  const std::string id = o["id"].get<std::string>();
+  if (id.find('/') != std::string::npos || id.find('#') != std::string::npos || id.find('.') != std::string::npos)
+    return at(id) + ": an id may not contain '/', '#' or '.'";
+  if (resolver_.by_id.count(id)) return at(id) + ": duplicate id";
+  for (auto& [k, v] : o.items())
+    if (!known.count(k)) return at(id) + ": unknown entry \"" + k + "\"";
+  auto text_entry = [&](const char* key, std::string& out) -> FieldError {
+    if (!o.contains(key)) return std::nullopt;
+    if (!o[key].is_string()) return std::string("\"") + key + "\" must be a text";
+    out = o[key].get<std::string>();
+    return std::nullopt;
+  };
+  auto bool_entry = [&](const char* key, bool& out) -> FieldError {
+    if (!o.contains(key)) return std::nullopt;
+    if (!o[key].is_boolean()) return std::string("\"") + key + "\" must be true or false";
+    out = o[key].get<bool>();
+    return std::nullopt;
+  };
+  std::string name = id, tag = "Untagged";
+  bool active = true, is_template = false;
+  if (auto e = text_entry("name", name)) return at(id) + ": " + *e;
+  if (auto e = text_entry("tag", tag)) return at(id) + ": " + *e;
+  if (auto e = bool_entry("active", active)) return at(id) + ": " + *e;
+  if (auto e = bool_entry("template", is_template)) return at(id) + ": " + *e;
+  GameObject* obj = world_->create(id, name, nullptr, active);
+  obj->tag = tag;
+  if (is_template) world_->mark_template(obj);
+  if (auto e = parts(*obj, o)) return e;
+  if (auto e = components(*obj, o)) return e;
+  resolver_.by_id[id] = obj;
+  pending_.push_back({obj, &o});
+  return std::nullopt;
+}
 
-  // Pass 2: parents (no cycles, bounded nesting), then field values (references resolve now).
+// Transform, colliders, visual and navigation role.
+FieldError SceneReader::parts(GameObject& obj, const Json& o) {
+  const std::string& id = obj.id;
+  if (o.contains("position"))
+    if (auto e = read_vec3(o["position"], obj.transform.position)) return at(id) + ": position: " + *e;
+  if (o.contains("rotation")) {
+    glm::vec3 euler;
+    if (auto e = read_vec3(o["rotation"], euler)) return at(id) + ": rotation: " + *e;
+    obj.transform.rotation = euler_degrees(euler);
+  }
+  if (o.contains("scale"))
+    if (auto e = read_vec3(o["scale"], obj.transform.scale)) return at(id) + ": scale: " + *e;
+  if (o.contains("collider")) {
+    ColliderDesc c;
+    if (auto e = read_collider(o["collider"], c)) return at(id) + ": " + *e;
+    obj.colliders.push_back(c);
+  }
+  if (o.contains("colliders")) {
+    if (!o["colliders"].is_array() || o["colliders"].size() > 16)
+      return at(id) + ": \"colliders\" must be an array of at most 16 colliders";
+    for (auto& cj : o["colliders"]) {
+      ColliderDesc c;
+      if (auto e = read_collider(cj, c)) return at(id) + ": " + *e;
+      obj.colliders.push_back(c);
+    }
+  }
+  if (o.contains("visual")) {
+    VisualDesc v;
+    if (auto e = read_visual(o["visual"], v, *world_)) return at(id) + ": " + *e;
+    obj.visual = v;
+  }
+  if (o.contains("nav"))
+    if (auto e = read_nav(o["nav"], obj.nav)) return at(id) + ": " + *e;
+  return std::nullopt;
+}
+
+// The object's components, attached with their defaults: fields wait for every id to be known.
+FieldError SceneReader::components(GameObject& obj, const Json& o) {
+  if (!o.contains("components")) return std::nullopt;
+  const Json& comps = o["components"];
+  const std::string& id = obj.id;
+  if (!comps.is_array()) return at(id) + ": \"components\" must be an array";
+  for (size_t c = 0; c < comps.size(); ++c) {
+    const Json& cj = comps[c];
+    if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+      return at(id) + ": components[" + std::to_string(c) + "] needs a text \"type\"";
+    const std::string type = cj["type"].get<std::string>();
+    const TypeInfo* t = TypeRegistry::instance().find(type);
+    if (!t) return at(id) + ": unknown component type \"" + type + "\"";
+    for (auto& [k, v] : cj.items())
+      if (k != "type" && k != "fields" && k != "enabled")
+        return at(id) + ": component " + type + ": unknown entry \"" + k + "\"";
+    if (cj.contains("enabled") && !cj["enabled"].is_boolean())
+      return at(id) + ": component " + type + ": \"enabled\" must be true or false";
+    world_->attach(&obj, *t, !cj.contains("enabled") || cj["enabled"].get<bool>());
+  }
+  return std::nullopt;
+}
+
+FieldError SceneReader::parents() {
   const std::string too_deep = "objects nest more than " + std::to_string(kMaxNesting) +
                                " levels deep (a chain of parents that long is no level design)";
-  for (auto& p : pending) {
-    const Json& o = *p.json;
-    if (!o.contains("parent") || o["parent"].is_null()) continue;
-    if (!o["parent"].is_string()) return fail(where(source, p.object->id) + ": \"parent\" must be an id text");
-    std::string pid = o["parent"].get<std::string>();
-    if (!pid.empty() && pid[0] == '#') pid = pid.substr(1);
-    GameObject* parent = resolver.object(pid);
-    if (!parent) return fail(where(source, p.object->id) + ": parent \"" + pid + "\" does not resolve");
-    int depth = 1;
-    for (GameObject* a = parent; a; a = a->parent(), ++depth) {
-      if (a == p.object) return fail(where(source, p.object->id) + ": parent \"" + pid + "\" makes a cycle");
-      if (depth > kMaxNesting) return fail(where(source, p.object->id) + ": " + too_deep);
-    }
-    world->attach_child(parent, p.object);
-  }
+  for (auto& p : pending_)
+    if (auto e = parent(p, too_deep)) return e;
   // Parents listed after their children make chains longer than any one step above saw.
-  for (auto& p : pending) {
+  for (auto& p : pending_) {
     int depth = 0;
     for (const GameObject* a = p.object; a; a = a->parent()) {
-      if (++depth > kMaxNesting) return fail(where(source, p.object->id) + ": " + too_deep);
+      if (++depth > kMaxNesting) return at(p.object->id) + ": " + too_deep;
     }
   }
-  for (auto& p : pending) {
-    const Json& o = *p.json;
-    if (!o.contains("components")) continue;
-    const Json& comps = o["components"];
-    size_t ci = 0;
-    for (auto& cj : comps) {
-      Component* comp = p.object->components()[ci++].get();
-      if (!cj.contains("fields")) continue;
-      const Json& fields = cj["fields"];
-      const std::string type = comp->type().name;
-      if (!fields.is_object())
-        return fail(where(source, p.object->id) + ": component " + type + ": \"fields\" must be an object");
-      for (auto& [fname, value] : fields.items()) {
-        const FieldInfo* f = comp->type().field(fname);
-        if (!f) return fail(where(source, p.object->id) + ": component " + type + ": unknown field \"" + fname + "\"");
-        if (auto e = f->read(*comp, value, resolver))
-          return fail(where(source, p.object->id) + ": component " + type + ": field \"" + fname + "\": " + *e);
-      }
+  return std::nullopt;
+}
+
+FieldError SceneReader::parent(const Pending& p, const std::string& too_deep) {
+  const Json& o = *p.json;
+  if (!o.contains("parent") || o["parent"].is_null()) return std::nullopt;
+  if (!o["parent"].is_string()) return at(p.object->id) + ": \"parent\" must be an id text";
+  std::string pid = o["parent"].get<std::string>();
+  if (!pid.empty() && pid[0] == '#') pid = pid.substr(1);
+  GameObject* parent = resolver_.object(pid);
+  if (!parent) return at(p.object->id) + ": parent \"" + pid + "\" does not resolve";
+  int depth = 1;
+  for (GameObject* a = parent; a; a = a->parent(), ++depth) {
+    if (a == p.object) return at(p.object->id) + ": parent \"" + pid + "\" makes a cycle";
+    if (depth > kMaxNesting) return at(p.object->id) + ": " + too_deep;
+  }
+  world_->attach_child(parent, p.object);
+  return std::nullopt;
+}
+
+FieldError SceneReader::fields() {
+  for (auto& p : pending_)
+    if (auto e = component_fields(p)) return e;
+  return std::nullopt;
+}
+
+// The components were attached in the order the file lists them, so the n-th entry fills the n-th.
+FieldError SceneReader::component_fields(const Pending& p) {
+  const Json& o = *p.json;
+  if (!o.contains("components")) return std::nullopt;
+  size_t ci = 0;
+  for (auto& cj : o["components"]) {
+    Component* comp = p.object->components()[ci++].get();
+    if (!cj.contains("fields")) continue;
+    const Json& fields = cj["fields"];
+    const std::string component = at(p.object->id) + ": component " + comp->type().name;
+    if (!fields.is_object()) return component + ": \"fields\" must be an object";
+    for (auto& [fname, value] : fields.items()) {
+      const FieldInfo* f = comp->type().field(fname);
+      if (!f) return component + ": unknown field \"" + fname + "\"";
+      if (auto e = f->read(*comp, value, resolver_)) return component + ": field \"" + fname + "\": " + *e;
     }
   }
-  result.world = std::move(world);
-  return result;
+  return std::nullopt;
+}
+
+}  // namespace
+
+SceneLoadResult load_scene_text(Engine* engine, const std::string& text, const std::string& source,
+                                const std::string& scene_name, uint64_t seed) {
+  SceneReader read(engine, source, scene_name, seed);
+  FieldError e = read.document(text);
+  if (!e) e = read.scene_wide();
+  if (!e) e = read.objects();
+  if (!e) e = read.parents();
+  if (!e) e = read.fields();
+  if (e) return {nullptr, std::move(*e)};
+  return {read.take_world(), {}};
 }
 
 SceneLoadResult load_scene_path(Engine* engine, const std::filesystem::path& file, const std::string& scene_name,

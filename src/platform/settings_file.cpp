@@ -1,5 +1,7 @@
 #include "platform/settings_file.hpp"
 
+#include "platform/data_dir.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +189,7 @@ bool replace_file(const std::filesystem::path& file, std::string_view text, std:
   // The rename itself is only kept once the folder is on disk.
   Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd >= 0) ::fsync(dir.fd);
+  data_dir_written();
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/store.hpp"
 
+#include "platform/data_dir.hpp"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -7,13 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <spdlog/spdlog.h>
 
 namespace ob {
@@ -269,6 +274,12 @@ int query_single(sqlite3* db, const char* sql, std::string* value) {
 
 bool is_full(int rc) { return (rc & 0xff) == SQLITE_FULL; }
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 enum class Verdict { ours, not_ours, busy, failed };
 
 // Checks an open connection on an existing file. `reason` says what is wrong otherwise.
@@ -422,6 +433,129 @@ fs::path move_aside(const fs::path& path, std::string* error) {
   return target;
 }
 
+// The steps of SqliteStore::open, in order. A step that returns a reason ends the open with it.
+
+// The data folder is made on first use (never for a read-only look).
+std::string make_parent_folder(const fs::path& path, const SqliteStore::Options& options) {
+  std::error_code ec;
+  if (!options.read_only && path.has_parent_path() && !fs::exists(path.parent_path(), ec)) {
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return "cannot create directory " + path.parent_path().string() + ": " + ec.message();
+  }
+  return {};
+}
+
+// A link could lead SQLite out of the data directory (a dangling one makes it create its
+// target there), and a linked companion would put another file's bytes into the store. None
+// of it proves anything about the store, so nothing is moved: the player is told instead.
+std::string refuse_links(const fs::path& path, const fs::file_status& status) {
+  if (fs::is_symlink(status)) return path.string() + " is a symbolic link; the game does not follow links";
+  std::error_code ec;
+  for (const char* suffix : kCompanionSuffixes) {
+    const fs::path companion = with_suffix(path, suffix);
+    const fs::file_status companion_status = fs::symlink_status(companion, ec);
+    if (fs::is_symlink(companion_status)) return companion.string() + " is a symbolic link; the game does not follow links";
+    if (fs::exists(companion_status) && !fs::is_regular_file(companion_status)) {
+      return companion.string() + " is not a plain file";
+    }
+  }
+  return {};
+}
+
+// What is at the store's path before anything is changed.
+struct Found {
+  sqlite3* db = nullptr;  // a connection to a file that is ours
+  std::string not_ours;   // non-empty: the file at the path is proven not ours and moves aside
+  std::optional<std::string> failure;  // the store cannot be used, and nothing is touched
+};
+
+// An existing file: ours (connected and checked), proven not ours, or unusable as it is (locked,
+// unreadable), which leaves it where it is.
+Found inspect_existing(const fs::path& path, const fs::file_status& status, const SqliteStore::Options& options) {
+  Found found;
+  if (!fs::is_regular_file(status)) {
+    found.not_ours = "not a regular file";
+    return found;
+  }
+  bool unreadable = false;
+  found.not_ours = header_problem(path, &unreadable);
+  if (unreadable) return {nullptr, {}, found.not_ours};
+  if (!found.not_ours.empty()) return found;
+
+  std::string problem;
+  int rc = SQLITE_OK;
+  sqlite3* db = open_connection(path, options, &problem, &rc);
+  if (!db && is_busy(rc)) return {nullptr, {}, "locked by another program: " + problem};
+  if (!db && !proves_not_ours(rc)) return {nullptr, {}, problem.empty() ? "cannot be opened" : problem};
+  if (!db) return {nullptr, problem.empty() ? "cannot be opened" : problem, {}};
+
+  std::string reason;
+  const Verdict verdict = check_existing(db, &reason);
+  if (verdict == Verdict::ours) return {db, {}, {}};
+  sqlite3_close(db);
+  if (verdict == Verdict::busy) return {nullptr, {}, "locked by another program: " + reason};
+  if (verdict == Verdict::failed) return {nullptr, {}, reason};
+  return {nullptr, reason, {}};
+}
+
+Found inspect(const fs::path& path, const fs::file_status& status, const SqliteStore::Options& options) {
+  if (fs::exists(status)) return inspect_existing(path, status, options);
+  Found found;
+  bool orphans = false;
+  for (const char* suffix : kCompanionSuffixes) orphans = orphans || exists_no_follow(with_suffix(path, suffix));
+  if (orphans) found.not_ours = "journal files without their database";
+  return found;
+}
+
+// A fresh store in place of nothing, or of what was proven not ours (moved aside first, so the
+// player can still look at it). Returns the connection, or null with `reason`.
+sqlite3* start_fresh(const fs::path& path, const SqliteStore::Options& options, const std::string& not_ours,
+                     std::string* reason) {
+  if (!not_ours.empty()) {
+    std::string move_error;
+    const fs::path moved = move_aside(path, &move_error);
+    if (moved.empty()) {
+      *reason = not_ours + "; " + move_error;
+      return nullptr;
+    }
+    spdlog::error("Save store {} is unusable ({}); moved it to {} and started a fresh store", path.string(),
+                  one_line(not_ours), moved.string());
+  }
+  int rc = SQLITE_OK;
+  sqlite3* db = open_connection(path, options, reason, &rc);
+  if (!db) {
+    *reason = "cannot create: " + *reason;
+    return nullptr;
+  }
+  if (!create_schema(db, reason)) {
+    sqlite3_close(db);
+    *reason = "cannot create: " + *reason;
+    return nullptr;
+  }
+  return db;
+}
+
+// The journal and sync settings of a store the game writes to.
+void tune_for_writing(sqlite3* db, const fs::path& path) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  std::string mode;
+  const std::string journal = data_dir_journal_mode();
+  const int mode_rc = query_single(db, ("PRAGMA journal_mode = " + journal).c_str(), &mode);
+  if (mode_rc != SQLITE_OK || !equal_ignoring_case(mode, journal)) {
+    spdlog::warn("Save store {} runs without {} journal ({}): {}", path.string(), journal, mode, sqlite3_errmsg(db));
+  }
+  query_single(db, "PRAGMA synchronous = NORMAL", nullptr);
+  // The log is checkpointed every 1000 pages (4 MiB, SQLite's own default: a checkpoint syncs
+  // twice, so doing it ten times as often made a set cost twice what SQLite's does) and cut
+  // back to 400 KiB after each one. A small disk is kept by write(): a set refused for space
+  // checkpoints and truncates the log at once and is tried again.
+  query_single(db, "PRAGMA wal_autocheckpoint = 1000", nullptr);
+  query_single(db, "PRAGMA journal_size_limit = 409600", nullptr);
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    spdlog::warn("Save store {} is read-only; progress will not be saved", path.string());
+  }
+}
+
 }  // namespace
 
 void SqliteStore::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -449,117 +583,30 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, const Optio
     if (error) *error = why;
     return nullptr;
   };
-
+  if (std::string why = make_parent_folder(path, options); !why.empty()) return fail(why);
   std::error_code ec;
-  if (!options.read_only && path.has_parent_path() && !fs::exists(path.parent_path(), ec)) {
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) return fail("cannot create directory " + path.parent_path().string() + ": " + ec.message());
-  }
-
-  // A link could lead SQLite out of the data directory (a dangling one makes it create its
-  // target there), and a linked companion would put another file's bytes into the store. None
-  // of it proves anything about the store, so nothing is moved: the player is told instead.
   const fs::file_status status = fs::symlink_status(path, ec);
-  if (fs::is_symlink(status)) return fail(path.string() + " is a symbolic link; the game does not follow links");
-  for (const char* suffix : kCompanionSuffixes) {
-    const fs::path companion = with_suffix(path, suffix);
-    const fs::file_status companion_status = fs::symlink_status(companion, ec);
-    if (fs::is_symlink(companion_status)) {
-      return fail(companion.string() + " is a symbolic link; the game does not follow links");
-    }
-    if (fs::exists(companion_status) && !fs::is_regular_file(companion_status)) {
-      return fail(companion.string() + " is not a plain file");
-    }
-  }
+  if (std::string why = refuse_links(path, status); !why.empty()) return fail(why);
 
-  sqlite3* db = nullptr;
-  std::string problem;  // non-empty: the file at `path` is proven not ours and moves aside
-  if (fs::exists(status)) {
-    if (!fs::is_regular_file(status)) {
-      problem = "not a regular file";
-    } else {
-      bool unreadable = false;
-      problem = header_problem(path, &unreadable);
-      if (unreadable) return fail(problem);
-    }
-    if (problem.empty()) {
-      int rc = SQLITE_OK;
-      db = open_connection(path, options, &problem, &rc);
-      if (!db && is_busy(rc)) return fail("locked by another program: " + problem);
-      if (!db && !proves_not_ours(rc)) return fail(problem.empty() ? "cannot be opened" : problem);
-      if (db) {
-        std::string reason;
-        switch (check_existing(db, &reason)) {
-          case Verdict::ours:
-            break;
-          case Verdict::busy:
-            sqlite3_close(db);
-            return fail("locked by another program: " + reason);
-          case Verdict::failed:
-            sqlite3_close(db);
-            return fail(reason);
-          case Verdict::not_ours:
-            sqlite3_close(db);
-            db = nullptr;
-            problem = reason;
-            break;
-        }
-      } else if (problem.empty()) {
-        problem = "cannot be opened";
-      }
-    }
-  } else {
-    bool orphans = false;
-    for (const char* suffix : kCompanionSuffixes) orphans = orphans || exists_no_follow(with_suffix(path, suffix));
-    if (orphans) problem = "journal files without their database";
-  }
-
+  Found found = inspect(path, status, options);
+  if (found.failure) return fail(*found.failure);
+  sqlite3* db = found.db;
   if (options.read_only) {
-    if (!problem.empty()) return fail(problem);
+    if (!found.not_ours.empty()) return fail(found.not_ours);
     if (!db) return fail("there is no save yet");
   }
-
-  if (!problem.empty()) {
-    std::string move_error;
-    const fs::path moved = move_aside(path, &move_error);
-    if (moved.empty()) return fail(problem + "; " + move_error);
-    spdlog::error("Save store {} is unusable ({}); moved it to {} and started a fresh store", path.string(),
-                  one_line(problem), moved.string());
-  }
-
   if (!db) {
     std::string reason;
-    int rc = SQLITE_OK;
-    db = open_connection(path, options, &reason, &rc);
-    if (!db) return fail("cannot create: " + reason);
-    if (!create_schema(db, &reason)) {
-      sqlite3_close(db);
-      return fail("cannot create: " + reason);
-    }
+    db = start_fresh(path, options, found.not_ours, &reason);
+    if (!db) return fail(reason);
   }
-
-  if (!options.read_only) {
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    std::string mode;
-    const int mode_rc = query_single(db, "PRAGMA journal_mode = WAL", &mode);
-    if (mode_rc != SQLITE_OK || mode != "wal") {
-      spdlog::warn("Save store {} runs without WAL journal ({}): {}", path.string(), mode, sqlite3_errmsg(db));
-    }
-    query_single(db, "PRAGMA synchronous = NORMAL", nullptr);
-    // The log is checkpointed every 1000 pages (4 MiB, SQLite's own default: a checkpoint syncs
-    // twice, so doing it ten times as often made a set cost twice what SQLite's does) and cut
-    // back to 400 KiB after each one. A small disk is kept by write(): a set refused for space
-    // checkpoints and truncates the log at once and is tried again.
-    query_single(db, "PRAGMA wal_autocheckpoint = 1000", nullptr);
-    query_single(db, "PRAGMA journal_size_limit = 409600", nullptr);
-    if (sqlite3_db_readonly(db, "main") == 1) {
-      spdlog::warn("Save store {} is read-only; progress will not be saved", path.string());
-    }
-  }
+  if (!options.read_only) tune_for_writing(db, path);
 
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, db));
   std::string reason;
   if (!store->prepare_statements(&reason)) return fail(reason);
+  // A new store, or a damaged one moved aside.
+  if (!options.read_only) data_dir_written();
   return store;
 }
 
@@ -689,6 +736,7 @@ bool SqliteStore::write(Write w) {
     // An error inside autocommit rolls the statement back; make sure no transaction lingers.
     if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     note_write(rc, what);
+    if (rc == SQLITE_DONE) data_dir_written();
     return rc == SQLITE_DONE;
   }
   if (batch_failed_) return false;
@@ -728,6 +776,7 @@ bool SqliteStore::end_batch() {
       kept = false;
     }
     note_write(rc, "saving an action");
+    if (kept) data_dir_written();
   }
   batch_.clear();
   batch_failed_ = false;

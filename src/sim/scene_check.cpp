@@ -1,20 +1,66 @@
 #include "sim/scene_check.hpp"
 
+#include "avatar/asteroid.hpp"
+#include "avatar/barell.hpp"
+#include "avatar/crystal.hpp"
+#include "avatar/deposits.hpp"
+#include "avatar/gold.hpp"
+#include "avatar/gui_check_controller.hpp"
+#include "avatar/space_station.hpp"
+#include "avatar/spaceman.hpp"
+#include "core/game_controller.hpp"
+#include "decor/destroy_scene_object.hpp"
+#include "decor/space_ship.hpp"
 #include "platform/animation.hpp"
+#include "platform/audio.hpp"
 #include "platform/camera.hpp"
 #include "platform/model.hpp"
 #include "platform/nav_scene.hpp"
 #include "platform/ui.hpp"
+#include "production/asteroid_drone_2.hpp"
+#include "production/crystal_drone.hpp"
+#include "production/crystal_drone_2.hpp"
+#include "production/driller_asteroid.hpp"
+#include "production/driller_crystal_s.hpp"
+#include "production/driller_gold.hpp"
+#include "production/exchange.hpp"
+#include "production/gold_drone.hpp"
+#include "production/gold_drone_2.hpp"
+#include "production/heavy_machinery.hpp"
+#include "production/heavy_machinery_cry.hpp"
+#include "production/heavy_machinery_gold.hpp"
+#include "production/loader.hpp"
+#include "production/miner.hpp"
+#include "production/miner_trigger.hpp"
+#include "production/oil_pump_auto.hpp"
+#include "production/oil_spawn.hpp"
+#include "production/power_station.hpp"
+#include "production/solar_battery.hpp"
+#include "production/trainning.hpp"
+#include "progression/buyed_check.hpp"
+#include "progression/gate_point.hpp"
+#include "progression/gates.hpp"
+#include "progression/help.hpp"
+#include "progression/multifunctional_btn.hpp"
+#include "progression/price_corection.hpp"
+#include "progression/transfer_resources.hpp"
+#include "progression/tutorial.hpp"
+#include "raiders/modul_sphere.hpp"
+#include "raiders/thief.hpp"
+#include "raiders/thief_arena.hpp"
+#include "raiders/thief_teleport.hpp"
+#include "raiders/turret.hpp"
+#include "raiders/turret_2.hpp"
+#include "services/internet_controller.hpp"
 #include "sound/designs.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <cstdio>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
+#include <type_traits>
 
 namespace ob {
 
@@ -24,10 +70,38 @@ const std::vector<std::string>& game_scenes() {
   return names;
 }
 
+// Fields whose text names a picture the window draws, on whatever component carries them; a
+// field whose name starts with "cursor" names a cursor image.
+const std::vector<std::string>& picture_field_names() {
+  static const std::vector<std::string> names{"sprite",          "Sound_ON",         "Sound_OFF", "Barrel_S_Image",
+                                              "Crystal_S_Image", "Asteroid_S_Image", "Gold_Image"};
+  return names;
+}
+
 namespace {
 
-// Component fields are read through the reflection tables, so the check needs
-// no header of the components it looks at.
+// Calls f(std::type_identity<T>{}) for each type, in order.
+template <class... Ts, class F>
+void for_types(F&& f) {
+  (f(std::type_identity<Ts>{}), ...);
+}
+
+// The class a pointer to member belongs to.
+template <class M>
+struct class_of;
+template <class T, class F>
+struct class_of<F T::*> {
+  using type = T;
+};
+template <class M>
+using class_of_t = typename class_of<M>::type;
+
+// The object a reference field names: the object itself, or the one a component sits on.
+GameObject* object_of(GameObject* o) { return o; }
+GameObject* object_of(const Component* c) { return c ? &c->object() : nullptr; }
+
+// Components are read through their own classes, so a rule cannot name a field that does not
+// exist. Messages name fields as scene files write them, from the type's table.
 class Checker {
  public:
   explicit Checker(const World& w) : w_(w) {}
@@ -70,9 +144,8 @@ class Checker {
     for (auto& o : w_.objects()) {
       if (o->destroyed()) continue;
       for (auto& c : o->components()) {
-        if (c->removed() || c->type().name != "AudioSource") continue;
-        const Json clip = value(*c, "clip");
-        const std::string name = clip.is_string() ? clip.get<std::string>() : std::string();
+        if (c->removed() || &c->type() != &type_of<AudioSource>()) continue;
+        const std::string& name = static_cast<const AudioSource&>(*c).clip;
         if (name.empty())
           problem(*o, "AudioSource has no clip");
         else if (!sound::find_design(name))
@@ -81,152 +154,132 @@ class Checker {
     }
   }
 
-  // Every live, non-template object with a component of the type.
-  std::vector<const Component*> all(std::string_view type) const {
-    std::vector<const Component*> out;
+  // Every live, non-template object's components of the type.
+  template <class T>
+  std::vector<const T*> all() const {
+    std::vector<const T*> out;
     for (auto& o : w_.objects()) {
       if (o->destroyed() || o->is_template()) continue;
       for (auto& c : o->components())
-        if (!c->removed() && c->type().name == type) out.push_back(c.get());
+        if (!c->removed() && &c->type() == &type_of<T>()) out.push_back(static_cast<const T*>(c.get()));
     }
     return out;
   }
 
-  static Json value(const Component& c, std::string_view field) {
-    const FieldInfo* f = c.type().field(field);
-    return f ? f->write(c) : Json();
+  // The name scene files give the member at `member` of `c`, found in the type's table by
+  // address.
+  static std::string field_name(const Component& c, const void* member) {
+    for (const FieldInfo& f : c.type().fields) {
+      if (!f.is_member) continue;
+      bool same = false;
+      f.view(c, [&](const void* at) { same = at == member; });
+      if (same) return f.name;
+    }
+    return "(unlisted field)";
   }
 
-  // "#id" or "#id/Type" -> the object.
-  GameObject* object_of(const Json& ref) const {
-    if (!ref.is_string()) return nullptr;
-    std::string s = ref.get<std::string>();
-    if (s.empty() || s[0] != '#') return nullptr;
-    s = s.substr(1);
-    if (auto slash = s.find('/'); slash != std::string::npos) s = s.substr(0, slash);
-    return w_.find_id(s);
+  // "Type.field" for messages.
+  static std::string name_of(const Component& c, const void* member) {
+    return c.type().name + "." + field_name(c, member);
   }
 
-  GameObject* ref(const Component& c, std::string_view field) const { return object_of(value(c, field)); }
-
-  std::vector<GameObject*> refs(const Component& c, std::string_view field) const {
-    std::vector<GameObject*> out;
-    const Json v = value(c, field);
-    if (v.is_array())
-      for (auto& e : v) out.push_back(object_of(e));
-    return out;
-  }
-
-  static std::string name_of(const Component& c, std::string_view field) {
-    return c.type().name + "." + std::string(field);
-  }
-
-  // The object a field names, also for component fields whose object is
-  // elsewhere ("#id/Type").
-  GameObject* owner(const Component& c, std::string_view field) const { return ref(c, field); }
-
-  void require(const Component& c, std::string_view field) {
-    if (!c.type().field(field)) return;
-    if (!ref(c, field)) problem(c.object(), c.type().name + "." + std::string(field) + " is not set");
+  // A reference the behaviour cannot do without.
+  template <class P>
+  void require(const Component& c, P* const& field) {
+    if (!object_of(field)) problem(c.object(), name_of(c, &field) + " is not set");
   }
 
   void deposits() {
-    static const std::map<std::string, std::string> by_tag{
-        {"Crystal", "CrystalDeposits"}, {"Meteorite", "MeteoriteDeposits"}, {"Gold", "GoldDeposits"}};
-    if (!TypeRegistry::instance().find("CrystalDeposits")) return;
     for (auto& o : w_.objects()) {
       if (o->destroyed() || o->is_template()) continue;
-      auto it = by_tag.find(o->tag);
-      if (it == by_tag.end()) continue;
-      const Component* d = o->get(it->second);
-      if (!d) {
-        problem(*o, "tagged \"" + o->tag + "\" but carries no " + it->second);
-        continue;
-      }
-      require(*d, "destination_Point");
-      if (!o->solid_collider()) problem(*o, "a deposit needs a solid collider for taps");
+      for_types<CrystalDeposits, MeteoriteDeposits, GoldDeposits>([&](auto kind) {
+        using D = typename decltype(kind)::type;
+        if (o->tag != D::kind) return;
+        const D* d = o->get<D>();
+        if (!d) {
+          problem(*o, "tagged \"" + o->tag + "\" but carries no " + std::string(D::type_name));
+          return;
+        }
+        require(*d, d->destination_Point);
+        if (!o->solid_collider()) problem(*o, "a deposit needs a solid collider for taps");
+      });
     }
   }
 
+  // A list of references that needs `need` entries, none of them empty.
+  void entries(const Component& c, const std::vector<GameObject*>& list, size_t need, const std::string& field) {
+    if (list.size() < need)
+      problem(c.object(), field + " has " + std::to_string(list.size()) + " entries; " + std::to_string(need) +
+                              " are needed");
+    for (size_t i = 0; i < list.size(); ++i)
+      if (!list[i]) problem(c.object(), field + "[" + std::to_string(i) + "] is empty");
+  }
+
   void ledger_visuals() {
-    static const std::pair<const char*, size_t> arrays[] = {{"All_Spaceman_Barell_S", 10},
-                                                            {"All_Spaceman_Crystal_S", 15},
-                                                            {"All_Spaceman_Meteorite_S", 20},
-                                                            {"All_Spaceman_Gold_S", 15}};
-    for (const Component* g : all("GameController")) {
-      for (auto [field, need] : arrays) {
-        const auto list = refs(*g, field);
-        if (list.size() < need)
-          problem(g->object(), std::string(field) + " has " + std::to_string(list.size()) + " entries; " +
-                                   std::to_string(need) + " are needed");
-        for (size_t i = 0; i < list.size(); ++i)
-          if (!list[i]) problem(g->object(), std::string(field) + "[" + std::to_string(i) + "] is empty");
+    using Carried = std::vector<GameObject*> GameController::*;
+    static const std::pair<Carried, size_t> arrays[] = {{&GameController::All_Spaceman_Barell_S, 10},
+                                                        {&GameController::All_Spaceman_Crystal_S, 15},
+                                                        {&GameController::All_Spaceman_Meteorite_S, 20},
+                                                        {&GameController::All_Spaceman_Gold_S, 15}};
+    for (const GameController* g : all<GameController>())
+      for (auto [member, need] : arrays) entries(*g, g->*member, need, field_name(*g, &(g->*member)));
+  }
+
+  // Pickups of one kind and the spawners whose pools hold them.
+  template <class Pickup, class Spawner>
+  void pickup_pools(Spawner* Pickup::*spawner_of, std::vector<GameObject*> Spawner::*pool_of) {
+    std::map<const GameObject*, std::vector<const GameObject*>> inactive_by_spawner;
+    for (const Pickup* p : all<Pickup>()) {
+      require(*p, p->GameController);
+      if (!(p->*spawner_of)) {
+        problem(p->object(), name_of(*p, &(p->*spawner_of)) + " is not set");
+        continue;
       }
+      const GameObject* spawner = &(p->*spawner_of)->object();
+      if (!p->object().colliders.empty() && p->object().solid_collider() == nullptr)
+        problem(p->object(), "a pickup needs a solid collider as well as its trigger, to be tapped");
+      if (!p->object().active_self()) inactive_by_spawner[spawner].push_back(&p->object());
+    }
+    for (const Spawner* s : all<Spawner>()) {
+      const std::vector<GameObject*>& pool = s->*pool_of;
+      const std::string name = field_name(*s, &pool);
+      std::map<const GameObject*, int> count;
+      for (const GameObject* o : pool) {
+        if (!o) {
+          problem(s->object(), name + " holds an empty entry");
+          continue;
+        }
+        ++count[o];
+        const Pickup* pc = o->get<Pickup>();
+        if (!pc)
+          problem(s->object(), name + " lists \"" + o->id + "\", which is no " + std::string(Pickup::type_name));
+        else if (object_of(pc->*spawner_of) != &s->object())
+          problem(s->object(), name + " lists \"" + o->id + "\", which belongs to another spawner");
+        if (o->active_self()) problem(s->object(), name + " lists \"" + o->id + "\", which starts active");
+      }
+      for (auto& [o, n] : count)
+        if (n > 1) problem(s->object(), name + " lists \"" + o->id + "\" " + std::to_string(n) + " times");
+      for (auto* o : inactive_by_spawner[&s->object()])
+        if (!count.count(o)) problem(*o, "starts inactive but is not in the pool " + name + " of \"" + s->object().id + "\"");
     }
   }
 
   void pickups() {
-    struct Kind {
-      const char* pickup;
-      const char* spawner_field;
-      const char* spawner_type;
-      const char* pool;
-    };
-    static const Kind kinds[] = {{"Barell", "OilSpawn", "OilSpawn", "Barell_S"},
-                                 {"Crystal", "HeavyMachineryCry", "HeavyMachineryCry", "Rock_S"},
-                                 {"Gold", "HeavyMachineryGold", "HeavyMachineryGold", "Rock_S"},
-                                 {"Asteroid", "HeavyMachinery", "HeavyMachinery", "Rock_S"}};
-    for (const Kind& k : kinds) {
-      std::map<const GameObject*, std::vector<const GameObject*>> inactive_by_spawner;
-      for (const Component* p : all(k.pickup)) {
-        GameObject* spawner = ref(*p, k.spawner_field);
-        require(*p, "GameController");
-        if (!spawner) {
-          problem(p->object(), std::string(k.pickup) + "." + k.spawner_field + " is not set");
-          continue;
-        }
-        if (!spawner->get(k.spawner_type)) {
-          problem(p->object(), std::string(k.spawner_field) + " names \"" + spawner->id + "\", which has no " +
-                                   k.spawner_type);
-          continue;
-        }
-        if (!p->object().colliders.empty() && p->object().solid_collider() == nullptr)
-          problem(p->object(), "a pickup needs a solid collider as well as its trigger, to be tapped");
-        if (!p->object().active_self()) inactive_by_spawner[spawner].push_back(&p->object());
-      }
-      for (const Component* s : all(k.spawner_type)) {
-        const auto pool = refs(*s, k.pool);
-        std::map<const GameObject*, int> count;
-        for (auto* o : pool) {
-          if (!o) {
-            problem(s->object(), std::string(k.pool) + " holds an empty entry");
-            continue;
-          }
-          ++count[o];
-          const Component* pc = o->get(k.pickup);
-          if (!pc) problem(s->object(), std::string(k.pool) + " lists \"" + o->id + "\", which is no " + k.pickup);
-          else if (ref(*pc, k.spawner_field) != &s->object())
-            problem(s->object(), std::string(k.pool) + " lists \"" + o->id + "\", which belongs to another spawner");
-          if (o->active_self()) problem(s->object(), std::string(k.pool) + " lists \"" + o->id + "\", which starts active");
-        }
-        for (auto& [o, n] : count)
-          if (n > 1) problem(s->object(), std::string(k.pool) + " lists \"" + o->id + "\" " + std::to_string(n) + " times");
-        for (auto* o : inactive_by_spawner[&s->object()])
-          if (!count.count(o))
-            problem(*o, "starts inactive but is not in the pool " + std::string(k.pool) + " of \"" + s->object().id + "\"");
-      }
-    }
+    pickup_pools(&Barell::OilSpawn, &OilSpawn::Barell_S);
+    pickup_pools(&Crystal::HeavyMachineryCry, &HeavyMachineryCry::Rock_S);
+    pickup_pools(&Gold::HeavyMachineryGold, &HeavyMachineryGold::Rock_S);
+    pickup_pools(&Asteroid::HeavyMachinery, &HeavyMachinery::Rock_S);
   }
 
   void miner_triggers() {
-    for (const Component* t : all("Miner_Trigger")) {
-      GameObject* other = ref(*t, "Second_Trigger");
+    for (const Miner_Trigger* t : all<Miner_Trigger>()) {
+      GameObject* other = t->Second_Trigger;
       if (!other) {
-        problem(t->object(), "Miner_Trigger.Second_Trigger is not set");
+        problem(t->object(), name_of(*t, &t->Second_Trigger) + " is not set");
         continue;
       }
-      const Component* back = other->get("Miner_Trigger");
-      if (!back || ref(*back, "Second_Trigger") != &t->object())
+      const Miner_Trigger* back = other->get<Miner_Trigger>();
+      if (!back || back->Second_Trigger != &t->object())
         problem(t->object(), "its Second_Trigger \"" + other->id + "\" does not name it back");
       else if (t->object().active_self() == other->active_self())
         problem(t->object(), "exactly one trigger of a miner's pair must start active");
@@ -234,118 +287,100 @@ class Checker {
   }
 
   void thieves() {
-    for (const char* type : {"Thief", "Thief_Arena"}) {
-      for (const Component* t : all(type)) {
+    for_types<Thief, Thief_Arena>([&](auto kind) {
+      using T = typename decltype(kind)::type;
+      const std::string type(T::type_name);
+      for (const T* t : all<T>()) {
         if (t->object().name != "Thief")
-          problem(t->object(), std::string(type) + " must be named \"Thief\" so that turrets and spheres see it");
-        require(*t, "Thief_Teleport");
-        GameObject* body = ref(*t, "Thief_Dead_Template");
+          problem(t->object(), type + " must be named \"Thief\" so that turrets and spheres see it");
+        require(*t, t->Thief_Teleport);
+        const GameObject* body = t->Thief_Dead_Template;
         if (!body) {
-          problem(t->object(), std::string(type) + ".Thief_Dead_Template is not set");
+          problem(t->object(), name_of(*t, &t->Thief_Dead_Template) + " is not set");
         } else if (!body->is_template()) {
           problem(t->object(), "Thief_Dead_Template \"" + body->id + "\" is not a template");
-        } else if (!body->get("Destroy_sceneObject")) {
+        } else if (!body->get<Destroy_sceneObject>()) {
           problem(t->object(), "Thief_Dead_Template \"" + body->id + "\" does not remove itself (Destroy_sceneObject)");
         }
       }
-    }
-    for (const Component* t : all("Thief"))
-      if (refs(*t, "Point_S").empty()) problem(t->object(), "Thief.Point_S needs at least one point");
+    });
+    for (const Thief* t : all<Thief>())
+      if (t->Point_S.empty()) problem(t->object(), name_of(*t, &t->Point_S) + " needs at least one point");
   }
 
   void shop_elements() {
-    for (const Component* b : all("BuyedCheck")) {
-      require(*b, "GameController");
-      require(*b, "GUI_Element");
-      if (GameObject* panel = ref(*b, "GUI_Element")) {
-        if (!panel->get("PriceCorection"))
+    for (const BuyedCheck* b : all<BuyedCheck>()) {
+      require(*b, b->GameController);
+      require(*b, b->GUI_Element);
+      if (const GameObject* panel = b->GUI_Element) {
+        if (!panel->get<PriceCorection>())
           problem(b->object(), "its GUI_Element \"" + panel->id + "\" carries no PriceCorection");
-        const Json shared = value(*b, "Multifunctional");
-        if (shared.is_boolean() && shared.get<bool>() && !panel->get("MultifunctionalBTN"))
+        if (b->Multifunctional && !panel->get<MultifunctionalBTN>())
           problem(b->object(), "is Multifunctional but its GUI_Element \"" + panel->id + "\" has no MultifunctionalBTN");
       }
-      GameObject* bought = ref(*b, "Shop_Element");
-      if (!bought) problem(b->object(), "BuyedCheck.Shop_Element is not set");
+      const GameObject* bought = b->Shop_Element;
+      if (!bought) problem(b->object(), name_of(*b, &b->Shop_Element) + " is not set");
       else if (bought->active_self()) problem(b->object(), "its Shop_Element \"" + bought->id + "\" starts active");
-      if (GameObject* next = ref(*b, "Next_Element")) {
-        if (!next->get("BuyedCheck")) problem(b->object(), "Next_Element \"" + next->id + "\" has no BuyedCheck");
+      if (const GameObject* next = b->Next_Element) {
+        if (!next->get<BuyedCheck>()) problem(b->object(), "Next_Element \"" + next->id + "\" has no BuyedCheck");
         if (!next->visual) problem(b->object(), "Next_Element \"" + next->id + "\" has no visual to recolour");
-        if (!next->get("AnimationRig")) problem(b->object(), "Next_Element \"" + next->id + "\" has no AnimationRig");
+        if (!next->get<AnimationRig>()) problem(b->object(), "Next_Element \"" + next->id + "\" has no AnimationRig");
       }
-      for (const char* m : {"Black", "Red"}) {
-        const Json v = value(*b, m);
-        if (v.is_string() && !v.get<std::string>().empty() && !w_.materials.count(v.get<std::string>()))
-          problem(b->object(), std::string("material \"") + v.get<std::string>() + "\" is not in the scene");
-      }
+      for (const std::string* m : {&b->Black, &b->Red})
+        if (!m->empty() && !w_.materials.count(*m)) problem(b->object(), "material \"" + *m + "\" is not in the scene");
     }
   }
 
   // Lists of visuals and pages need as many entries as the behaviour shows.
+  template <class T>
+  void min_entries(std::vector<GameObject*> T::*member, size_t min) {
+    for (const T* c : all<T>()) entries(*c, c->*member, min, name_of(*c, &(c->*member)));
+  }
+
   void visual_arrays() {
-    struct Need {
-      const char* type;
-      const char* field;
-      size_t min;
-    };
-    static const Need needs[] = {{"Loader", "Barrel_S", 9},         {"Crystal_Drone", "local_Crystal_S", 6},
-                                 {"GoldDrone", "local_Gold_S", 6},  {"Tutorial", "All_Page_S", 7},
-                                 {"Thief", "Barrel_S", 1},          {"Loader", "Point_S", 1},
-                                 {"Asteroid_Drone_2", "Point_S", 1}, {"Crystal_Drone_2", "Point_S", 1},
-                                 {"Gold_Drone_2", "Point_S", 1}};
-    for (const Need& n : needs) {
-      for (const Component* c : all(n.type)) {
-        if (!c->type().field(n.field)) continue;
-        const auto list = refs(*c, n.field);
-        if (list.size() < n.min)
-          problem(c->object(), name_of(*c, n.field) + " has " + std::to_string(list.size()) + " entries; " +
-                                   std::to_string(n.min) + " are needed");
-        for (size_t i = 0; i < list.size(); ++i)
-          if (!list[i]) problem(c->object(), name_of(*c, n.field) + "[" + std::to_string(i) + "] is empty");
-      }
-    }
+    min_entries(&Loader::Barrel_S, 9);
+    min_entries(&Crystal_Drone::local_Crystal_S, 6);
+    min_entries(&GoldDrone::local_Gold_S, 6);
+    min_entries(&Tutorial::All_Page_S, 7);
+    min_entries(&Thief::Barrel_S, 1);
+    min_entries(&Loader::Point_S, 1);
+    min_entries(&Asteroid_Drone_2::Point_S, 1);
+    min_entries(&Crystal_Drone_2::Point_S, 1);
+    min_entries(&Gold_Drone_2::Point_S, 1);
   }
 
   // The messages a rig's events send, over all its states.
-  std::set<std::string> event_messages(const GameObject& rig_object) const {
+  static std::set<std::string> event_messages(const GameObject& rig_object) {
     std::set<std::string> out;
-    const Component* rig = rig_object.get("AnimationRig");
-    if (!rig) return out;
-    const Json states = value(*rig, "states");
-    if (!states.is_array()) return out;
-    for (auto& st : states)
-      if (st.is_object() && st.contains("events"))
-        for (auto& e : st["events"])
-          if (e.is_object() && e.contains("message") && e["message"].is_string())
-            out.insert(e["message"].get<std::string>());
+    if (const AnimationRig* rig = rig_object.get<AnimationRig>())
+      for (const AnimState& st : rig->states)
+        for (const AnimEvent& e : st.events) out.insert(e.message);
     return out;
   }
 
   // Digging happens in the animation: its events reach the digger on the rig's own object.
-  void dig_rigs() {
-    struct Rig {
-      const char* type;
-      const char* field;
-      std::vector<const char*> events;
-    };
-    static const Rig rigs[] = {{"Spaceman", "Anim", {"Add_Deposit_S", "Play_Dig_Audio"}},
-                               {"Miner", "Animator", {"Add_Resource_S"}}};
-    for (const Rig& r : rigs) {
-      for (const Component* c : all(r.type)) {
-        GameObject* rig = owner(*c, r.field);
-        if (!rig) {
-          problem(c->object(), name_of(*c, r.field) + " is not set");
-          continue;
-        }
-        if (rig != &c->object()) {
-          problem(c->object(), name_of(*c, r.field) + " is on \"" + rig->id +
-                                   "\": its events would not reach this object");
-          continue;
-        }
-        const auto messages = event_messages(*rig);
-        for (const char* e : r.events)
-          if (!messages.count(e)) problem(c->object(), "its dig animation has no event calling " + std::string(e));
+  template <class T>
+  void dig_rig(AnimationRig* T::*member, std::initializer_list<const char*> events) {
+    for (const T* c : all<T>()) {
+      const std::string field = name_of(*c, &(c->*member));
+      const GameObject* rig = object_of(c->*member);
+      if (!rig) {
+        problem(c->object(), field + " is not set");
+        continue;
       }
+      if (rig != &c->object()) {
+        problem(c->object(), field + " is on \"" + rig->id + "\": its events would not reach this object");
+        continue;
+      }
+      const auto messages = event_messages(*rig);
+      for (const char* e : events)
+        if (!messages.count(e)) problem(c->object(), "its dig animation has no event calling " + std::string(e));
     }
+  }
+
+  void dig_rigs() {
+    dig_rig(&Spaceman::Anim, {"Add_Deposit_S", "Play_Dig_Audio"});
+    dig_rig(&Miner::Animator, {"Add_Resource_S"});
   }
 
   static bool has_trigger(const GameObject& o) {
@@ -356,12 +391,12 @@ class Checker {
 
   // Behaviours that act when something walks in need a trigger volume.
   void trigger_volumes() {
-    static const char* const types[] = {"CrystalDeposits", "MeteoriteDeposits", "GoldDeposits", "SpaceStation",
-                                        "Barell", "Crystal", "Gold", "Asteroid", "Turret", "Turret_2",
-                                        "Modul_Sphere", "Miner_Trigger"};
-    for (const char* type : types)
-      for (const Component* c : all(type))
-        if (!has_trigger(c->object())) problem(c->object(), std::string(type) + " needs a trigger volume");
+    for_types<CrystalDeposits, MeteoriteDeposits, GoldDeposits, SpaceStation, Barell, Crystal, Gold, Asteroid, Turret,
+              Turret_2, Modul_Sphere, Miner_Trigger>([&](auto kind) {
+      using T = typename decltype(kind)::type;
+      for (const T* c : all<T>())
+        if (!has_trigger(c->object())) problem(c->object(), std::string(T::type_name) + " needs a trigger volume");
+    });
   }
 
   // Whether a world point lies inside one of the object's trigger volumes.
@@ -383,22 +418,19 @@ class Checker {
 
   // The raider's two steps come from spheres at its goal and at its way out.
   void raider_spheres() {
-    for (const Component* t : all("Thief_Arena")) {
-      for (auto [field, message] : {std::pair{"toBase", "Step_2"}, std::pair{"Step_2_Pos", "Step_3"}}) {
-        GameObject* at = ref(*t, field);
+    for (const Thief_Arena* t : all<Thief_Arena>()) {
+      for (auto [point, message] : {std::pair{&t->toBase, "Step_2"}, std::pair{&t->Step_2_Pos, "Step_3"}}) {
+        const GameObject* at = *point;
         if (!at) {
-          problem(t->object(), name_of(*t, field) + " is not set");
+          problem(t->object(), name_of(*t, point) + " is not set");
           continue;
         }
         bool found = false;
-        for (const Component* s : all("Modul_Sphere")) {
-          const Json m = value(*s, "Message");
-          if (m.is_string() && m.get<std::string>() == message && in_trigger(s->object(), at->world_position()))
-            found = true;
-        }
+        for (const Modul_Sphere* s : all<Modul_Sphere>())
+          if (s->Message == message && in_trigger(s->object(), at->world_position())) found = true;
         if (!found)
-          problem(t->object(), std::string("no Modul_Sphere sending \"") + message + "\" covers its " + field + " \"" +
-                                   at->id + "\"");
+          problem(t->object(), std::string("no Modul_Sphere sending \"") + message + "\" covers its " +
+                                   field_name(*t, point) + " \"" + at->id + "\"");
       }
     }
   }
@@ -406,69 +438,62 @@ class Checker {
   // Cycle lengths are divided by: they must be above zero, and an oil field
   // keeps more than one second after the cuts of its training rigs.
   void cycles() {
-    static const char* const types[] = {"OilSpawn",     "Driller_Asteroid", "Driller_Crystal_S", "Driller_Gold",
-                                        "Oil_Pump_Auto", "Power_Station",   "SolarBattery",      "HeavyMachinery",
-                                        "HeavyMachineryCry", "HeavyMachineryGold"};
-    for (const char* type : types) {
-      for (const Component* c : all(type)) {
-        const Json v = value(*c, "Spawn_Time");
-        if (v.is_number() && v.get<double>() <= 0)
-          problem(c->object(), std::string(type) + ".Spawn_Time must be above 0");
-      }
-    }
+    for_types<OilSpawn, Driller_Asteroid, Driller_Crystal_S, Driller_Gold, Oil_Pump_Auto, Power_Station, SolarBattery,
+              HeavyMachinery, HeavyMachineryCry, HeavyMachineryGold>([&](auto kind) {
+      using T = typename decltype(kind)::type;
+      for (const T* c : all<T>())
+        if (c->Spawn_Time <= 0) problem(c->object(), name_of(*c, &c->Spawn_Time) + " must be above 0");
+    });
     std::map<const GameObject*, int> rigs;
-    for (const Component* r : all("Trainning"))
-      if (GameObject* field = ref(*r, "OilSpawn")) ++rigs[field];
+    for (const Trainning* r : all<Trainning>())
+      if (const GameObject* field = object_of(r->OilSpawn)) ++rigs[field];
     for (auto& [field, n] : rigs) {
-      const Component* spawn = field->get("OilSpawn");
+      const OilSpawn* spawn = field->get<OilSpawn>();
       if (!spawn) continue;
-      const Json v = value(*spawn, "Spawn_Time");
-      if (v.is_number() && v.get<double>() - n <= 1)
-        problem(*field, "OilSpawn.Spawn_Time must stay above 1 second after the cut of its " + std::to_string(n) +
-                            " training rig(s)");
+      if (static_cast<double>(spawn->Spawn_Time) - n <= 1)
+        problem(*field, name_of(*spawn, &spawn->Spawn_Time) + " must stay above 1 second after the cut of its " +
+                            std::to_string(n) + " training rig(s)");
     }
   }
 
   // Panels that their behaviour opens must be closed when the scene starts.
   void closed_at_start() {
-    auto closed = [&](const Component& c, std::string_view field) {
-      if (GameObject* o = ref(c, field))
-        if (o->active_self()) problem(*o, name_of(c, field) + " of \"" + c.object().id + "\" must start inactive");
+    auto closed = [&](const Component& c, GameObject* const& field) {
+      if (GameObject* o = field)
+        if (o->active_self()) problem(*o, name_of(c, &field) + " of \"" + c.object().id + "\" must start inactive");
     };
-    for (const Component* c : all("Transfer_Resources")) closed(*c, "Transfer_GUI");
-    for (const Component* c : all("Help")) closed(*c, "GUI");
-    for (const Component* c : all("BuyedCheck")) closed(*c, "GUI_Element");
-    for (const Component* c : all("Tutorial"))
-      for (GameObject* page : refs(*c, "All_Page_S"))
+    for (const Transfer_Resources* c : all<Transfer_Resources>()) closed(*c, c->Transfer_GUI);
+    for (const Help* c : all<Help>()) closed(*c, c->GUI);
+    for (const BuyedCheck* c : all<BuyedCheck>()) closed(*c, c->GUI_Element);
+    for (const Tutorial* c : all<Tutorial>())
+      for (const GameObject* page : c->All_Page_S)
         if (page && page->active_self()) problem(*page, "a tutorial page must start inactive");
   }
 
   void spawners() {
-    for (const Component* s : all("Thief_Teleport")) {
-      require(*s, "Thief");
-      const Json lo = value(*s, "Min_Time_Out"), hi = value(*s, "Max_Time_Out");
-      if (lo.is_number() && hi.is_number() && lo.get<int>() > hi.get<int>())
-        problem(s->object(), "Thief_Teleport.Min_Time_Out is above Max_Time_Out");
+    for (const Thief_Teleport* s : all<Thief_Teleport>()) {
+      require(*s, s->Thief);
+      if (s->Min_Time_Out > s->Max_Time_Out)
+        problem(s->object(), name_of(*s, &s->Min_Time_Out) + " is above " + field_name(*s, &s->Max_Time_Out));
     }
   }
 
   void gates() {
-    for (const Component* g : all("Gates")) {
-      GameObject* block = ref(*g, "Nav_Obstacle");
-      if (!block) problem(g->object(), "Gates.Nav_Obstacle is not set: the gate would never block the way");
-      else if (!block->nav.obstacle) problem(g->object(), "its Nav_Obstacle \"" + block->id + "\" is no navigation obstacle");
-      require(*g, "GameController");
+    for (const Gates* g : all<Gates>()) {
+      const GameObject* block = g->Nav_Obstacle;
+      if (!block)
+        problem(g->object(), name_of(*g, &g->Nav_Obstacle) + " is not set: the gate would never block the way");
+      else if (!block->nav.obstacle)
+        problem(g->object(), "its Nav_Obstacle \"" + block->id + "\" is no navigation obstacle");
+      require(*g, g->GameController);
     }
-    for (const Component* p : all("Gate_Point")) require(*p, "Gates");
+    for (const Gate_Point* p : all<Gate_Point>()) require(*p, p->Gates);
   }
 
   void exchange_choices() {
-    for (const Component* e : all("Exchange"))
-      for (const char* f : {"Give_Index", "Send_Index"}) {
-        const Json v = value(*e, f);
-        if (v.is_number() && (v.get<int>() < 0 || v.get<int>() > 3))
-          problem(e->object(), name_of(*e, f) + " must be a resource kind, 0 to 3");
-      }
+    for (const Exchange* e : all<Exchange>())
+      for (const int* index : {&e->Give_Index, &e->Send_Index})
+        if (*index < 0 || *index > 3) problem(e->object(), name_of(*e, index) + " must be a resource kind, 0 to 3");
   }
 
   // Points that agents walk to must lie on the navigation mesh (within the
@@ -477,60 +502,70 @@ class Checker {
     const NavSystem* nav = w_.system<NavSystem>();
     const NavWorld* mesh = nav ? nav->mesh() : nullptr;
     if (!mesh) return;
-    auto on_mesh = [&](const Component& c, std::string_view field, GameObject* p) {
+    auto on_mesh = [&](const Component& c, const void* field, const GameObject* p) {
       if (!p) return;
       const glm::vec3 at = p->world_position();
       const auto near = mesh->nearest_point(at, {0.3f, 1.5f, 0.3f});
       if (!near || glm::length(glm::vec2(near->x - at.x, near->z - at.z)) > 0.3f)
         problem(c.object(), name_of(c, field) + " point \"" + p->id + "\" is off the navigation mesh");
     };
-    static const std::pair<const char*, const char*> single[] = {
-        {"Thief", "toTeleport"},       {"Thief_Arena", "toBase"},  {"Thief_Arena", "toTeleport"},
-        {"Thief_Arena", "Step_2_Pos"}, {"Miner", "toRock"},        {"Miner", "toBase"},
-        {"CrystalDeposits", "destination_Point"}, {"MeteoriteDeposits", "destination_Point"},
-        {"GoldDeposits", "destination_Point"}};
-    for (auto [type, field] : single)
-      for (const Component* c : all(type)) on_mesh(*c, field, ref(*c, field));
-    for (const char* type : {"Thief", "Loader"})
-      for (const Component* c : all(type))
-        for (GameObject* p : refs(*c, "Point_S")) on_mesh(*c, "Point_S", p);
-    for (const Component* c : all("Spaceman"))
-      for (const char* f : {"toGold_Position_1", "toGold_Position_2", "toMeteorite_Position_1", "toMeteorite_Position_2",
-                            "toCrystal_Position_1", "toCrystal_Position_2", "toDeposit_Position_1",
-                            "toDeposit_Position_2"})
-        on_mesh(*c, f, ref(*c, f));
+    auto point = [&](auto member) {
+      for (const auto* c : all<class_of_t<decltype(member)>>()) on_mesh(*c, &(c->*member), c->*member);
+    };
+    point(&Thief::toTeleport);
+    point(&Thief_Arena::toBase);
+    point(&Thief_Arena::toTeleport);
+    point(&Thief_Arena::Step_2_Pos);
+    point(&Miner::toRock);
+    point(&Miner::toBase);
+    point(&CrystalDeposits::destination_Point);
+    point(&MeteoriteDeposits::destination_Point);
+    point(&GoldDeposits::destination_Point);
+    auto route = [&](auto member) {
+      for (const auto* c : all<class_of_t<decltype(member)>>())
+        for (const GameObject* p : c->*member) on_mesh(*c, &(c->*member), p);
+    };
+    route(&Thief::Point_S);
+    route(&Loader::Point_S);
+    for (const Spaceman* c : all<Spaceman>())
+      for (GameObject* Spaceman::*f : {&Spaceman::toGold_Position_1, &Spaceman::toGold_Position_2,
+                                       &Spaceman::toMeteorite_Position_1, &Spaceman::toMeteorite_Position_2,
+                                       &Spaceman::toCrystal_Position_1, &Spaceman::toCrystal_Position_2,
+                                       &Spaceman::toDeposit_Position_1, &Spaceman::toDeposit_Position_2})
+        on_mesh(*c, &(c->*f), c->*f);
+  }
+
+  // The astronaut's button points beside each kind of zone, both inside one of its volumes.
+  template <class Zone>
+  void approach_zone(const Spaceman& s, GameObject* Spaceman::*first, GameObject* Spaceman::*second) {
+    for (GameObject* Spaceman::*member : {first, second}) {
+      const std::string field = name_of(s, &(s.*member));
+      const GameObject* p = s.*member;
+      if (!p) {
+        problem(s.object(), field + " is not set");
+        continue;
+      }
+      bool inside = false;
+      for (const Zone* z : all<Zone>()) inside = inside || in_trigger(z->object(), p->world_position());
+      if (!inside)
+        problem(s.object(), field + " \"" + p->id + "\" lies in no " + std::string(Zone::type_name) + " trigger volume");
+    }
   }
 
   // Walking to an approach point must end inside the volume that starts the
   // digging (or the banking).
   void approach_points() {
-    static const std::pair<const char*, const char*> deposits[] = {
-        {"Crystal", "CrystalDeposits"}, {"Meteorite", "MeteoriteDeposits"}, {"Gold", "GoldDeposits"}};
-    for (auto [tag, type] : deposits)
-      for (const Component* d : all(type))
-        if (GameObject* p = ref(*d, "destination_Point"); p && !in_trigger(d->object(), p->world_position()))
+    for_types<CrystalDeposits, MeteoriteDeposits, GoldDeposits>([&](auto kind) {
+      using D = typename decltype(kind)::type;
+      for (const D* d : all<D>())
+        if (const GameObject* p = d->destination_Point; p && !in_trigger(d->object(), p->world_position()))
           problem(d->object(), "its destination_Point \"" + p->id + "\" lies outside its trigger volume");
-    for (const Component* s : all("Spaceman")) {
-      struct Pair {
-        const char* field;
-        const char* zone_type;
-      };
-      static const Pair pairs[] = {{"toCrystal_Position_", "CrystalDeposits"}, {"toMeteorite_Position_", "MeteoriteDeposits"},
-                                   {"toGold_Position_", "GoldDeposits"},       {"toDeposit_Position_", "SpaceStation"}};
-      for (const Pair& pr : pairs) {
-        for (const char* n : {"1", "2"}) {
-          const std::string field = std::string(pr.field) + n;
-          GameObject* p = ref(*s, field);
-          if (!p) {
-            problem(s->object(), "Spaceman." + field + " is not set");
-            continue;
-          }
-          bool inside = false;
-          for (const Component* z : all(pr.zone_type)) inside = inside || in_trigger(z->object(), p->world_position());
-          if (!inside)
-            problem(s->object(), "Spaceman." + field + " \"" + p->id + "\" lies in no " + pr.zone_type + " trigger volume");
-        }
-      }
+    });
+    for (const Spaceman* s : all<Spaceman>()) {
+      approach_zone<CrystalDeposits>(*s, &Spaceman::toCrystal_Position_1, &Spaceman::toCrystal_Position_2);
+      approach_zone<MeteoriteDeposits>(*s, &Spaceman::toMeteorite_Position_1, &Spaceman::toMeteorite_Position_2);
+      approach_zone<GoldDeposits>(*s, &Spaceman::toGold_Position_1, &Spaceman::toGold_Position_2);
+      approach_zone<SpaceStation>(*s, &Spaceman::toDeposit_Position_1, &Spaceman::toDeposit_Position_2);
     }
   }
 
@@ -565,9 +600,8 @@ class Checker {
   // Every picture a scene names is one the window can draw: an image's
   // sprite, the sprites a component puts on an image, the cursor images.
   void pictures() {
-    static const std::set<std::string, std::less<>> kSpriteFields{"sprite",          "Sound_ON",        "Sound_OFF",
-                                                                   "Barrel_S_Image",  "Crystal_S_Image", "Asteroid_S_Image",
-                                                                   "Gold_Image"};
+    static const std::set<std::string, std::less<>> kSpriteFields(picture_field_names().begin(),
+                                                                   picture_field_names().end());
     for (auto& o : w_.objects()) {
       if (o->destroyed()) continue;
       for (auto& c : o->components()) {
@@ -575,9 +609,10 @@ class Checker {
         for (const FieldInfo& f : c->type().fields) {
           const bool cursor = f.name.rfind("cursor", 0) == 0;
           if (!cursor && !kSpriteFields.count(f.name)) continue;
-          const Json v = f.write(*c);
-          if (!v.is_string() || v.get<std::string>().empty()) continue;
-          const std::string name = v.get<std::string>();
+          if (f.codec != &FieldCodec<std::string>::ops()) continue;
+          std::string name;
+          f.view(*c, [&](const void* value) { name = *static_cast<const std::string*>(value); });
+          if (name.empty()) continue;
           if (cursor ? known_cursor(name) : known_sprite(name)) continue;
           problem(*o, c->type().name + "." + f.name + " names the " + (cursor ? "cursor image" : "picture") + " \"" +
                           name + "\", which the game cannot draw");
@@ -610,8 +645,23 @@ class Checker {
   // Shown only while something is open (a panel that holds off world taps).
   static bool in_overlay(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
-      if (p->get("GUICheckController")) return true;
+      if (p->get<GUICheckController>()) return true;
     return false;
+  }
+
+  // The screen rectangle of a HUD widget that can stand in a label's way; null for anything else
+  // (an image fully transparent is no widget there).
+  static const glm::vec4* widget_rect(const Component& c) {
+    const TypeInfo& type = c.type();
+    if (&type == &type_of<Button>()) return &static_cast<const Button&>(c).rect;
+    if (&type == &type_of<Slider>()) return &static_cast<const Slider&>(c).rect;
+    if (&type == &type_of<InputField>()) return &static_cast<const InputField&>(c).rect;
+    if (&type == &type_of<Joystick>()) return &static_cast<const Joystick&>(c).rect;
+    if (&type == &type_of<Image>()) {
+      const Image& image = static_cast<const Image&>(c);
+      return image.color.w > 0.01f ? &image.rect : nullptr;
+    }
+    return nullptr;
   }
 
   void start_view_labels() {
@@ -629,8 +679,8 @@ class Checker {
       if (o->destroyed() || o->is_template() || !o->active_in_hierarchy()) continue;
       for (auto& c : o->components()) {
         if (c->removed() || !c->enabled()) continue;
-        const std::string& type = c->type().name;
-        if (type == "Label") {
+        const TypeInfo& type = c->type();
+        if (&type == &type_of<Label>()) {
           const auto& l = static_cast<const Label&>(*c);
           if (l.text.empty()) continue;
           if (!l.world_space) {
@@ -643,12 +693,9 @@ class Checker {
           if (at.x < 0 || at.y < 0 || at.x > 1280 || at.y > 720) continue;
           const glm::vec2 e = text_extent(l.text, l.font_size, l.rect.z) + glm::vec2(6);
           labels.push_back({o.get(), l.text, {at.x - e.x / 2, at.y - e.y / 2, e.x, e.y}, s.z});
-        } else if (type == "Button" || type == "Slider" || type == "InputField" || type == "Joystick" ||
-                   (type == "Image" && static_cast<const Image&>(*c).color.w > 0.01f)) {
+        } else if (const glm::vec4* rect = widget_rect(*c)) {
           if (in_overlay(*o)) continue;
-          const Json r = value(*c, "rect");
-          if (r.is_array() && r.size() == 4)
-            widgets.push_back({o.get(), "", {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()}, 0});
+          widgets.push_back({o.get(), "", *rect, 0});
         }
       }
     }
@@ -715,7 +762,7 @@ class Checker {
       r.to = to->world_position();
       r.arrival = arrival;
       r.in_3d = in_3d;
-      r.raider = c.type().name == "Thief_Arena";
+      r.raider = &c.type() == &type_of<Thief_Arena>();
       for (const Route& seen : out)
         if (seen.walker == r.walker && glm::distance(seen.from, r.from) < 1e-3f && glm::distance(seen.to, r.to) < 1e-3f)
           return;
@@ -727,14 +774,15 @@ class Checker {
     const std::string start = "its start";
     // The astronaut counts as arrived within 0.5 of its destination.
     std::vector<GameObject*> deposit_points;
-    for (const char* type : {"CrystalDeposits", "MeteoriteDeposits", "GoldDeposits"})
-      for (const Component* d : all(type)) deposit_points.push_back(ref(*d, "destination_Point"));
-    for (const Component* s : all("Spaceman")) {
+    for_types<CrystalDeposits, MeteoriteDeposits, GoldDeposits>([&](auto kind) {
+      for (const auto* d : all<typename decltype(kind)::type>()) deposit_points.push_back(d->destination_Point);
+    });
+    for (const Spaceman* s : all<Spaceman>()) {
       std::vector<GameObject*> points = deposit_points;
-      for (const char* f : {"toCrystal_Position_1", "toCrystal_Position_2", "toMeteorite_Position_1",
-                            "toMeteorite_Position_2", "toGold_Position_1", "toGold_Position_2"})
-        points.push_back(ref(*s, f));
-      GameObject* stations[] = {ref(*s, "toDeposit_Position_1"), ref(*s, "toDeposit_Position_2")};
+      for (GameObject* p : {s->toCrystal_Position_1, s->toCrystal_Position_2, s->toMeteorite_Position_1,
+                            s->toMeteorite_Position_2, s->toGold_Position_1, s->toGold_Position_2})
+        points.push_back(p);
+      GameObject* stations[] = {s->toDeposit_Position_1, s->toDeposit_Position_2};
       const glm::vec3 at = s->object().world_position();
       for (GameObject* p : points) add(*s, start, at, p, 0.5f);
       for (GameObject* st : stations) add(*s, start, at, st, 0.5f);
@@ -750,9 +798,9 @@ class Checker {
     // its teleport point and walks on to the point it was heading for.
     // A round of points from the walker's start, each to the next and the last back
     // to the first.
-    auto walk_round = [&](const Component& c, float arrival) {
+    auto walk_round = [&](const Component& c, const std::vector<GameObject*>& route, float arrival) {
       std::vector<GameObject*> points;
-      for (GameObject* p : refs(c, "Point_S"))
+      for (GameObject* p : route)
         if (p) points.push_back(p);
       if (points.empty()) return points;
       add(c, start, c.object().world_position(), points.front(), arrival, true);
@@ -760,24 +808,24 @@ class Checker {
       add_from(c, points.back(), points.front(), arrival, true);
       return points;
     };
-    for (const Component* t : all("Thief"))
-      for (GameObject* p : walk_round(*t, 0.3f)) add_from(*t, ref(*t, "toTeleport"), p, 0.3f, true);
+    for (const Thief* t : all<Thief>())
+      for (GameObject* p : walk_round(*t, t->Point_S, 0.3f)) add_from(*t, t->toTeleport, p, 0.3f, true);
     // The raider's steps come from the spheres around its goal and its way out.
-    for (const Component* t : all("Thief_Arena")) {
-      GameObject* base = ref(*t, "toBase");
+    for (const Thief_Arena* t : all<Thief_Arena>()) {
+      GameObject* base = t->toBase;
       add(*t, start, t->object().world_position(), base, 0.5f);
-      add_from(*t, base, ref(*t, "Step_2_Pos"), 0.5f);
-      add_from(*t, ref(*t, "toTeleport"), base, 0.5f);
+      add_from(*t, base, t->Step_2_Pos, 0.5f);
+      add_from(*t, t->toTeleport, base, 0.5f);
     }
-    for (const Component* m : all("Miner")) {
-      GameObject* rock = ref(*m, "toRock");
-      GameObject* base = ref(*m, "toBase");
+    for (const Miner* m : all<Miner>()) {
+      GameObject* rock = m->toRock;
+      GameObject* base = m->toBase;
       add(*m, start, m->object().world_position(), rock, 0.5f);
       add_from(*m, rock, base, 0.5f);
       add_from(*m, base, rock, 0.5f);
     }
     // The loader switches waypoints within 0.3, height included.
-    for (const Component* l : all("Loader")) walk_round(*l, 0.3f);
+    for (const Loader* l : all<Loader>()) walk_round(*l, l->Point_S, 0.3f);
     return out;
   }
 
@@ -785,11 +833,10 @@ class Checker {
   Walked walk(const NavWorld& mesh, const Route& r) const {
     Walked w;
     NavAgentState agent;
-    if (const Component* a = r.walker->get("NavAgent")) {
-      const Json speed = value(*a, "speed"), accel = value(*a, "acceleration"), stop = value(*a, "stopping_distance");
-      if (speed.is_number()) agent.speed = speed.get<float>();
-      if (accel.is_number()) agent.acceleration = accel.get<float>();
-      if (stop.is_number()) agent.stopping_distance = stop.get<float>();
+    if (const NavAgent* a = r.walker->get<NavAgent>()) {
+      agent.speed = a->speed;
+      agent.acceleration = a->acceleration;
+      agent.stopping_distance = a->stopping_distance;
     }
     if (!nav_warp(mesh, agent, r.from) || !nav_set_destination(mesh, agent, r.to)) return w;
     w.started = true;
@@ -830,8 +877,8 @@ class Checker {
       size_t obstacle;
     };
     std::vector<Gate> gates;
-    for (const Component* g : all("Gates"))
-      if (GameObject* door = ref(*g, "Nav_Obstacle"))
+    for (const Gates* g : all<Gates>())
+      if (const GameObject* door = g->Nav_Obstacle)
         for (size_t i = 0; i < in.obstacle_objects.size() && i < ids.size(); ++i)
           if (in.obstacle_objects[i] == door) gates.push_back({&g->object(), i});
     std::vector<std::vector<size_t>> configs{{}};
@@ -885,7 +932,7 @@ class Checker {
     // The paid turret is the one defence against the raider: its volume must
     // meet the raider's way.
     if (raider_trails.empty()) return;
-    for (const Component* t : all("Turret_2")) {
+    for (const Turret_2* t : all<Turret_2>()) {
       bool meets = false;
       for (const auto& trail : raider_trails)
         for (const glm::vec3& p : trail) meets = meets || in_trigger(t->object(), p);
@@ -905,12 +952,12 @@ class Checker {
   // Walkers and flyers move out of the way, the ground and pickups are walked
   // onto, and a shop marker is a pad with a hologram over it.
   static bool passable(const GameObject& o) {
-    static const char* const kMovers[] = {"NavAgent",         "Crystal_Drone",   "GoldDrone", "Asteroid_Drone_2",
-                                          "Crystal_Drone_2", "Gold_Drone_2",    "SpaceShip", "BuyedCheck"};
     for (const GameObject* p = &o; p; p = p->parent()) {
       if (p->tag == "Clickable" || p->nav.walkable) return true;
-      for (const char* type : kMovers)
-        if (p->get(type)) return true;
+      bool moves = false;
+      for_types<NavAgent, Crystal_Drone, GoldDrone, Asteroid_Drone_2, Crystal_Drone_2, Gold_Drone_2, SpaceShip,
+                BuyedCheck>([&](auto kind) { moves = moves || p->get<typename decltype(kind)::type>(); });
+      if (moves) return true;
     }
     return false;
   }
@@ -1019,8 +1066,7 @@ class Checker {
 
   void watchers() {
     if (w_.scene_name() == "Level_Error") return;
-    if (!TypeRegistry::instance().find("InternetController")) return;
-    if (all("InternetController").empty())
+    if (all<InternetController>().empty())
       problems_.push_back({w_.scene_name(), "(scene)", "carries no InternetController"});
   }
 
@@ -1046,11 +1092,9 @@ std::vector<SceneProblem> check_scenes(Engine& engine, const std::vector<std::st
     for (auto& p : check_world(w)) problems.push_back(std::move(p));
     for (auto& o : w.objects()) {
       if (o->destroyed() || o->is_template()) continue;
-      const Component* b = o->get("BuyedCheck");
+      const BuyedCheck* b = o->get<BuyedCheck>();
       if (!b) continue;
-      const FieldInfo* f = b->type().field("Index");
-      if (!f) continue;
-      const int index = f->write(*b).get<int>();
+      const int index = b->Index;
       const std::string where = name + "/" + o->id;
       if (auto [it, fresh] = indices.emplace(index, where); !fresh)
         problems.push_back({name, o->id, "shop Index " + std::to_string(index) + " is already used by " + it->second});
@@ -1058,7 +1102,7 @@ std::vector<SceneProblem> check_scenes(Engine& engine, const std::vector<std::st
     }
   }
   const bool levels_checked = std::find(scenes.begin(), scenes.end(), "Level_1") != scenes.end();
-  if (levels_checked && !saw_58_in_level_1 && TypeRegistry::instance().find("BuyedCheck"))
+  if (levels_checked && !saw_58_in_level_1)
     problems.push_back({"Level_1", "(scene)", "no shop element with Index 58 (it makes the second level available)"});
   return problems;
 }

@@ -28,4 +28,8 @@ std::vector<SceneProblem> check_scenes(Engine& engine, const std::vector<std::st
 // The scenes the game ships with, in the order the game reaches them.
 const std::vector<std::string>& game_scenes();
 
+// The field names the check reads by name on any component (the pictures a scene names), beside
+// every field whose name starts with "cursor". Its tests hold them to the type registry.
+const std::vector<std::string>& picture_field_names();
+
 }  // namespace ob

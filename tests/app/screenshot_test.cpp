@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -409,9 +410,11 @@ TEST_F(ScreenshotTest, SoundsReachTheAudioDevice) {
   }
 }
 
-TEST_F(ScreenshotTest, BenchmarkPrintsFrameTimes) {
+TEST_F(ScreenshotTest, BenchmarkPrintsFrameTimesAndTheFrameLogHasEveryFrame) {
   REQUIRE_DISPLAY();
-  const GameRun r = test::run_game(dir_, {"play", "--scene", "demo", "--frames", "30", "--benchmark"});
+  const auto log = dir_ / "frames.csv";
+  const GameRun r =
+      test::run_game(dir_, {"play", "--scene", "demo", "--frames", "30", "--benchmark", "--frame-log", log.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   double p50 = -1, p99 = -1, logic = -1;
   size_t frames = 0;
@@ -422,6 +425,39 @@ TEST_F(ScreenshotTest, BenchmarkPrintsFrameTimes) {
   EXPECT_LE(p50, p99);
   EXPECT_GE(logic, 0);
   EXPECT_LE(logic, 100);
+
+  // Every frame, warm-up included, in order; its phases fit in it.
+  std::ifstream in(log);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line)) << "no frame log";
+  std::vector<std::string> names;
+  for (std::stringstream ss(line); std::getline(ss, line, ',');) names.push_back(line);
+  auto column = [&](const char* name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  ASSERT_LT(column("still_whole"), names.size());
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    for (std::stringstream ss(line); std::getline(ss, line, ',');) cells.push_back(line);
+    if (cells.size() == names.size() - 1) cells.emplace_back();  // an empty last cell
+    ASSERT_EQ(cells.size(), names.size()) << line;
+    EXPECT_EQ(std::stoi(cells[column("frame")]), rows);
+    double phases = 0;
+    for (const char* phase : {"input_ms", "logic_ms", "render_ms", "ui_build_ms", "ui_draw_ms", "swap_ms"})
+      phases += std::stod(cells[column(phase)]);
+    EXPECT_LE(phases, std::stod(cells[column("frame_ms")]) + 0.01) << "frame " << rows;
+    if (rows == 0) {
+      EXPECT_EQ(cells[column("still_whole")], "new") << "the first frame draws the still shadows";
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 30);
+
+  const GameRun bad = test::run_game(dir_, {"play", "--scene", "demo", "--frames", "3", "--frame-log",
+                                            (dir_ / "no such folder" / "f.csv").string()});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_NE(bad.err.find("cannot write the frame log"), std::string::npos) << bad.err;
 }
 
 TEST(AppStartTest, ClearErrorsWhenThereIsNoWindowOrNoOpenGL33) {

@@ -319,6 +319,37 @@ TEST_F(SceneCheckTest, EachBrokenRuleIsReportedOnTheObjectThatBreaksIt) {
        [](json& s) {
          object(s, "body")["components"].push_back({{"type", "AudioSource"}, {"fields", {{"clip", "Splat"}}}});
        }},
+      // Rules that follow a component reference to its object, and messages that name the
+      // field as the scene writes it.
+      {"pickup without its spawner", "barrel_1", "Barell.OilSpawn is not set",
+       [](json& s) { fields(s, "barrel_1", "Barell").erase("OilSpawn"); }},
+      {"pool lists another spawner's pickup", "oil_field_2", "Barell_S lists \"barrel_2\", which belongs to another spawner",
+       [](json& s) {
+         s["objects"].push_back({{"id", "oil_field_2"}, {"components", {{{"type", "OilSpawn"}, {"fields", {
+                                 {"Spawn_Time", 10}, {"Barell_S", {"#barrel_2"}}}}}}}});
+       }},
+      {"dig rig on another object", "Spaceman", "Spaceman.Anim is on \"shop_1\"",
+       [](json& s) { fields(s, "Spaceman", "Spaceman")["Anim"] = "#shop_1/AnimationRig"; }},
+      {"deposit tag without the deposit", "stray_gold", "tagged \"Gold\" but carries no GoldDeposits",
+       [](json& s) { s["objects"].push_back({{"id", "stray_gold"}, {"tag", "Gold"}}); }},
+      {"training rigs that cut the oil field's period to nothing", "oil_field",
+       "OilSpawn.Spawn_Time must stay above 1 second after the cut of its 2 training rig(s)",
+       [](json& s) {
+         fields(s, "oil_field", "OilSpawn")["Spawn_Time"] = 3;
+         for (const char* id : {"rig_1", "rig_2"})
+           s["objects"].push_back({{"id", id}, {"components", {{{"type", "Trainning"},
+                                   {"fields", {{"OilSpawn", "#oil_field/OilSpawn"}}}}}}});
+       }},
+      {"exchange that sends no resource kind", "swap", "Exchange.Send_Index must be a resource kind",
+       [](json& s) {
+         s["objects"].push_back({{"id", "swap"}, {"components", {{{"type", "Exchange"}, {"fields", {{"Send_Index", 4}}}}}}});
+       }},
+      {"sound button picture the game cannot draw", "menu", "Menu.Sound_ON names the picture \"speaker_big\"",
+       [](json& s) {
+         s["objects"].push_back({{"id", "menu"}, {"components", {{{"type", "Menu"}, {"fields", {{"Sound_ON", "speaker_big"}}}}}}});
+       }},
+      {"shared panel without its buttons", "shop_1", "is Multifunctional but its GUI_Element \"panel_1\"",
+       [](json& s) { fields(s, "shop_1", "BuyedCheck")["Multifunctional"] = true; }},
   };
   for (const Breakage& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -331,6 +362,22 @@ TEST_F(SceneCheckTest, EachBrokenRuleIsReportedOnTheObjectThatBreaksIt) {
     EXPECT_TRUE(named) << "expected a problem on \"" << c.object << "\" saying \"" << c.says << "\"; got:"
                        << listing(problems);
   }
+}
+
+// The pictures are read by field name on whatever component carries them: each name the check
+// uses is a text field of a component type the game registers, and so is at least one cursor.
+TEST(SceneCheckNames, EveryPictureFieldItReadsByNameIsATextFieldOfARegisteredType) {
+  const TypeRegistry& registry = TypeRegistry::instance();
+  auto text_field = [&](const std::function<bool(const std::string&)>& match) {
+    for (const std::string& type : registry.names())
+      for (const FieldInfo& f : registry.find(type)->fields)
+        if (f.kind == "text" && match(f.name)) return true;
+    return false;
+  };
+  for (const std::string& name : picture_field_names())
+    EXPECT_TRUE(text_field([&](const std::string& f) { return f == name; }))
+        << "no component type has a text field \"" << name << "\"";
+  EXPECT_TRUE(text_field([](const std::string& f) { return f.rfind("cursor", 0) == 0; }));
 }
 
 // Routes are walked as their agents walk them; each case breaks one and expects

@@ -1,6 +1,10 @@
 // The browser build's checks in headless Chromium (Debian's chromium driven by playwright-core).
 //   node web/test/web_test.js --web build/web --native build/release/orebase [--seeds 1-5] [--only NAME]
+//        [--shots DIR]
 // Each check prints one line; the last line is "N passed, N failed". Exit 0 only when all passed.
+// The game in the page is played through the page's own input (playwright's mouse and
+// keyboard); where to press is asked of the game, through driver commands it runs at set
+// frames (`orebase play --drive FILE`) and prints. Screenshots of the canvas go to --shots.
 'use strict';
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
@@ -15,6 +19,7 @@ const webDir = path.resolve(option('--web', 'build/web'));
 const native = path.resolve(option('--native', 'build/release/orebase'));
 const [firstSeed, lastSeed] = option('--seeds', '1-5').split('-').map(Number);
 const only = option('--only', '');
+const shots = path.resolve(option('--shots', 'build/web-test'));
 const { chromium } = require(option('--playwright', path.resolve('build/web-node/node_modules/playwright-core')));
 
 function which(program) {
@@ -86,6 +91,123 @@ async function pageReport(context, base, level, seed) {
   return result;
 }
 
+// ---- The pixels of a screenshot (PNG as playwright writes it: 8-bit RGB or RGBA, not interlaced).
+function decodePng(buffer) {
+  const zlib = require('zlib');
+  expect(buffer.readUInt32BE(0) === 0x89504e47, 'not a PNG');
+  let at = 8, width = 0, height = 0, type = 0;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const kind = buffer.toString('latin1', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      expect(body[8] === 8 && (body[9] === 2 || body[9] === 6) && body[12] === 0, 'unexpected PNG format');
+      type = body[9];
+    } else if (kind === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const channels = type === 6 ? 4 : 3, stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = v & 0xff;
+    }
+  }
+  return { width, height, channels, pixels };
+}
+
+// How many colours a picture has, and the share of the commonest.
+function colours(png) {
+  const counts = new Map();
+  for (let i = 0; i < png.pixels.length; i += png.channels) {
+    const key = (png.pixels[i] << 16) | (png.pixels[i + 1] << 8) | png.pixels[i + 2];
+    counts.set(key, (counts.get(key) || 0) + 1);
+  }
+  const commonest = Math.max(...counts.values());
+  return { distinct: counts.size, commonest: commonest / (png.width * png.height) };
+}
+
+async function canvasShot(page, name) {
+  const png = await page.locator('#canvas').screenshot();
+  fs.mkdirSync(shots, { recursive: true });
+  fs.writeFileSync(path.join(shots, name + '.png'), png);
+  return decodePng(png);
+}
+
+async function until(what, seconds, probe) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const got = await probe();
+    if (got) return got;
+    if (Date.now() > end) throw new Error('waited ' + seconds + ' s for ' + what);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+// ---- Asking the game in the page. Driver commands run at every PROBE_EVERY-th frame and print
+// their answers one line each; the latest answer of each kind says where things are.
+const PROBE_EVERY = 10, PROBE_FRAMES = 20000;
+function probeScript(commands) {
+  const lines = [];
+  for (let frame = 1; frame <= PROBE_FRAMES; frame += PROBE_EVERY)
+    for (const command of commands) lines.push(JSON.stringify({ op: 'at_frame', frame, command }));
+  return lines.join('\n') + '\n';
+}
+
+// The latest answer among the game's printed lines that has `key` (and, inside it, `inner`).
+async function latest(page, key, inner) {
+  return page.evaluate(([k, sub]) => {
+    const log = window.orebaseLog || [];
+    for (let i = log.length - 1; i >= 0; --i) {
+      if (log[i][0] !== '{' || log[i].indexOf('"' + (sub || k) + '"') < 0) continue;
+      try {
+        const answer = JSON.parse(log[i]);
+        if (answer.ok && k in answer && (!sub || (answer[k] && typeof answer[k] === 'object' && sub in answer[k]))) return answer;
+      } catch (e) { /* not a driver answer */ }
+    }
+    return null;
+  }, [key, inner || '']);
+}
+
+// A point of the UI canvas (1280 x 720, stretched to the window) in the page's pixels.
+async function uiPoint(page, rect) {
+  const size = await page.evaluate(() => [document.getElementById('canvas').clientWidth, document.getElementById('canvas').clientHeight]);
+  return { x: (rect[0] + rect[2] / 2) * size[0] / 1280, y: (rect[1] + rect[3] / 2) * size[1] / 720 };
+}
+
+// A screen point the main camera reports (drawing-buffer pixels) in the page's pixels.
+async function viewPoint(page, view) {
+  const c = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return [canvas.clientWidth / canvas.width, canvas.clientHeight / canvas.height];
+  });
+  return { x: view.screen[0] * c[0], y: view.screen[1] * c[1] };
+}
+
+function nativeDrive(lines) {
+  const out = execFileSync(native, ['drive'], { input: lines.map((l) => JSON.stringify(l)).join('\n') + '\n' });
+  return String(out).trim().split('\n').map((l) => JSON.parse(l));
+}
+
 (async () => {
   const sandbox = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   const browser = await chromium.launch({
@@ -95,7 +217,150 @@ async function pageReport(context, base, level, seed) {
   const servers = [await serve(true), await serve(false)];
   const isolated = servers[0].address, plain = servers[1].address;
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const windowBuild = fs.existsSync(path.join(webDir, 'mt', 'orebase.js'));
   try {
+    await check('the save and the settings survive a reload (the headless game in the page)', async () => {
+      // The sign-in stores the nickname; the options panel writes the settings file. Nothing in
+      // the page copies them: the game asks for it after each write.
+      const drive = [
+        { op: 'load', scene: 'Sign_In' },
+        { op: 'type', object: 'nickname_input', text: 'Ore_Tester' },
+        { op: 'press', object: 'play' },
+        { op: 'advance', seconds: 1.5 },
+        { op: 'scene' },
+        { op: 'call', object: 'player_options', component: 'PlayerOptions', operation: 'Change_Captions' },
+        { op: 'store_set', key: 'D_Gold_S0', value: 1234 },
+      ].map((l) => JSON.stringify(l)).join('\n') + '\n';
+      const settings = '/home/web_user/.local/share/orebase/settings.json';
+      for (const [name, base, expected] of [['isolated', isolated, 'mt'], ['not isolated', plain, 'st']]) {
+        const fresh = await browser.newContext();  // an empty IndexedDB
+        try {
+          const { page, errors } = await open(fresh, base + '/sim.html');
+          const first = await page.evaluate((text) => window.runCommand(['drive'], [], text), drive);
+          expect(first.variant === expected, name + ': ran the ' + first.variant + ' build');
+          expect(first.code === 0, name + ': drive exited with ' + first.code + ':\n' + first.printed);
+          expect(first.dataDir.persistent && !first.dataDir.error, name + ': the data directory is not kept: ' + JSON.stringify(first.dataDir));
+          const answers = first.printed.split('\n').filter((l) => l[0] === '{').map((l) => JSON.parse(l));
+          expect(answers.length === 7 && answers.every((a) => a.ok), name + ': a driver command failed:\n' + first.printed);
+          expect(answers[4].scene === 'Level_1', name + ': Play did not load Level_1: ' + JSON.stringify(answers[4]));
+          await page.reload();
+          const second = await page.evaluate((file) => window.runCommand(['store', 'dump'], [file]), settings);
+          expect(second.code === 0, name + ': store dump exited with ' + second.code + ':\n' + second.printed);
+          const kept = Object.fromEntries(second.printed.split('\n').filter((l) => l[0] === '{').map((l) => JSON.parse(l)).map((e) => [e.key, e.value]));
+          expect(kept.UserName === 'Ore_Tester', name + ': the nickname did not survive the reload: ' + second.printed);
+          expect(kept.D_Gold_S0 === 1234, name + ': a stored value did not survive the reload: ' + second.printed);
+          const file = second.files[settings];
+          expect(file && JSON.parse(file).captions === false, name + ': the settings file did not survive the reload: ' + file);
+          // Nothing left beside the save: no journal, no log, no half-written settings file.
+          const files = second.dataDir.files;
+          expect(files.includes('save.db') && files.includes('settings.json') && !files.some((f) => /-journal$|-wal$|-shm$|\.new$/.test(f)),
+                 name + ': the data directory holds ' + files.join(' '));
+          expect(errors.length === 0, name + ': uncaught errors: ' + errors.join('; '));
+        } finally {
+          await fresh.close();
+        }
+      }
+    });
+
+    // ---- The game in the window (index.html). ----
+    // Until the browser build makes the window game, these are said to be left out.
+    const windowCheck = (name, body) => {
+      if (windowBuild) return check(name, body);
+      if (!only || name.includes(only)) console.log(`skip ${name}: build/web/mt/orebase.js is not built`);
+      return Promise.resolve();
+    };
+
+    await windowCheck('the page shows the sign-in scene with no uncaught error, isolated and not', async () => {
+      for (const [name, base, expected] of [['isolated', isolated, 'mt'], ['not isolated', plain, 'st']]) {
+        const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+        try {
+          const { page, errors } = await open(fresh, base + '/index.html');
+          expect(await page.evaluate(() => self.crossOriginIsolated) === (expected === 'mt'), name + ': isolation is not as served');
+          // Drawn: the canvas is no longer one flat colour (the panel, its texts, the button).
+          let look = null;
+          await until(name + ': the sign-in scene to draw', 90, async () => {
+            expect(errors.length === 0, name + ': uncaught errors: ' + errors.join('; '));
+            expect(!(await page.isVisible('#message')), name + ': the page says: ' + await page.textContent('#message'));
+            look = colours(await canvasShot(page, 'sign_in_' + expected));
+            return look.distinct > 50 && look.commonest < 0.9;
+          });
+          const script = await page.evaluate(() => [...document.scripts].map((s) => s.src).find((s) => /orebase\.js$/.test(s)));
+          expect(script && script.endsWith('/' + expected + '/orebase.js'), name + ': the page loaded ' + script);
+          await page.waitForTimeout(1000);
+          expect(errors.length === 0, name + ': uncaught errors: ' + errors.join('; '));
+          console.log(`     ${name}: ${expected} build, ${look.distinct} colours, the commonest on ${(100 * look.commonest).toFixed(0)} % of the canvas`);
+        } finally {
+          await fresh.close();
+        }
+      }
+    });
+
+    await windowCheck('a typed nickname and Play load Level_1, a tap walks the astronaut, the nickname survives a reload', async () => {
+      // A ground point a few metres from the astronaut's start that a tap reaches, as the
+      // desktop game sees it at this size; the page is then asked where it shows it.
+      const start = nativeDrive([{ op: 'load', scene: 'Level_1' }, { op: 'position', object: 'Spaceman' }])[1].position;
+      let target = null;
+      for (const [dx, dz] of [[4, 0], [-4, 0], [0, 4], [0, -4], [3, 3], [-3, 3], [3, -3], [-3, -3]]) {
+        const point = [start[0] + dx, start[1], start[2] + dz];
+        const seen = nativeDrive([{ op: 'load', scene: 'Level_1' }, { op: 'view', point }])[1];
+        if (seen.on_screen && seen.hit && seen.hit.tag === 'Clickable') {
+          target = point;
+          break;
+        }
+      }
+      expect(target, 'no ground point near the astronaut is in view');
+      const probes = probeScript([
+        { op: 'scene' },
+        { op: 'get', object: 'nickname_input', component: 'InputField' },
+        { op: 'get', object: 'play', component: 'Button' },
+        { op: 'position', object: 'Spaceman' },
+        { op: 'view', point: target },
+      ]);
+      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      try {
+        await fresh.addInitScript((text) => {
+          window.orebaseTest = { arguments: ['play', '--drive', '/tmp/probes.jsonl'], files: { '/tmp/probes.jsonl': text } };
+        }, probes);
+        const { page, errors } = await open(fresh, isolated + '/index.html');
+        const scene = async () => ((await latest(page, 'scene')) || {}).scene;
+        await until('the sign-in scene', 90, async () => (await scene()) === 'Sign_In');
+        const field = (await until('the nickname field', 10, () => latest(page, 'value', 'placeholder'))).value.rect;
+        const at = await uiPoint(page, field);
+        await page.mouse.click(at.x, at.y);
+        await page.keyboard.type('Ore_Tester', { delay: 30 });
+        await until('the nickname in the field', 20, async () => ((await latest(page, 'value', 'placeholder')) || { value: {} }).value.text === 'Ore_Tester');
+        const play = (await until('the Play button', 10, () => latest(page, 'value', 'on_click'))).value.rect;
+        const press = await uiPoint(page, play);
+        await page.mouse.click(press.x, press.y);
+        await until('Level_1 after Play', 60, async () => (await scene()) === 'Level_1');
+        await canvasShot(page, 'level_1');
+
+        // The tap: where the page shows the ground point, then the astronaut walks toward it.
+        const seen = await until('the ground point on screen', 30, async () => {
+          const a = await latest(page, 'on_screen');
+          return a && a.on_screen && a.hit && a.hit.tag === 'Clickable' ? a : null;
+        });
+        const before = (await latest(page, 'position')).position;
+        const tap = await viewPoint(page, seen);
+        await page.mouse.click(tap.x, tap.y);
+        const distance = (p, q) => Math.hypot(p[0] - q[0], p[2] - q[2]);
+        const after = await until('the astronaut to walk', 30, async () => {
+          const p = ((await latest(page, 'position')) || {}).position;
+          return p && distance(p, before) > 1.5 && distance(p, target) < distance(before, target) ? p : null;
+        });
+        console.log(`     the astronaut walked from ${before.map((v) => v.toFixed(1))} to ${after.map((v) => v.toFixed(1))} toward ${target}`);
+        expect(errors.length === 0, 'uncaught errors: ' + errors.join('; '));
+
+        // The nickname the sign-in stored is the one the field shows after a reload.
+        await page.reload();
+        await until('the sign-in scene after the reload', 90, async () => (await scene()) === 'Sign_In');
+        await until('the kept nickname in the field', 20, async () => ((await latest(page, 'value', 'placeholder')) || { value: {} }).value.text === 'Ore_Tester');
+        expect(errors.length === 0, 'uncaught errors after the reload: ' + errors.join('; '));
+      } finally {
+        await fresh.close();
+      }
+    });
+
     await check('the autopilot passes Level_1 in the page with the native report, seeds ' + firstSeed + '-' + lastSeed, async () => {
       for (let seed = firstSeed; seed <= lastSeed; ++seed) {
         const expected = nativeReport(1, seed);
