@@ -3,46 +3,23 @@
 // wherever credits cannot land (offline, a tree without ETags), and a change must cost the same
 // however long they are.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "bench_save.hpp"
 #include "platform/engine.hpp"
-#include "platform/store.hpp"
 #include "services/credit_queue.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BenchDir {
- public:
-  BenchDir() {
-    std::string pattern = (fs::temp_directory_path() / "ob_bench_credits_XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 void BM_PendingCreditChange(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
-  BenchDir dir;
-  auto store = ob::SqliteStore::open(ob::store_path(dir.path()));
-  if (!store) {
-    state.SkipWithError("cannot open the store");
-    return;
-  }
+  const auto save = ob::bench::open_bench_save(state, "credits");
+  if (!save) return;
+  ob::SqliteStore* store = save->store.get();
   // The list a run left behind, in the save of a real file; the tree is the embedded one.
   nlohmann::json list = nlohmann::json::array();
   for (std::size_t i = 0; i < length; ++i) list.push_back({{"record", "Pilot"}, {"amount", 1}, {"sending", false}});

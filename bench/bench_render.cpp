@@ -165,6 +165,49 @@ void BM_RenderFullProductionUnmerged(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFullProductionUnmerged)->Unit(benchmark::kMillisecond);
 
+// Things leaving the still shadows, one frame each (argument 1): every frame
+// hides one of the machines that stood still (and shows the one hidden
+// before, whose shadow goes to the moving map until it settles again). What
+// the still map costs is the square under the one that left, not the whole
+// map; argument 0 is the same frame with nothing leaving.
+void BM_RenderAThingLeavesTheStillShadows(benchmark::State& state) {
+  Stage& s = stage();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  s.renderer->set_scale(1.f);
+  std::vector<GameObject*> standing;
+  for (const auto& o : s.engine->world()->objects())
+    if (o->active_in_hierarchy() && o->visual && o->visual->model_data && !o->parent()) standing.push_back(o.get());
+  if (standing.size() < 2) {
+    state.SkipWithError("no standing models");
+    return;
+  }
+  for (int i = 0; i < 30; ++i) s.frame(false);  // everything settles
+  size_t next = 0;
+  GameObject* hidden = nullptr;
+  double shadow = 0, drawn = 0, regions = 0;
+  const bool leaving = state.range(0) != 0;
+  for (auto _ : state) {
+    if (hidden) hidden->set_active(true);
+    hidden = leaving ? standing[next++ % standing.size()] : nullptr;
+    if (hidden) hidden->set_active(false);
+    s.frame(false);
+    const RenderStats& r = s.renderer->stats();
+    shadow += r.shadow.cpu_ms;
+    drawn += r.still_drawn;
+    regions += r.still_regions;
+  }
+  if (hidden) hidden->set_active(true);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["shadow_ms"] = shadow / n;
+  state.counters["still_drawn"] = drawn / n;
+  state.counters["still_regions"] = regions / n;
+  state.counters["items"] = static_cast<double>(s.renderer->stats().items);
+}
+BENCHMARK(BM_RenderAThingLeavesTheStillShadows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace ob
 

@@ -4,40 +4,17 @@
 // adds to a committed set.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
-#include "platform/store.hpp"
+#include "bench_save.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BenchDir {
- public:
-  BenchDir() {
-    std::string pattern = (fs::temp_directory_path() / "ob_bench_store_XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 void BM_SqliteSetInt(benchmark::State& state) {
-  BenchDir dir;
-  auto store = ob::SqliteStore::open(ob::store_path(dir.path()));
-  if (!store) {
-    state.SkipWithError("cannot open the store");
-    return;
-  }
+  const auto save = ob::bench::open_bench_save(state, "store");
+  if (!save) return;
+  ob::SqliteStore* store = save->store.get();
   // A store of about the game's size.
   for (int i = 0; i < 100; ++i) store->set_int("D_Crystal_S" + std::to_string(i), i);
   int32_t value = 0;
@@ -53,7 +30,7 @@ BENCHMARK(BM_SqliteSetInt)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repor
 // The same committed set with nothing around it: one connection in WAL mode with synchronous
 // NORMAL, the store's table and upsert as a prepared statement, SQLite's own checkpointing.
 void BM_RawSqliteSetInt(benchmark::State& state) {
-  BenchDir dir;
+  const ob::bench::BenchDir dir("store");
   sqlite3* db = nullptr;
   const std::string name = ob::store_path(dir.path()).string();
   if (sqlite3_open(name.c_str(), &db) != SQLITE_OK ||
@@ -93,12 +70,9 @@ void BM_RawSqliteSetInt(benchmark::State& state) {
 BENCHMARK(BM_RawSqliteSetInt)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SqliteGetInt(benchmark::State& state) {
-  BenchDir dir;
-  auto store = ob::SqliteStore::open(ob::store_path(dir.path()));
-  if (!store) {
-    state.SkipWithError("cannot open the store");
-    return;
-  }
+  const auto save = ob::bench::open_bench_save(state, "store");
+  if (!save) return;
+  ob::SqliteStore* store = save->store.get();
   for (int i = 0; i < 100; ++i) store->set_int("D_Crystal_S" + std::to_string(i), i);
   for (auto _ : state) benchmark::DoNotOptimize(store->get_int("D_Crystal_S50"));
 }

@@ -23,6 +23,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -87,11 +88,14 @@ struct Server {
   std::vector<Reply> tree, form;
   size_t next_tree = 0, next_form = 0;
   std::vector<Exchange> tree_log, form_log;
+  // A slow tree: it takes this long over each request before it looks at it and answers.
+  std::atomic<int> tree_delay_ms{0};
 
   Server() {
     raw.set_responder([this](const std::string& request) {
-      std::lock_guard lock(mutex);
       const bool form_request = request.rfind("POST ", 0) == 0;
+      if (!form_request && tree_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(tree_delay_ms));
+      std::lock_guard lock(mutex);
       auto& list = form_request ? form : tree;
       auto& next = form_request ? next_form : next_tree;
       auto& log = form_request ? form_log : tree_log;
@@ -101,10 +105,11 @@ struct Server {
       return index < 0 ? ob::test::RawReply{""} : ob::test::RawReply{list[index].bytes, list[index].end};
     });
   }
-  void reset(std::vector<Reply> t, std::vector<Reply> f) {
+  void reset(std::vector<Reply> t, std::vector<Reply> f, int delay_ms) {
     std::lock_guard lock(mutex);
     tree = std::move(t);
     form = std::move(f);
+    tree_delay_ms = delay_ms;
     next_tree = next_form = 0;
     tree_log.clear();
     form_log.clear();
@@ -409,7 +414,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < tree_replies; ++i) tree.push_back(ob::fuzz::make_reply(in));
   const int form_replies = in.ConsumeIntegralInRange(0, 3);
   for (int i = 0; i < form_replies; ++i) form.push_back(ob::fuzz::make_reply(in));
-  server().reset(std::move(tree), std::move(form));
+  // Now and then the tree is slow, as on a loaded machine or far away. How long it takes must
+  // change nothing that the checks see: no game time passes while the harness waits for it.
+  const int tree_delay_ms = in.ConsumeIntegralInRange(0, 7) == 7 ? in.ConsumeIntegralInRange(1, 60) : 0;
+  server().reset(std::move(tree), std::move(form), tree_delay_ms);
 
   Game g(nickname, prefix);
   const std::string scene_text = g.label();

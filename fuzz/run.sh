@@ -3,7 +3,8 @@
 # fuzz/corpus/<target>/ (the scene target also on scenes/) plus what earlier runs kept in
 # build/fuzz/corpus/<target>/. A crash, leak, hang or broken promise fails the command; the
 # input that caused it is kept in build/fuzz/artifacts/<target>/ (replay it with
-# build/fuzz/fuzz_<target> <file>). FUZZ_TARGETS picks targets.
+# build/fuzz/fuzz_<target> <file>). The committed inputs are replayed one by one before each
+# run. FUZZ_TARGETS picks targets.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-300}
@@ -19,6 +20,16 @@ for t in $targets; do
   [ "$t" = scene ] && seeds+=(scenes)
   max_len=8192
   [ "$t" = scene ] && max_len=65536
+  # The committed inputs first, each once: a case kept there (a fault found and fixed) that
+  # comes back is named by its file.
+  replay=$build/replay_$t.log
+  if ! "$build/fuzz_$t" -timeout=25 -rss_limit_mb=3072 -print_funcs=0 fuzz/corpus/$t/* >"$replay" 2>&1; then
+    status=1
+    echo "fuzz_$t: FAULT FOUND replaying fuzz/corpus/$t (log $replay)"
+    grep -E '^Running: |FUZZ FAULT|ERROR: |runtime error|SUMMARY' "$replay" | tail -5
+    continue
+  fi
+  echo "fuzz_$t: $(grep -c '^Executed ' "$replay") committed inputs replayed, no fault"
   echo "== fuzz_$t for ${seconds}s"
   if "$build/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=25 -rss_limit_mb=3072 \
       -print_final_stats=1 -print_funcs=0 -artifact_prefix="$artifacts/" "$work" "${seeds[@]}" >"$log" 2>&1; then

@@ -12,7 +12,7 @@
 (function () {
   var dir = '/home/web_user/.local/share/orebase';
   var state = { path: dir, persistent: false, error: null, idle: idle, written: written };
-  var inFlight = false, again = false, waiting = [];
+  var inFlight = false, again = false, waiting = [], ended = false;
   Module['orebaseDataDir'] = state;
 
   function report(what, err) {
@@ -44,7 +44,7 @@
   }
 
   function written() {
-    if (!state.persistent) return;
+    if (!state.persistent || ended) return;
     if (inFlight) again = true;
     else copy();
   }
@@ -76,10 +76,19 @@
       removeRunDependency('orebase-data-dir');
     });
     if (typeof document !== 'undefined') {
-      document.addEventListener('visibilitychange', function () {
+      var hidden = function () {
         if (document.visibilityState === 'hidden') written();
-      });
+      };
+      document.addEventListener('visibilitychange', hidden);
       addEventListener('pagehide', written);
+      // A program that has ended has copied its last write already. It must not copy again
+      // later: its files are then older than those of a program that ran after it in the same
+      // page, and IndexedDB would get the old ones back.
+      addOnExit(function () {
+        ended = true;
+        document.removeEventListener('visibilitychange', hidden);
+        removeEventListener('pagehide', written);
+      });
     }
   }
 

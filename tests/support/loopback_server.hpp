@@ -85,10 +85,34 @@ class LoopbackServer {
   Fault fault() const { return fault_; }
   std::chrono::milliseconds slow_delay{1500};
 
+  // From now on every request that arrives waits, before it is answered, until
+  // release_held(): a server exactly as slow as a test needs it to be.
+  void hold_requests() {
+    std::lock_guard lock(mutex_);
+    hold_ = true;
+  }
+  void release_held() {
+    {
+      std::lock_guard lock(mutex_);
+      hold_ = false;
+    }
+    wake_.notify_all();
+  }
+  // Requests waiting now for release_held().
+  int held() const { return held_; }
+
   // Call first in a handler. Returns true when the fault has answered; a slow
   // reply only waits and lets the handler answer.
   bool apply_fault(const httplib::Request& req, httplib::Response& res) {
     ++received_;
+    {
+      std::unique_lock lock(mutex_);
+      if (hold_) {
+        ++held_;
+        wake_.wait(lock, [this] { return !hold_ || stopping_; });
+        --held_;
+      }
+    }
     switch (fault_.load()) {
       case Fault::none:
         return false;
@@ -152,9 +176,11 @@ class LoopbackServer {
   std::string scheme_ = "http";
   std::atomic<Fault> fault_{Fault::none};
   std::atomic<int> received_{0};
+  std::atomic<int> held_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool hold_ = false;
 };
 
 // A loopback port with nothing accepting: bound so no one else takes it, but

@@ -173,20 +173,21 @@ function probeScript(commands) {
   return lines.join('\n') + '\n';
 }
 
-// The latest answer among the game's printed lines that has `key` (and, inside it, `inner`).
-async function latest(page, key, inner) {
-  return page.evaluate(([k, sub]) => {
-    const log = window.orebaseLog || [];
-    for (let i = log.length - 1; i >= 0; --i) {
-      if (log[i][0] !== '{' || log[i].indexOf('"' + (sub || k) + '"') < 0) continue;
-      try {
-        const answer = JSON.parse(log[i]);
-        if (answer.ok && k in answer && (!sub || (answer[k] && typeof answer[k] === 'object' && sub in answer[k]))) return answer;
-      } catch (e) { /* not a driver answer */ }
+// The latest driver answer among the game's printed lines for which `wanted(answer)` holds.
+async function latest(page, wanted) {
+  const lines = await page.evaluate(() => (window.orebaseLog || []).filter((l) => l[0] === '{' && l.indexOf('"ok":true') >= 0));
+  for (let i = lines.length - 1; i >= 0; --i) {
+    let answer = null;
+    try {
+      answer = JSON.parse(lines[i]);
+    } catch (e) {
+      continue;  // not a driver answer
     }
-    return null;
-  }, [key, inner || '']);
+    if (wanted(answer)) return answer;
+  }
+  return null;
 }
+const isValue = (id) => (a) => a.value && typeof a.value === 'object' && a.value.id === id;
 
 // A point of the UI canvas (1280 x 720, stretched to the window) in the page's pixels.
 async function uiPoint(page, rect) {
@@ -243,8 +244,17 @@ function nativeDrive(lines) {
           const answers = first.printed.split('\n').filter((l) => l[0] === '{').map((l) => JSON.parse(l));
           expect(answers.length === 7 && answers.every((a) => a.ok), name + ': a driver command failed:\n' + first.printed);
           expect(answers[4].scene === 'Level_1', name + ': Play did not load Level_1: ' + JSON.stringify(answers[4]));
+          // Leaving the page copies what is there too (a file the game has not reported).
+          await page.evaluate(async () => {
+            const module = await OrebaseCli({ locateFile: (file) => variant + '/' + file, print: () => {}, printErr: () => {} });
+            module.FS.writeFile(module.orebaseDataDir.path + '/left.txt', 'kept on pagehide');
+            dispatchEvent(new Event('pagehide'));
+            await module.orebaseDataDir.idle();
+          });
           await page.reload();
-          const second = await page.evaluate((file) => window.runCommand(['store', 'dump'], [file]), settings);
+          const left = '/home/web_user/.local/share/orebase/left.txt';
+          const second = await page.evaluate((files) => window.runCommand(['store', 'dump'], files), [settings, left]);
+          expect(second.files[left] === 'kept on pagehide', name + ': a file written before the page was left is not kept');
           expect(second.code === 0, name + ': store dump exited with ' + second.code + ':\n' + second.printed);
           const kept = Object.fromEntries(second.printed.split('\n').filter((l) => l[0] === '{').map((l) => JSON.parse(l)).map((e) => [e.key, e.value]));
           expect(kept.UserName === 'Ore_Tester', name + ': the nickname did not survive the reload: ' + second.printed);
@@ -271,8 +281,9 @@ function nativeDrive(lines) {
     };
 
     await windowCheck('the page shows the sign-in scene with no uncaught error, isolated and not', async () => {
-      for (const [name, base, expected] of [['isolated', isolated, 'mt'], ['not isolated', plain, 'st']]) {
-        const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      // The second at another size and twice the pixel ratio, as on a phone.
+      for (const [name, base, expected, ratio] of [['isolated', isolated, 'mt', 1], ['not isolated', plain, 'st', 2]]) {
+        const fresh = await browser.newContext({ viewport: { width: 1280 / ratio + 100, height: 720 / ratio + 60 }, deviceScaleFactor: ratio });
         try {
           const { page, errors } = await open(fresh, base + '/index.html');
           expect(await page.evaluate(() => self.crossOriginIsolated) === (expected === 'mt'), name + ': isolation is not as served');
@@ -286,35 +297,51 @@ function nativeDrive(lines) {
           });
           const script = await page.evaluate(() => [...document.scripts].map((s) => s.src).find((s) => /orebase\.js$/.test(s)));
           expect(script && script.endsWith('/' + expected + '/orebase.js'), name + ': the page loaded ' + script);
+          // The canvas fills the page and draws at the device's pixel ratio.
+          const size = await page.evaluate(() => {
+            const c = document.getElementById('canvas');
+            return { width: c.width, height: c.height, css: [c.clientWidth, c.clientHeight], page: [innerWidth, innerHeight] };
+          });
+          expect(size.css[0] === size.page[0] && size.css[1] === size.page[1], name + ': the canvas does not fill the page: ' + JSON.stringify(size));
+          expect(Math.abs(size.width - size.css[0] * ratio) <= 1 && Math.abs(size.height - size.css[1] * ratio) <= 1,
+                 name + ': the canvas does not draw at the pixel ratio ' + ratio + ': ' + JSON.stringify(size));
           await page.waitForTimeout(1000);
           expect(errors.length === 0, name + ': uncaught errors: ' + errors.join('; '));
-          console.log(`     ${name}: ${expected} build, ${look.distinct} colours, the commonest on ${(100 * look.commonest).toFixed(0)} % of the canvas`);
+          console.log(`     ${name}: ${expected} build, ${size.width} x ${size.height} pixels, ${look.distinct} colours, the commonest on ${(100 * look.commonest).toFixed(0)} % of the canvas`);
         } finally {
           await fresh.close();
         }
       }
     });
 
-    await windowCheck('a typed nickname and Play load Level_1, a tap walks the astronaut, the nickname survives a reload', async () => {
-      // A ground point a few metres from the astronaut's start that a tap reaches, as the
-      // desktop game sees it at this size; the page is then asked where it shows it.
-      const start = nativeDrive([{ op: 'load', scene: 'Level_1' }, { op: 'position', object: 'Spaceman' }])[1].position;
-      let target = null;
-      for (const [dx, dz] of [[4, 0], [-4, 0], [0, 4], [0, -4], [3, 3], [-3, 3], [3, -3], [-3, -3]]) {
-        const point = [start[0] + dx, start[1], start[2] + dz];
-        const seen = nativeDrive([{ op: 'load', scene: 'Level_1' }, { op: 'view', point }])[1];
-        if (seen.on_screen && seen.hit && seen.hit.tag === 'Clickable') {
-          target = point;
-          break;
-        }
+    await windowCheck('a game that cannot load says so on the page instead of leaving it blank', async () => {
+      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      try {
+        const page = await fresh.newPage();
+        await page.route('**/orebase.wasm', (route) => route.abort());
+        await page.goto(isolated + '/index.html');
+        await page.waitForSelector('#message', { state: 'visible', timeout: 30000 });
+        const text = await page.textContent('#message');
+        expect(/Orebase (stopped|could not start)/.test(text), 'the page says: ' + text);
+      } finally {
+        await fresh.close();
       }
-      expect(target, 'no ground point near the astronaut is in view');
+    });
+
+    await windowCheck('a typed nickname and Play load Level_1, a tap walks the astronaut, the nickname survives a reload', async () => {
+      // Where a tap on the middle of the screen would land, asked at a grid of points; the
+      // ground a few metres from the astronaut is then tapped.
+      const grid = [];
+      for (const x of [400, 520, 640, 760, 880])
+        for (const y of [220, 320, 420, 520]) grid.push([x, y]);
       const probes = probeScript([
         { op: 'scene' },
         { op: 'get', object: 'nickname_input', component: 'InputField' },
         { op: 'get', object: 'play', component: 'Button' },
+        { op: 'get', object: 'tutorial_page_0_next', component: 'Button' },
+        ...[0, 1, 2, 3].map((n) => ({ op: 'get', object: 'tutorial_page_' + n })),
         { op: 'position', object: 'Spaceman' },
-        { op: 'view', point: target },
+        ...grid.map((screen) => ({ op: 'view', screen })),
       ]);
       const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
       try {
@@ -322,40 +349,115 @@ function nativeDrive(lines) {
           window.orebaseTest = { arguments: ['play', '--drive', '/tmp/probes.jsonl'], files: { '/tmp/probes.jsonl': text } };
         }, probes);
         const { page, errors } = await open(fresh, isolated + '/index.html');
-        const scene = async () => ((await latest(page, 'scene')) || {}).scene;
+        const scene = async () => ((await latest(page, (a) => 'scene' in a && !('frames' in a))) || {}).scene;
+        const field = async () => ((await latest(page, (a) => a.value && a.value.placeholder !== undefined)) || {}).value;
         await until('the sign-in scene', 90, async () => (await scene()) === 'Sign_In');
-        const field = (await until('the nickname field', 10, () => latest(page, 'value', 'placeholder'))).value.rect;
-        const at = await uiPoint(page, field);
+        const at = await uiPoint(page, (await until('the nickname field', 10, field)).rect);
         await page.mouse.click(at.x, at.y);
         await page.keyboard.type('Ore_Tester', { delay: 30 });
-        await until('the nickname in the field', 20, async () => ((await latest(page, 'value', 'placeholder')) || { value: {} }).value.text === 'Ore_Tester');
-        const play = (await until('the Play button', 10, () => latest(page, 'value', 'on_click'))).value.rect;
-        const press = await uiPoint(page, play);
+        // The field takes what is typed when its editing ends: here, at the press on Play.
+        const play = await until('the Play button', 10, () => latest(page, (a) => a.value && a.value.text === 'Play'));
+        const press = await uiPoint(page, play.value.rect);
         await page.mouse.click(press.x, press.y);
         await until('Level_1 after Play', 60, async () => (await scene()) === 'Level_1');
         await canvasShot(page, 'level_1');
 
-        // The tap: where the page shows the ground point, then the astronaut walks toward it.
-        const seen = await until('the ground point on screen', 30, async () => {
-          const a = await latest(page, 'on_screen');
-          return a && a.on_screen && a.hit && a.hit.tag === 'Clickable' ? a : null;
-        });
-        const before = (await latest(page, 'position')).position;
-        const tap = await viewPoint(page, seen);
-        await page.mouse.click(tap.x, tap.y);
+        // A new player's tutorial comes first: its four pages, each closed with the button the
+        // game says it has there.
+        for (let n = 0; n < 4; ++n) {
+          await until('tutorial page ' + n, 30, async () => {
+            const a = await latest(page, isValue('tutorial_page_' + n));
+            return a && a.value.active ? a : null;
+          });
+          const next = await until('the tutorial\'s button', 10, () => latest(page, (a) => a.value && Array.isArray(a.value.on_click) &&
+                                                                                        String(a.value.on_click).includes('Tutorial.Next_Page')));
+          const at = await uiPoint(page, next.value.rect);
+          await page.mouse.click(at.x, at.y);
+          await until('tutorial page ' + n + ' to close', 30, async () => {
+            const a = await latest(page, isValue('tutorial_page_' + n));
+            return a && !a.value.active;
+          });
+        }
+
+        // The tap: a point of the grid where the game says the ground is, a few metres away.
+        await page.waitForTimeout(3000);  // the view settles after the tutorial
         const distance = (p, q) => Math.hypot(p[0] - q[0], p[2] - q[2]);
+        // One probe's answers: the astronaut's position, then the grid's in its order.
+        const lines = await page.evaluate(() => window.orebaseLog.slice(-600));
+        const answers = lines.filter((l) => l[0] === '{').map((l) => JSON.parse(l));
+        let start = -1;
+        for (let i = answers.length - 1 - grid.length; i >= 0 && start < 0; --i)
+          if ('position' in answers[i] && answers.slice(i + 1, i + 1 + grid.length).every((a) => 'ray' in a)) start = i;
+        expect(start >= 0, 'no whole probe of the screen grid in the log');
+        const before = answers[start].position;
+        const choices = grid.map((screen, k) => ({ screen, hit: answers[start + 1 + k].hit }))
+          .filter((c) => c.hit && c.hit.tag === 'Clickable' && distance(c.hit.point, before) > 3 && distance(c.hit.point, before) < 10);
+        expect(choices.length > 0, 'no ground 3 to 10 m from the astronaut at ' + before + ' under the screen grid');
+        const target = choices[0].hit.point;
+        const tap = await viewPoint(page, { screen: choices[0].screen });
+        await page.mouse.click(tap.x, tap.y);
         const after = await until('the astronaut to walk', 30, async () => {
-          const p = ((await latest(page, 'position')) || {}).position;
-          return p && distance(p, before) > 1.5 && distance(p, target) < distance(before, target) ? p : null;
+          const p = ((await latest(page, (a) => 'position' in a)) || {}).position;
+          return p && distance(p, before) > 1.5 && distance(p, target) < distance(before, target) - 1 ? p : null;
         });
+        await canvasShot(page, 'level_1_walked');
         console.log(`     the astronaut walked from ${before.map((v) => v.toFixed(1))} to ${after.map((v) => v.toFixed(1))} toward ${target}`);
         expect(errors.length === 0, 'uncaught errors: ' + errors.join('; '));
 
         // The nickname the sign-in stored is the one the field shows after a reload.
         await page.reload();
         await until('the sign-in scene after the reload', 90, async () => (await scene()) === 'Sign_In');
-        await until('the kept nickname in the field', 20, async () => ((await latest(page, 'value', 'placeholder')) || { value: {} }).value.text === 'Ore_Tester');
+        await until('the kept nickname in the field', 20, async () => ((await field()) || {}).text === 'Ore_Tester');
         expect(errors.length === 0, 'uncaught errors after the reload: ' + errors.join('; '));
+      } finally {
+        await fresh.close();
+      }
+    });
+
+    await check('a browser that refuses IndexedDB still plays, and says the save is not kept', async () => {
+      const fresh = await browser.newContext();
+      try {
+        await fresh.addInitScript(() => {
+          IDBFactory.prototype.open = () => { throw new DOMException('storage is switched off', 'SecurityError'); };
+        });
+        const { page, errors } = await open(fresh, isolated + '/sim.html');
+        const got = await page.evaluate(() => window.runCommand(['store', 'set', 'UserName', 'Ore_Tester', '--text'], []));
+        expect(got.code === 0, 'store set exited with ' + got.code + ':\n' + got.printed);
+        expect(!got.dataDir.persistent && /could not be read from this browser/.test(got.dataDir.error || ''),
+               'the failure is not said: ' + JSON.stringify(got.dataDir));
+        expect(errors.length === 0, 'uncaught errors: ' + errors.join('; '));
+      } finally {
+        await fresh.close();
+      }
+    });
+
+    await check('the page says so when the browser has no WebGL 2, and a second tab waits for the first', async () => {
+      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      try {
+        const page = await fresh.newPage();
+        await page.addInitScript(() => {
+          const original = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+            return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
+          };
+        });
+        await page.goto(isolated + '/index.html');
+        await page.waitForSelector('#message', { state: 'visible', timeout: 10000 });
+        expect(/cannot show Orebase.*WebGL 2/.test(await page.textContent('#message')), 'the page says: ' + await page.textContent('#message'));
+        expect(!(await page.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src)))), 'the game was loaded all the same');
+        await page.close();
+
+        const first = await fresh.newPage();
+        await first.goto(isolated + '/index.html');
+        const second = await fresh.newPage();
+        await second.goto(isolated + '/index.html');
+        await second.waitForSelector('#message', { state: 'visible', timeout: 10000 });
+        const text = await second.textContent('#message');
+        expect(/already open/.test(text), 'the second tab says: ' + text);
+        expect(!(await second.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src)))), 'the second tab loaded the game');
+        await first.close();
+        await until('the second tab to start once the first is closed', 10,
+                    () => second.evaluate(() => [...document.scripts].some((s) => /orebase\.js$/.test(s.src))));
       } finally {
         await fresh.close();
       }
