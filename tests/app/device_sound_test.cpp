@@ -15,13 +15,13 @@
 namespace ob::test {
 namespace {
 
-std::string quote(const std::string& s) {
+std::string shell_quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
-std::string slurp(const std::filesystem::path& p) {
+std::string read_whole(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -38,15 +38,15 @@ TEST(DeviceSound, TheWindowPlaysStereoAtTheMixedLoudness) {
     TempDir dir;
     const auto raw = dir / "device.raw", err = dir / "run.err";
     // The game plays until it is told to quit, as a player's Ctrl+C does.
-    const std::string cmd = "env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(raw.string()) +
+    const std::string cmd = "env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + shell_quote(raw.string()) +
                             " xvfb-run -a -s '-screen 0 1280x720x24' timeout -s INT " + std::to_string(kSeconds) +
-                            " " + quote(OREBASE_BINARY) + " --data-dir " + quote((dir / "data").string()) +
-                            " play --scene " + quote(scene) + " --frames 1000000 >/dev/null 2>" + quote(err.string()) +
+                            " " + shell_quote(OREBASE_BINARY) + " --data-dir " + shell_quote((dir / "data").string()) +
+                            " play --scene " + shell_quote(scene) + " --frames 1000000 >/dev/null 2>" + shell_quote(err.string()) +
                             " </dev/null";
     std::string log;
     for (int attempt = 0; attempt < 3; ++attempt) {
       (void)std::system(cmd.c_str());
-      log = slurp(err);
+      log = read_whole(err);
       if (log.find("xvfb-run: error") == std::string::npos && log.find("Xvfb failed") == std::string::npos) break;
     }
     // One line says what the device opened.

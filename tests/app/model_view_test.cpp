@@ -20,7 +20,7 @@ namespace {
   if (!test::have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed"
 
 // Where a shipped scene's objects land on a 1280 x 720 screen at the start.
-class Projection {
+class ViewProjection {
   static EngineConfig config() {
     EngineConfig c;
     c.scenes_dir = OREBASE_SOURCE_SCENES;
@@ -28,7 +28,7 @@ class Projection {
   }
 
  public:
-  explicit Projection(const std::string& scene) : engine_(config(), store_) {
+  explicit ViewProjection(const std::string& scene) : engine_(config(), store_) {
     engine_.set_viewport({1280, 720});
     std::string error;
     EXPECT_TRUE(engine_.load_scene(scene, &error)) << error;
@@ -113,7 +113,7 @@ TEST_F(ModelViewTest, KnownObjectsShowTheirModelsColoursAndGoWhenHidden) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " " + c.object);
-    Projection level(c.scene);
+    ViewProjection level(c.scene);
     GameObject& o = level.object(c.object);
     ASSERT_TRUE(o.visual && o.visual->model_data);
     const glm::vec2 at = level.screen(visual_center(o));
@@ -130,7 +130,7 @@ TEST_F(ModelViewTest, KnownObjectsShowTheirModelsColoursAndGoWhenHidden) {
 
 TEST_F(ModelViewTest, AWorkingPumpNodsItsHeadAndAStoppedOneHoldsStill) {
   REQUIRE_DISPLAY();
-  Projection level("Level_1");
+  ViewProjection level("Level_1");
   GameObject& pump = level.object("oil_pump");
   ASSERT_TRUE(pump.visual && pump.visual->model_data);
   // The pump's head swings on its hinge; the box it sweeps through on screen.

@@ -56,7 +56,7 @@ constexpr const char* kColourScene = R"scene({
   ]})scene";
 
 // The same scene loaded headless: where things land on a 1280 x 720 screen.
-class Projection {
+class ShotProjection {
   static EngineConfig config_for(const std::filesystem::path& scenes) {
     EngineConfig c;
     c.scenes_dir = scenes;
@@ -64,7 +64,7 @@ class Projection {
   }
 
  public:
-  explicit Projection(const std::filesystem::path& scenes, const std::string& scene)
+  explicit ShotProjection(const std::filesystem::path& scenes, const std::string& scene)
       : engine_(config_for(scenes), store_) {
     engine_.set_viewport({1280, 720});
     std::string error;
@@ -140,7 +140,7 @@ TEST_F(ScreenshotTest, ShapesShowInTheirColoursWhereTheCameraProjectsThem) {
   REQUIRE_DISPLAY();
   const Png pic = shoot("colours", 3);
   ASSERT_GT(pic.width, 0);
-  Projection view(scenes_, "colours");
+  ShotProjection view(scenes_, "colours");
   for (const std::string id : {"red_box", "green_ball", "blue_can", "pink_capsule", "yellow_pad", "tower"}) {
     std::string why;
     const glm::vec2 p = view.object(id);
@@ -162,7 +162,7 @@ TEST_F(ScreenshotTest, MaterialSwapsShowInTheNextFrame) {
   swapped.replace(swapped.find(R"("material": "Red")"), 17, R"("material": "Black")");
   dir_.write("scenes/colours_swapped.json", swapped);
   const Png pic = shoot("colours_swapped", 1);
-  Projection view(scenes_, "colours_swapped");
+  ShotProjection view(scenes_, "colours_swapped");
   std::string why;
   EXPECT_TRUE(test::looks_like(pic.mean(view.object("red_box")), {0.05f, 0.05f, 0.05f}, &why)) << why;
 }
@@ -170,7 +170,7 @@ TEST_F(ScreenshotTest, MaterialSwapsShowInTheNextFrame) {
 TEST_F(ScreenshotTest, TheSunCastsShadowsOnTheGround) {
   REQUIRE_DISPLAY();
   const Png pic = shoot("colours", 3);
-  Projection view(scenes_, "colours");
+  ShotProjection view(scenes_, "colours");
   // Where the sun's ray past the tower's top meets the ground, versus a
   // ground point no part of the tower can shade.
   const glm::vec3 sun = sun_direction();
@@ -192,7 +192,7 @@ TEST_F(ScreenshotTest, LabelsDrawTheirTextInsideTheirRects) {
       R"({"op":"set","object":"screen_label","component":"Label","field":"text","value":""})",
       R"({"op":"set","object":"tower_label","component":"Label","field":"text","value":""})"});
   ASSERT_GT(without.width, 0);
-  Projection view(scenes_, "colours");
+  ShotProjection view(scenes_, "colours");
 
   const Diff screen_text = diff(with, without, {40, 40, 440, 90});
   EXPECT_GT(screen_text.count, 150);
@@ -220,7 +220,7 @@ TEST_F(ScreenshotTest, OnlyInteractableButtonsTakePressesAndLockedOnesLookGreyed
     bool shows_ghost;
   };
   const std::vector<Case> cases = {{"locked", {120, 662}, false}, {"open", {300, 662}, true}};
-  Projection view(scenes_, "colours");
+  ShotProjection view(scenes_, "colours");
   std::vector<Png> pics;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
@@ -271,7 +271,7 @@ TEST_F(ScreenshotTest, FunctionKeysShowTheirPanelsWhereTheyBelong) {
 // button work through pushed mouse and keyboard events.
 TEST_F(ScreenshotTest, HelpButtonOpensAWorkingPanel) {
   REQUIRE_DISPLAY();
-  Projection view(OREBASE_SOURCE_SCENES, "demo");
+  ShotProjection view(OREBASE_SOURCE_SCENES, "demo");
   auto rect_of = [&](const std::string& id) -> glm::vec4 {
     GameObject* o = view.world().find_id(id);
     if (auto* b = o->get<Button>()) return b->rect;
@@ -327,7 +327,7 @@ TEST_F(ScreenshotTest, HelpButtonOpensAWorkingPanel) {
 // A real click on the ground, through SDL, walks the astronaut there.
 TEST_F(ScreenshotTest, TapOnTheGroundWalksTheAstronautThere) {
   REQUIRE_DISPLAY();
-  Projection view(OREBASE_SOURCE_SCENES, "demo");
+  ShotProjection view(OREBASE_SOURCE_SCENES, "demo");
   const glm::vec3 target(-4, 0, 2);
   const glm::vec2 p = view.screen(target);
   std::ostringstream click;

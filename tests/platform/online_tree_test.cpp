@@ -251,12 +251,12 @@ TEST_F(RestTreeTest, WrongTokenIsAnErrorThatDoesNotQuoteIt) {
   EXPECT_EQ(read.error().find("wrong-secret-123"), std::string::npos);
 }
 
-struct FaultCase {
+struct TreeFaultCase {
   test::Fault fault;
   bool set_fails;  // a write ignores the reply body, so bad JSON does not fail it
 };
 
-class RestTreeFaults : public RestTreeTest, public testing::WithParamInterface<FaultCase> {};
+class RestTreeFaults : public RestTreeTest, public testing::WithParamInterface<TreeFaultCase> {};
 
 TEST_P(RestTreeFaults, EveryOperationReportsAnErrorAndTheClientRecovers) {
   RestTreeSettings s = settings();
@@ -287,10 +287,10 @@ TEST_P(RestTreeFaults, EveryOperationReportsAnErrorAndTheClientRecovers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RestTreeFaults,
-    testing::Values(FaultCase{test::Fault::status_500, true}, FaultCase{test::Fault::status_503, true},
-                    FaultCase{test::Fault::slow_reply, true}, FaultCase{test::Fault::malformed_json, false},
-                    FaultCase{test::Fault::close_mid_reply, true}, FaultCase{test::Fault::redirect, true},
-                    FaultCase{test::Fault::oversized_body, true}, FaultCase{test::Fault::oversized_chunked, true}),
+    testing::Values(TreeFaultCase{test::Fault::status_500, true}, TreeFaultCase{test::Fault::status_503, true},
+                    TreeFaultCase{test::Fault::slow_reply, true}, TreeFaultCase{test::Fault::malformed_json, false},
+                    TreeFaultCase{test::Fault::close_mid_reply, true}, TreeFaultCase{test::Fault::redirect, true},
+                    TreeFaultCase{test::Fault::oversized_body, true}, TreeFaultCase{test::Fault::oversized_chunked, true}),
     [](const auto& case_info) { return std::string(test::fault_name(case_info.param.fault)); });
 
 TEST_F(RestTreeTest, RefusedConnectionIsAnError) {

@@ -38,7 +38,7 @@
 namespace ob {
 namespace {
 
-enum Counter { Barrels, Crystals, Meteorites, Gold, Energy, kCounters };
+enum Counter { Barrels, Crystals, Meteorites, GoldUnits, Energy, kCounters };
 const char* const kNames[] = {"barrels", "crystals", "meteorites", "gold", "energy"};
 constexpr float kUnseen = -1;
 
@@ -90,7 +90,7 @@ class LedgerBalanceTest : public test::EngineFixture {
       int amount;
     } drillers[] = {{"drill_asteroid0", Meteorites, comp<Driller_Asteroid>("drill_asteroid0").Add_Asteroid_S},
                     {"drill_crystal0", Crystals, comp<Driller_Crystal_S>("drill_crystal0").Add_Crystal_S},
-                    {"drill_gold0", Gold, comp<Driller_Gold>("drill_gold0").Add_Gold}};
+                    {"drill_gold0", GoldUnits, comp<Driller_Gold>("drill_gold0").Add_Gold}};
     for (const auto& d : drillers) {
       if (wrote(d.id)) expected_[d.into] += d.amount * b, note("driller payout");
       const float z = comp<Rotate>(std::string(d.id) + "_spin").Z;
@@ -123,7 +123,7 @@ class LedgerBalanceTest : public test::EngineFixture {
         miner_banks_[i] = sounds(id + "_transfer");
         if (m.dig_Crystal_S) expected_[Crystals] += miner_load_[i] * b;
         if (m.dig_Asteroid_S) expected_[Meteorites] += miner_load_[i] * b;
-        if (m.dig_Gold) expected_[Gold] += miner_load_[i] * b;
+        if (m.dig_Gold) expected_[GoldUnits] += miner_load_[i] * b;
         note("miner");
       }
       miner_load_[i] = m.Rock_S;
@@ -143,11 +143,11 @@ class LedgerBalanceTest : public test::EngineFixture {
     } drones[] = {
         {"cdrone_crystal0", Crystals, 1, comp<Crystal_Drone>("cdrone_crystal0").i_Crystal_S,
          comp<Crystal_Drone>("cdrone_crystal0").Needed_Energy},
-        {"cdrone_gold0", Gold, 1, comp<GoldDrone>("cdrone_gold0").i_Gold_S,
+        {"cdrone_gold0", GoldUnits, 1, comp<GoldDrone>("cdrone_gold0").i_Gold_S,
          comp<GoldDrone>("cdrone_gold0").Needed_Energy},
         {"rdrone_crystal0", Crystals, 1, comp<Crystal_Drone_2>("rdrone_crystal0").i_Crystal_S,
          comp<Crystal_Drone_2>("rdrone_crystal0").Needed_Energy},
-        {"rdrone_gold0", Gold, 1, comp<Gold_Drone_2>("rdrone_gold0").i_Gold_S,
+        {"rdrone_gold0", GoldUnits, 1, comp<Gold_Drone_2>("rdrone_gold0").i_Gold_S,
          comp<Gold_Drone_2>("rdrone_gold0").Needed_Energy},
         {"rdrone_asteroid0", Meteorites, 2, comp<Asteroid_Drone_2>("rdrone_asteroid0").i_Asteroid_S,
          comp<Asteroid_Drone_2>("rdrone_asteroid0").Needed_Energy},

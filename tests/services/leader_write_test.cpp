@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kToken = "loopback-token";
+const std::string kLeaderToken = "loopback-token";
 
 struct Overlap {
   const char* name;
@@ -35,7 +35,7 @@ class LeaderWriteBesideARetry : public testing::TestWithParam<Overlap> {
   EngineConfig config() {
     EngineConfig c = test::online_config();
     c.tree_url = tree_.url();
-    c.tree_token = kToken;
+    c.tree_token = kLeaderToken;
     c.allow_insecure_http = true;
     return c;
   }
@@ -51,7 +51,7 @@ class LeaderWriteBesideARetry : public testing::TestWithParam<Overlap> {
     return game_.run_until([&] { return tree_.server().held() == 1; });
   }
 
-  test::LoopbackTreeServer tree_{kToken};
+  test::LoopbackTreeServer tree_{kLeaderToken};
   test::OnlineEngine game_;
 };
 

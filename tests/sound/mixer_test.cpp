@@ -14,15 +14,15 @@
 namespace ob::test {
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kMixerRate = 22050;
 using sound::ClipRef;
 using sound::Mixer;
 
 ClipRef clip(const std::string& name, int takes = -1) {
   auto c = std::make_shared<sound::Clip>();
   const sound::Design& d = *sound::find_design(name);
-  for (int t = 0; t < (takes > 0 ? takes : d.takes); ++t) c->takes.push_back(sound::render_clip(name, kRate, t));
-  c->rate = kRate;
+  for (int t = 0; t < (takes > 0 ? takes : d.takes); ++t) c->takes.push_back(sound::render_clip(name, kMixerRate, t));
+  c->rate = kMixerRate;
   c->rises = d.rises;
   c->spread_cents = d.spread_cents;
   c->spread_db = d.spread_db;
@@ -32,12 +32,12 @@ ClipRef clip(const std::string& name, int takes = -1) {
 // A steady tone, as a loop of whole cycles; it plays as it is.
 ClipRef tone(float hz, float level, float seconds = 1) {
   auto c = std::make_shared<sound::Clip>();
-  c->rate = kRate;
+  c->rate = kMixerRate;
   c->spread_cents = 0;
   c->spread_db = 0;
-  Buffer s(static_cast<size_t>(seconds * kRate));
+  Buffer s(static_cast<size_t>(seconds * kMixerRate));
   for (size_t i = 0; i < s.size(); ++i)
-    s[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
+    s[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kMixerRate));
   c->takes.push_back(std::move(s));
   return c;
 }
@@ -53,7 +53,7 @@ sound::ScoreRef bed(float hz, float level, float seconds = 2) {
 
 // Interleaved stereo.
 Buffer run(Mixer& m, double seconds) {
-  Buffer out(2 * static_cast<size_t>(seconds * kRate));
+  Buffer out(2 * static_cast<size_t>(seconds * kMixerRate));
   m.mix(out.data(), out.size() / 2);
   return out;
 }
@@ -61,7 +61,7 @@ Buffer run(Mixer& m, double seconds) {
 Buffer left(const Buffer& b) { return channel(b, 0); }
 
 TEST(Mixer, OneShotsEndLoopsGoOnAndAVoiceReplacesItsOwnSound) {
-  Mixer m(kRate);
+  Mixer m(kMixerRate);
   m.play(clip("dig"), "dig", 1, 0, false);
   const Buffer first = run(m, 1.0);
   EXPECT_GT(peak(first), 0.3f);
@@ -87,16 +87,16 @@ TEST(Mixer, OneShotsEndLoopsGoOnAndAVoiceReplacesItsOwnSound) {
 
 TEST(Mixer, StartsAndStopsFadeInsteadOfClicking) {
   // A loud tone cut mid-cycle would jump by up to its full level.
-  Mixer m(kRate);
+  Mixer m(kMixerRate);
   m.play(tone(220, 0.4f), "tone", 1, 0, true, 1);
   Buffer out = left(run(m, 0.4173));
   m.stop(1);
   const Buffer tail = left(run(m, 0.1));
   out.insert(out.end(), tail.begin(), tail.end());
   // The tone's own largest step at the level it is heard.
-  const float natural = static_cast<float>(2 * std::numbers::pi * 220 / kRate) * peak(out, 0, kRate / 3) * 1.3f;
+  const float natural = static_cast<float>(2 * std::numbers::pi * 220 / kMixerRate) * peak(out, 0, kMixerRate / 3) * 1.3f;
   EXPECT_LT(largest_step(out), natural) << "a cut would jump by up to the tone's level";
-  EXPECT_LT(peak(tail, static_cast<size_t>(0.02 * kRate)), 1e-3f) << "gone after its fade";
+  EXPECT_LT(peak(tail, static_cast<size_t>(0.02 * kMixerRate)), 1e-3f) << "gone after its fade";
 }
 
 TEST(Mixer, VolumesScaleAndMuteIsSilence) {
@@ -107,24 +107,24 @@ TEST(Mixer, VolumesScaleAndMuteIsSilence) {
   const Case cases[] = {{1, 1, 1, 0}, {1, 1, 0.5f, -6.02f}, {1, 0, 0.25f, -12.04f}, {0.5f, 1, 1, -6.02f}};
   double reference = 0;
   for (const Case& k : cases) {
-    Mixer m(kRate);
+    Mixer m(kMixerRate);
     m.set_volumes(k.listener, k.music, k.effects);
     m.play(c, "t", 1, 0, true, 1);
-    const double level = rms(run(m, 1.0), kRate);
+    const double level = rms(run(m, 1.0), kMixerRate);
     if (reference == 0) reference = level;
     EXPECT_NEAR(db(level / reference), k.expect_db, 0.1) << k.listener << " " << k.effects;
   }
   // Music volume reaches the music only.
-  Mixer music(kRate);
+  Mixer music(kMixerRate);
   music.set_volumes(1, 1, 1);
   music.set_music(bed(440, 0.1f));
-  const double full = rms(run(music, 3.0), 4 * kRate);
+  const double full = rms(run(music, 3.0), 4 * kMixerRate);
   music.set_volumes(1, 0.5f, 0.2f);
   run(music, 0.5);
   EXPECT_NEAR(db(rms(run(music, 1.0)) / full), -6.02, 0.2);
 
   // Muted: exactly silent, the beds keep running underneath and come back.
-  Mixer m(kRate);
+  Mixer m(kMixerRate);
   m.set_music(bed(440, 0.1f));
   m.play(c, "t", 1, 0, true, 1);
   m.set_volumes(0, 1, 1);
@@ -137,7 +137,7 @@ TEST(Mixer, VolumesScaleAndMuteIsSilence) {
 }
 
 TEST(Mixer, ManySoundsAtOnceStayUnderTheCeilingBetweenSamplesToo) {
-  Mixer m(kRate);
+  Mixer m(kMixerRate);
   const ClipRef loud = tone(3000, 0.6f);
   for (uint64_t v = 1; v <= 40; ++v) m.play(tone(300.f + 37.f * static_cast<float>(v), 0.6f), "tone" + std::to_string(v), 1, 0, true, v);
   m.play(loud, "high", 1, 0.5f, true, 99);
@@ -154,21 +154,21 @@ TEST(Mixer, APannedSoundIsLouderOnItsSideAndTheMiddleIsEven) {
     double min_db, max_db;  // left over right
   };
   for (const Case& c : {Case{-0.8f, 10, 40}, Case{0, -0.01, 0.01}, Case{0.8f, -40, -10}}) {
-    Mixer m(kRate);
+    Mixer m(kMixerRate);
     m.play(tone(660, 0.2f), "t", 1, c.pan, true, 1);
     const Buffer out = run(m, 1.0);
-    const double l = rms(channel(out, 0), kRate / 2), r = rms(channel(out, 1), kRate / 2);
+    const double l = rms(channel(out, 0), kMixerRate / 2), r = rms(channel(out, 1), kMixerRate / 2);
     EXPECT_GE(db(l / r), c.min_db) << c.pan;
     EXPECT_LE(db(l / r), c.max_db) << c.pan;
   }
   // A source that moves across glides there.
-  Mixer m(kRate);
+  Mixer m(kMixerRate);
   m.play(tone(660, 0.2f), "t", 1, -0.8f, true, 1);
   run(m, 0.5);
   m.place(1, 1, 0.8f);
   const Buffer moved = run(m, 1.0);
   EXPECT_LT(largest_step(channel(moved, 0)), 0.15f);
-  EXPECT_GT(rms(channel(moved, 1), kRate / 2), 3 * rms(channel(moved, 0), kRate / 2));
+  EXPECT_GT(rms(channel(moved, 1), kMixerRate / 2), 3 * rms(channel(moved, 0), kMixerRate / 2));
 }
 
 TEST(Mixer, EachPlayVariesAndTheSameSeedGivesTheSameMix) {
@@ -176,7 +176,7 @@ TEST(Mixer, EachPlayVariesAndTheSameSeedGivesTheSameMix) {
   // cents away; within the spreads; and the pitch heard is the one reported.
   for (int takes : {4, 1}) {
     SCOPED_TRACE(takes);
-    Mixer m(kRate, 5);
+    Mixer m(kMixerRate, 5);
     const ClipRef dig = clip("dig", takes);
     std::set<int> seen_takes;
     for (int i = 0; i < 24; ++i) {
@@ -196,18 +196,18 @@ TEST(Mixer, EachPlayVariesAndTheSameSeedGivesTheSameMix) {
     EXPECT_EQ(seen_takes.size(), static_cast<size_t>(takes));
   }
   // The pitch heard is the one reported.
-  Mixer m(kRate, 9);
+  Mixer m(kMixerRate, 9);
   auto pure = std::make_shared<sound::Clip>(*tone(1000, 0.3f, 0.2f));
   pure->spread_cents = 150;
   const double base = 1000;
   for (int i = 0; i < 6; ++i) {
     m.play(pure, "pure", 1, 0, false);
     const Buffer out = left(run(m, 0.3));
-    const double heard = dominant_hz(out, kRate, 0, kRate / 10);
+    const double heard = dominant_hz(out, kMixerRate, 0, kMixerRate / 10);
     EXPECT_NEAR(1200 * std::log2(heard / base), m.played().back().cents, 30) << i;
   }
   auto mix_of = [](uint64_t seed) {
-    Mixer x(kRate, seed);
+    Mixer x(kMixerRate, seed);
     const ClipRef c = clip("collect");
     for (int i = 0; i < 5; ++i) {
       x.play(c, "collect", 1, 0, false);
@@ -226,7 +226,7 @@ TEST(Mixer, OnsetsOfOneClipCloserThan60msMerge) {
     size_t heard;
   };
   for (const Case& c : {Case{0, 1}, Case{0.03, 1}, Case{0.055, 1}, Case{0.08, 2}, Case{0.2, 2}}) {
-    Mixer m(kRate);
+    Mixer m(kMixerRate);
     const ClipRef click = clip("click");
     m.play(click, "click", 1, 0, false);
     run(m, c.gap_s);
@@ -241,12 +241,12 @@ TEST(Mixer, OnsetsOfOneClipCloserThan60msMerge) {
 }
 
 TEST(Mixer, ABankRunRisesThenKeepsMovingAndStartsOverAfterAPause) {
-  Mixer m(kRate, 2);
+  Mixer m(kMixerRate, 2);
   const ClipRef c = clip("transfer");
   std::vector<double> pitch;
   for (int i = 0; i < 53; ++i) {
     m.play(c, "transfer", 1, 0, false);
-    pitch.push_back(dominant_hz(left(run(m, 0.1)), kRate, 0, kRate / 10));
+    pitch.push_back(dominant_hz(left(run(m, 0.1)), kMixerRate, 0, kMixerRate / 10));
   }
   for (size_t i = 1; i < 6; ++i) EXPECT_GT(pitch[i], pitch[i - 1] * 1.05) << i;
   std::set<int> notes;
@@ -259,7 +259,7 @@ TEST(Mixer, ABankRunRisesThenKeepsMovingAndStartsOverAfterAPause) {
   EXPECT_GE(notes.size(), 4u) << "the top of the run moves between notes";
   run(m, 1.0);
   m.play(c, "transfer", 1, 0, false);
-  EXPECT_NEAR(dominant_hz(left(run(m, 0.3)), kRate, 0, kRate / 10), pitch[0], pitch[0] * 0.04);
+  EXPECT_NEAR(dominant_hz(left(run(m, 0.3)), kMixerRate, 0, kMixerRate / 10), pitch[0], pitch[0] * 0.04);
 }
 
 TEST(Mixer, ScoresPlayTheirNotesOnTimeStartOverAndCrossfade) {
@@ -267,7 +267,7 @@ TEST(Mixer, ScoresPlayTheirNotesOnTimeStartOverAndCrossfade) {
   s->sounds.push_back(*tone(880, 0.2f, 0.1f));
   s->notes = {{0.5, 0, 1, 0}, {1.25, 0, 1, -1}};
   s->length = 2;
-  Mixer m(kRate);
+  Mixer m(kMixerRate);
   m.set_volumes(1, 1, 1);
   m.set_music(s);
   const Buffer out = run(m, 4.5);
@@ -278,7 +278,7 @@ TEST(Mixer, ScoresPlayTheirNotesOnTimeStartOverAndCrossfade) {
     bool on = false;
     for (size_t i = 0; i < x.size(); ++i) {
       const bool now = std::abs(x[i]) > 0.02f;
-      if (now && !on) at.push_back(static_cast<double>(i) / kRate);
+      if (now && !on) at.push_back(static_cast<double>(i) / kMixerRate);
       if (now) on = true;
       if (on && i >= 200 && peak(x, i - 200, i + 1) < 0.005f) on = false;
     }
@@ -294,7 +294,7 @@ TEST(Mixer, ScoresPlayTheirNotesOnTimeStartOverAndCrossfade) {
   EXPECT_EQ(m.music_voice_count() <= 1, true);
   m.set_music(bed(330, 0.1f));
   const Buffer change = run(m, 3.0);
-  EXPECT_NEAR(dominant_hz(left(change), kRate, 2 * kRate), 330, 12);
+  EXPECT_NEAR(dominant_hz(left(change), kMixerRate, 2 * kMixerRate), 330, 12);
   m.set_music(nullptr);
   run(m, 2.0);
   EXPECT_EQ(m.music_voice_count(), 0u);
@@ -306,12 +306,12 @@ TEST(Mixer, ScatteredNotesFallAtRandomSeededMoments) {
     s->sounds.push_back(*tone(1200, 0.3f, 0.05f));
     s->scatter = {{0}, 0.5f, 1.5f, 1, 0, 0.5f};
     s->seed = seed;
-    Mixer m(kRate);
+    Mixer m(kMixerRate);
     m.set_ambience(s);
     std::vector<double> at;
     const Buffer out = left(run(m, 30));
     for (size_t i = 1; i < out.size(); ++i)
-      if (std::abs(out[i]) > 0.05f && peak(out, i > 300 ? i - 300 : 0, i) <= 0.05f) at.push_back(static_cast<double>(i) / kRate);
+      if (std::abs(out[i]) > 0.05f && peak(out, i > 300 ? i - 300 : 0, i) <= 0.05f) at.push_back(static_cast<double>(i) / kMixerRate);
     return at;
   };
   const auto a = scattered(1), again = scattered(1), b = scattered(2);
@@ -329,7 +329,7 @@ TEST(Mixer, ScatteredNotesFallAtRandomSeededMoments) {
 }
 
 TEST(Mixer, EmptyClipsAndUnknownVoicesAreHarmless) {
-  Mixer m(kRate);
+  Mixer m(kMixerRate);
   m.play(nullptr, "x", 1, 0, false);
   m.play(std::make_shared<sound::Clip>(), "y", 1, 0, true, 3);
   m.set_music(std::make_shared<sound::Score>());

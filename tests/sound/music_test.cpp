@@ -12,17 +12,17 @@
 namespace ob::test {
 namespace {
 
-constexpr int kRate = 16000;
+constexpr int kMusicRate = 16000;
 
 // What the mixer plays of a score, alone.
 Buffer play_score(sound::ScoreRef s, double seconds, bool ambience = false) {
-  sound::Mixer m(kRate);
+  sound::Mixer m(kMusicRate);
   m.set_volumes(1, 1, 1);
   if (ambience)
     m.set_ambience(std::move(s));
   else
     m.set_music(std::move(s));
-  Buffer out(2 * static_cast<size_t>(seconds * kRate));
+  Buffer out(2 * static_cast<size_t>(seconds * kMusicRate));
   m.mix(out.data(), out.size() / 2);
   return out;
 }
@@ -31,9 +31,9 @@ Buffer play_score(sound::ScoreRef s, double seconds, bool ambience = false) {
 // again (to within -20 dB), tried on a grid of `step` seconds up to `up_to`;
 // 0 when none.
 double first_repeat(const Buffer& mono, double from, double step, double up_to, double window = 2) {
-  const size_t a = static_cast<size_t>(from * kRate), len = static_cast<size_t>(window * kRate);
+  const size_t a = static_cast<size_t>(from * kMusicRate), len = static_cast<size_t>(window * kMusicRate);
   for (double lag = step; lag <= up_to; lag += step) {
-    const size_t b = a + static_cast<size_t>(std::lround(lag * kRate));
+    const size_t b = a + static_cast<size_t>(std::lround(lag * kMusicRate));
     if (b + len > mono.size()) break;
     double diff = 0, energy = 0;
     for (size_t i = 0; i < len; ++i) {
@@ -81,17 +81,17 @@ TEST(Music, APieceRunsMinutesBeforeItRepeatsAndHasItsQuietBars) {
     SCOPED_TRACE(scene);
     const uint32_t seed = sound::scene_seed(scene);
     const sound::MusicPlan plan = sound::plan_music(seed);
-    auto score = std::make_shared<const sound::Score>(sound::compose_music(plan, seed, kRate));
+    auto score = std::make_shared<const sound::Score>(sound::compose_music(plan, seed, kMusicRate));
     const double length = score->length;
     const Buffer out = play_score(score, length + 100);
     const Buffer mono = channel(out, 0);
     // Every second is music; the breaks are quieter than the themes.
     for (size_t s = 2; s + 1 < static_cast<size_t>(length); ++s)
-      EXPECT_GT(rms(mono, s * kRate, (s + 1) * kRate), 1e-3) << "second " << s << " fell silent";
+      EXPECT_GT(rms(mono, s * kMusicRate, (s + 1) * kMusicRate), 1e-3) << "second " << s << " fell silent";
     const double beat = 60.0 / plan.bpm;
     auto section_rms = [&](const sound::MusicPlan::Section& s) {
-      return rms(mono, static_cast<size_t>((s.first_bar * 4 + 1) * beat * kRate),
-                 static_cast<size_t>(((s.first_bar + s.bars) * 4) * beat * kRate));
+      return rms(mono, static_cast<size_t>((s.first_bar * 4 + 1) * beat * kMusicRate),
+                 static_cast<size_t>(((s.first_bar + s.bars) * 4) * beat * kMusicRate));
     };
     double themes = 0, breaks = 1e9;
     for (const auto& s : plan.sections) {
@@ -111,7 +111,7 @@ TEST(Music, APieceRunsMinutesBeforeItRepeatsAndHasItsQuietBars) {
 TEST(Music, EachSceneHasItsOwnPiece) {
   auto piece = [](const char* scene) {
     const uint32_t seed = sound::scene_seed(scene);
-    return play_score(std::make_shared<const sound::Score>(sound::compose_music(sound::plan_music(seed), seed, kRate)), 30);
+    return play_score(std::make_shared<const sound::Score>(sound::compose_music(sound::plan_music(seed), seed, kMusicRate)), 30);
   };
   const Buffer one = piece("Level_1"), two = piece("Level_2");
   EXPECT_EQ(one, piece("Level_1"));
@@ -119,14 +119,14 @@ TEST(Music, EachSceneHasItsOwnPiece) {
 }
 
 TEST(Ambience, QuietBrightEnoughAndItsPingsFallAtRandom) {
-  const auto one = std::make_shared<const sound::Score>(sound::compose_ambience(sound::scene_seed("Level_1"), kRate));
-  const auto two = std::make_shared<const sound::Score>(sound::compose_ambience(sound::scene_seed("Level_2"), kRate));
+  const auto one = std::make_shared<const sound::Score>(sound::compose_ambience(sound::scene_seed("Level_1"), kMusicRate));
+  const auto two = std::make_shared<const sound::Score>(sound::compose_ambience(sound::scene_seed("Level_2"), kMusicRate));
   const Buffer a = play_score(one, 70, true), b = play_score(two, 70, true);
   EXPECT_EQ(a, play_score(one, 70, true));
   EXPECT_NE(a, b);
   const Buffer mono = channel(a, 0);
-  for (size_t s = 2; s < 70; ++s) EXPECT_GT(rms(mono, s * kRate, (s + 1) * kRate), 1e-3) << s;
-  EXPECT_LT(band_share(a, kRate, 0, 150), 0.3) << "a rumble small speakers can play";
+  for (size_t s = 2; s < 70; ++s) EXPECT_GT(rms(mono, s * kMusicRate, (s + 1) * kMusicRate), 1e-3) << s;
+  EXPECT_LT(band_share(a, kMusicRate, 0, 150), 0.3) << "a rumble small speakers can play";
   // The bed loops every 32 s but the pings do not: the minute after the
   // first 32 s is not the same again.
   const double length = one->length;

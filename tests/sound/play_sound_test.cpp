@@ -28,9 +28,9 @@
 namespace ob::test {
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kPlayRate = 48000;
 constexpr double kMinute = 60;
-constexpr size_t kWindow = kRate / 10;
+constexpr size_t kWindow = kPlayRate / 10;
 
 enum class Scene { LevelStart, FullProduction, MainMenu };
 const char* name_of(Scene s) {
@@ -89,7 +89,7 @@ Minute play_minute(const Script& script) {
   Engine engine(c, store);
   sound::OfflineSink* sink = nullptr;
   if (!script.silent_sink) {
-    auto owned = std::make_unique<sound::OfflineSink>(kRate);
+    auto owned = std::make_unique<sound::OfflineSink>(kPlayRate);
     sink = owned.get();
     engine.set_audio_sink(std::move(owned));
   }
@@ -145,7 +145,7 @@ Minute play_minute(const Script& script) {
   m.game_draw = engine.world()->random().range(0, 1 << 30);
   if (!sink) return m;
   m.out = sink->recording();
-  m.out.resize(static_cast<size_t>(kMinute * kRate) * 2);
+  m.out.resize(static_cast<size_t>(kMinute * kPlayRate) * 2);
   m.started = sink->started();
   const auto& played = sink->sound().mixer().played();
   m.played.assign(played.begin(), played.end());
@@ -158,7 +158,7 @@ const Minute& minute(Scene s) {
   if (it != cache.end()) return it->second;
   Minute m = play_minute({.scene = s});
   if (const char* dir = std::getenv("OREBASE_SOUND_RECORDINGS")) {
-    EXPECT_TRUE(sound::write_wav((std::filesystem::path(dir) / (std::string(name_of(s)) + ".wav")).string(), m.out, kRate));
+    EXPECT_TRUE(sound::write_wav((std::filesystem::path(dir) / (std::string(name_of(s)) + ".wav")).string(), m.out, kPlayRate));
   }
   return cache.emplace(s, std::move(m)).first->second;
 }
@@ -169,13 +169,13 @@ TEST(PlaySound, ThreeMinutesAreEvenBrightAndUnderTheCeiling) {
     SCOPED_TRACE(name_of(s));
     const Minute& m = minute(s);
     // From two seconds on: the music's fade-in is the game starting.
-    const Buffer heard(m.out.begin() + 2 * 2 * kRate, m.out.end());
-    const double loud = integrated_lufs(heard, kRate);
+    const Buffer heard(m.out.begin() + 2 * 2 * kPlayRate, m.out.end());
+    const double loud = integrated_lufs(heard, kPlayRate);
     lufs[s] = loud;
     const double tp = true_peak_dbtp(m.out);
-    const double low = band_share(heard, kRate, 0, 150);
-    const double phone = loud - integrated_lufs(through_high_pass(heard, kRate, 300), kRate);
-    const double top = 10 * std::log10(std::max(1e-12, band_share(heard, kRate, 6000, kRate / 2.0)));
+    const double low = band_share(heard, kPlayRate, 0, 150);
+    const double phone = loud - integrated_lufs(through_high_pass(heard, kPlayRate, 300), kPlayRate);
+    const double top = 10 * std::log10(std::max(1e-12, band_share(heard, kPlayRate, 6000, kPlayRate / 2.0)));
     std::printf("%-16s %6.1f LUFS  %5.1f dBTP  below 150 Hz %4.1f %%  300 Hz high-pass -%.1f LU  above 6 kHz %5.1f dB\n",
                 name_of(s), loud, tp, 100 * low, phone, top);
     EXPECT_NEAR(loud, -16, 1);
@@ -237,7 +237,7 @@ TEST(PlaySound, AWorldSoundIsPannedToItsSideOfTheScreen) {
   EngineConfig c;
   c.scenes_dir = OREBASE_SOURCE_SCENES;
   Engine engine(c, store);
-  auto owned = std::make_unique<sound::OfflineSink>(kRate);
+  auto owned = std::make_unique<sound::OfflineSink>(kPlayRate);
   sound::OfflineSink& sink = *owned;
   engine.set_audio_sink(std::move(owned));
   Driver driver(engine);
@@ -288,7 +288,7 @@ TEST(PlaySound, TheMusicCarriesOnUnderTheEffects) {
   Buffer music(m.out.size());
   for (size_t i = 0; i < music.size(); ++i) music[i] = m.out[i] - silent_music.out[i];
   for (size_t s = 3; s < 60; ++s)
-    EXPECT_GT(db(rms(music, 2 * s * kRate, 2 * (s + 1) * kRate)), -45) << "second " << s << ": the music fell away";
+    EXPECT_GT(db(rms(music, 2 * s * kPlayRate, 2 * (s + 1) * kPlayRate)), -45) << "second " << s << ": the music fell away";
   double effects = 0, under = 0;
   size_t busy = 0;
   for (size_t w = 30; w < m.windows.size(); ++w) {
@@ -307,10 +307,10 @@ TEST(PlaySound, TheMusicCarriesOnUnderTheEffects) {
 
 TEST(PlaySound, TheSoundSwitchGivesSilence) {
   const Minute m = play_minute({.mute_at = 30});
-  ASSERT_GE(m.muted_at, 30u * kRate);
-  ASSERT_LT(m.muted_at, 40u * kRate);
-  const size_t settled = 2 * (m.muted_at + kRate / 5);
-  EXPECT_GT(rms(m.out, 2 * 20 * kRate, 2 * 30 * kRate), 1e-3);
+  ASSERT_GE(m.muted_at, 30u * kPlayRate);
+  ASSERT_LT(m.muted_at, 40u * kPlayRate);
+  const size_t settled = 2 * (m.muted_at + kPlayRate / 5);
+  EXPECT_GT(rms(m.out, 2 * 20 * kPlayRate, 2 * 30 * kPlayRate), 1e-3);
   EXPECT_EQ(peak(m.out, settled), 0.f) << "sound after the switch was turned off";
 }
 
@@ -324,7 +324,7 @@ TEST(PlaySound, TheVolumeSlidersScaleMusicAndEffects) {
   }
   EXPECT_NEAR(10 * std::log10(le / fe), db(0.5), 0.3);
   EXPECT_NEAR(10 * std::log10(lm / fm), db(0.35 / 0.7), 0.3);
-  EXPECT_LT(db(rms(low.out, 2 * kRate) / rms(full.out, 2 * kRate)), -4) << "the whole mix is quieter";
+  EXPECT_LT(db(rms(low.out, 2 * kPlayRate) / rms(full.out, 2 * kPlayRate)), -4) << "the whole mix is quieter";
 }
 
 }  // namespace
