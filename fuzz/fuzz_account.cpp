@@ -21,6 +21,7 @@
 #include "services/nickname_rules.hpp"
 #include "services/ruby_count.hpp"
 
+#include <nlohmann/json.hpp>
 #include <spdlog/sinks/base_sink.h>
 
 #include <atomic>

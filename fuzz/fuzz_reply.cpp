@@ -10,6 +10,7 @@
 #include "support/loopback_raw_server.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <optional>

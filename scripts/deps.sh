@@ -13,7 +13,7 @@ play=(
   libsdl2-dev libgl-dev libimgui-dev libstb-dev fonts-dejavu-core
   libcli11-dev libspdlog-dev libtinygltf-dev
 )
-test=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth)
+test=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth python3)
 fuzz=(clang-14 libfuzzer-14-dev)
 package=(dpkg-dev file desktop-file-utils appstream)
 record=(vorbis-tools)

@@ -2,19 +2,25 @@
 """Preprocessed size of each translation unit of a build tree, from its compile_commands.json.
 
   tools/tu_lines.py BUILD_DIR [--under src/] [--components] [--max N] [--top K]
+  tools/tu_lines.py BUILD_DIR --why src/decor/rotate.cpp
 
+Lines are counted as the preprocessor writes them, line markers included.
 --components keeps the files that register a component; --max N exits 1 when one is larger.
+--why FILE says where one file's lines come from: the lines of the project's own files, and for
+each outside header that a project file includes, the lines it alone adds (the whole file
+without it, less the rest), and what the outside headers together come to.
 """
 import argparse
 import concurrent.futures
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
 
 
-def preprocessed_lines(entry):
+def preprocess_command(entry):
     args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
     out = []
     skip = False
@@ -31,8 +37,67 @@ def preprocessed_lines(entry):
     # ccache as a launcher would cache nothing useful here.
     if os.path.basename(out[0]) == "ccache":
         out = out[1:]
-    text = subprocess.run(out + ["-E"], cwd=entry["directory"], capture_output=True, check=True).stdout
+    return out + ["-E"]
+
+
+def preprocessed_lines(entry):
+    text = subprocess.run(preprocess_command(entry), cwd=entry["directory"], capture_output=True, check=True).stdout
     return text.count(b"\n")
+
+
+MARKER = re.compile(rb'^# \d+ "([^"]*)"((?: \d)*)$')
+INCLUDE = re.compile(r"^\s*#\s*include\s*<([^>]+)>", re.M)
+
+
+def why(entry, root, jobs):
+    """Prints where the lines of one translation unit come from."""
+    cmd = preprocess_command(entry)
+    text = subprocess.run(cmd, cwd=entry["directory"], capture_output=True, check=True).stdout
+    total = text.count(b"\n")
+
+    def ours(name):
+        path = os.path.realpath(os.path.join(entry["directory"], name.decode()))
+        return path.startswith(root + os.sep)
+
+    stack, own, files = [], 0, []
+    for line in text.split(b"\n"):
+        m = MARKER.match(line)
+        if m:
+            name, flags = m.group(1), m.group(2).split()
+            if b"1" in flags or not stack:
+                stack.append(name)
+                if ours(name):
+                    files.append(os.path.realpath(os.path.join(entry["directory"], name.decode())))
+            elif b"2" in flags:
+                while stack and stack[-1] != name:
+                    stack.pop()
+        elif stack and ours(stack[-1]):
+            own += 1
+    # The outside headers as the project's files spell them (a second include of a header adds no
+    # line marker, so the markers alone would credit it all to the first file that included it).
+    outside = []
+    for path in dict.fromkeys(files):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            outside += INCLUDE.findall(f.read())
+    outside = list(dict.fromkeys(outside))
+    # The outside headers on their own, with the file's own flags: all of them, then each left out.
+    me = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    src_cmd = [a for a in cmd if os.path.realpath(os.path.join(entry["directory"], a)) != me]
+
+    def lines_of(headers):
+        source = "".join(f"#include <{h}>\n" for h in headers).encode()
+        run = subprocess.run(src_cmd + ["-x", "c++", "-"], input=source, cwd=entry["directory"],
+                             capture_output=True, check=True)
+        return run.stdout.count(b"\n")
+
+    together = lines_of(outside)
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        alone = list(pool.map(lambda h: together - lines_of([x for x in outside if x != h]), outside))
+    print(f"{total:8d}  {entry['file']}")
+    print(f"{own:8d}  in the project's own files")
+    print(f"{together:8d}  outside headers together (each alone adds, below)")
+    for n, h in sorted(zip(alone, outside), reverse=True):
+        print(f"{n:8d}    {h}")
 
 
 def main():
@@ -43,6 +108,7 @@ def main():
     p.add_argument("--max", type=int)
     p.add_argument("--top", type=int, default=10)
     p.add_argument("--jobs", type=int, default=2)
+    p.add_argument("--why", metavar="FILE")
     a = p.parse_args()
     with open(os.path.join(a.build, "compile_commands.json")) as f:
         entries = json.load(f)
@@ -51,6 +117,14 @@ def main():
         for line in f:
             if line.startswith("CMAKE_HOME_DIRECTORY:"):
                 root = os.path.realpath(line.split("=", 1)[1].strip())
+    if a.why:
+        want = os.path.realpath(a.why)
+        for e in entries:
+            if os.path.realpath(os.path.join(e["directory"], e["file"])) in (want, os.path.realpath(os.path.join(root, a.why))):
+                why(e, root, a.jobs)
+                return 0
+        print(f"{a.why} is not in {a.build}/compile_commands.json", file=sys.stderr)
+        return 1
     seen = {}
     for e in entries:
         path = os.path.realpath(os.path.join(e["directory"], e["file"]))

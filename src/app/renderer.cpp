@@ -92,6 +92,17 @@ glm::mat4 window_projection(glm::vec2 lo, glm::vec2 hi, glm::vec2 depth) {
   return glm::orthoLH_NO(lo.x, hi.x, lo.y, hi.y, depth.x, depth.y);
 }
 
+// World -> the moving map's texture, for the shaders: the square drawn sits
+// in its corner, just inside the rim of one texel that is never drawn (see
+// the shaders), so clip space [-1, 1] becomes texels [1, 1 + used] of `size`.
+glm::mat4 map_lookup(const glm::mat4& view_proj, int used, int size) {
+  const float k = static_cast<float>(used) / static_cast<float>(size);
+  glm::mat4 inset(1.f);
+  inset[0][0] = inset[1][1] = k;
+  inset[3][0] = inset[3][1] = static_cast<float>(used + 2) / static_cast<float>(size) - 1.f;
+  return inset * view_proj;
+}
+
 void fill_texture(unsigned& texture, GLenum internal, GLenum format, GLenum type, int w, int h, bool compare) {
   if (!texture) glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -197,6 +208,7 @@ bool Renderer::init(std::string* error) {
 
   auto depth_map = [&](ShadowMap& map, int size) {
     map.size = size;
+    map.used = size - 2;
     fill_texture(map.texture, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, size, size, true);
     glGenFramebuffers(1, &map.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
@@ -205,6 +217,11 @@ bool Renderer::init(std::string* error) {
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    // The rim starts cleared ("lit"), and nothing is ever drawn into it.
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+      glClearDepth(1);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return status == GL_FRAMEBUFFER_COMPLETE;
   };
@@ -460,11 +477,18 @@ void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawIte
   m_hi = glm::min(m_hi, mid + half);
   moving_on_ = !moving.empty() && m_hi.x > m_lo.x && m_hi.y > m_lo.y;
   if (moving_on_) {
-    const float msize = std::min(ladder(std::max(m_hi.x - m_lo.x, m_hi.y - m_lo.y)), 2.f * half.x);
+    float msize = std::min(ladder(std::max(m_hi.x - m_lo.x, m_hi.y - m_lo.y)), 2.f * half.x);
+    // Texels no finer than the still map's: movers' shadows look the same
+    // as the rest, and a small window fills a corner of the map instead of
+    // all of it (the map is drawn every frame).
+    const float still_texel = 2.f * half.x / static_cast<float>(kStillMapSize);
+    moving_map_.used = std::clamp(static_cast<int>(std::ceil(msize / still_texel)), 64, moving_map_.size - 2);
+    const float texel = msize / static_cast<float>(moving_map_.used);
     // Whole texels only, so that the shadows of movers do not shimmer.
-    const float texel = msize / static_cast<float>(moving_map_.size);
     const glm::vec2 mmid = glm::round((m_lo + m_hi) * 0.5f / texel) * texel;
+    msize = texel * static_cast<float>(moving_map_.used);
     moving_map_.view_proj = window_projection(mmid - msize * 0.5f, mmid + msize * 0.5f, light_depth_) * light_view_;
+    moving_map_.lookup = map_lookup(moving_map_.view_proj, moving_map_.used, moving_map_.size);
   }
 }
 
@@ -514,15 +538,22 @@ void Renderer::shadow_pass(const ShadowPlan& plan, const std::vector<const DrawI
   }
   upload_instances();
   for (const Job& job : jobs) {
+    // Nothing is drawn into a map's rim (see the shaders), and the moving
+    // map is drawn in its used corner, just inside it.
+    const int size = job.map->size;
+    const bool corner = job.map == &moving_map_;
     pass.framebuffer = job.map->fbo;
-    pass.viewport[2] = pass.viewport[3] = job.map->size;
-    pass.scissor = job.clear != nullptr;
-    if (job.clear) {
-      pass.scissor_box[0] = job.clear->x0;
-      pass.scissor_box[1] = job.clear->y0;
-      pass.scissor_box[2] = job.clear->x1 - job.clear->x0;
-      pass.scissor_box[3] = job.clear->y1 - job.clear->y0;
-    }
+    pass.viewport[0] = pass.viewport[1] = corner ? 1 : 0;
+    pass.viewport[2] = pass.viewport[3] = corner ? job.map->used : size;
+    const TexelRect whole{0, 0, size, size};
+    const TexelRect& r = job.clear ? *job.clear : whole;
+    const TexelRect inner{std::max(r.x0, 1), std::max(r.y0, 1), std::min(r.x1, size - 1), std::min(r.y1, size - 1)};
+    if (inner.empty()) continue;
+    pass.scissor = true;
+    pass.scissor_box[0] = inner.x0;
+    pass.scissor_box[1] = inner.y0;
+    pass.scissor_box[2] = inner.x1 - inner.x0;
+    pass.scissor_box[3] = inner.y1 - inner.y0;
     state_.apply(pass);
     glUniformMatrix4fv(u_vp, 1, GL_FALSE, glm::value_ptr(job.view_proj));
     if (job.clear) glClear(GL_DEPTH_BUFFER_BIT);
@@ -543,7 +574,7 @@ void Renderer::set_light_uniforms(unsigned program, const World& w) {
   glUniformMatrix4fv(glGetUniformLocation(program, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj_));
   const ShadowMap& still = still_maps_[still_in_use_];
   glUniformMatrix4fv(glGetUniformLocation(program, "u_still_vp"), 1, GL_FALSE, glm::value_ptr(still.view_proj));
-  glUniformMatrix4fv(glGetUniformLocation(program, "u_moving_vp"), 1, GL_FALSE, glm::value_ptr(moving_map_.view_proj));
+  glUniformMatrix4fv(glGetUniformLocation(program, "u_moving_vp"), 1, GL_FALSE, glm::value_ptr(moving_map_.lookup));
   glUniform1f(glGetUniformLocation(program, "u_moving_on"), moving_on_ ? 1.f : 0.f);
   glUniform1f(glGetUniformLocation(program, "u_shadows"), shadows_ ? 1.f : 0.f);
   glUniform3fv(glGetUniformLocation(program, "u_sun_direction"), 1, glm::value_ptr(sun_direction()));
@@ -588,15 +619,13 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   clear_all.viewport[2] = width;
   clear_all.viewport[3] = height;
   clear_all.scissor = false;
-  state_.apply(clear_all);
+  // A scaled view is stretched over every pixel of the window, so only its
+  // own corner of the target needs clearing.
+  state_.apply(scaled_ ? view : clear_all);
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!camera || width <= 0 || height <= 0) return;
-  if (scaled_) {
-    state_.apply(view);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
 
   prepare_scenery(*world);
   motion_.update(*world, dt);

@@ -103,7 +103,9 @@ class Renderer {
   struct ShadowMap {
     unsigned texture = 0, fbo = 0;
     int size = 0;
-    glm::mat4 view_proj{1.f};
+    int used = 0;               // the moving map: texels of the square drawn, inside the rim
+    glm::mat4 view_proj{1.f};   // world -> clip space of what is drawn
+    glm::mat4 lookup{1.f};      // the moving map: world -> its whole texture's clip space
   };
   ShadowMap& still_map() { return still_maps_[still_in_use_]; }
   int upload(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);

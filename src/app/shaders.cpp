@@ -68,19 +68,25 @@ const char* prelude() {
 
 // Shadows come from two maps seen along the sun: the still one holds what
 // stands still (drawn when that changes), the moving one only what moves,
-// fitted around it and drawn every frame. A pixel looks into the moving map
-// only inside its square. Positions are pushed out along the surface normal
-// before the lookup (by about a texel, more where the sun grazes the
-// surface), which keeps thin lit parts such as wings free of stripes.
+// fitted around it and drawn every frame. Each map keeps a rim of one texel
+// that nothing is drawn into, so a lookup outside its square clamps to the
+// rim and reads "lit": no test of where a pixel lies, and no branch, which
+// the software rasteriser would run for every pixel anyway. Positions are
+// pushed out along the surface normal before the lookup (by about a texel,
+// more where the sun grazes the surface), which keeps thin lit parts such as
+// wings free of stripes. `u_moving_on` and `u_shadows` (0 or 1) switch a map
+// off by arithmetic for the same reason.
 #define OB_SHADOW_COMMON                                                                   \
   "uniform sampler2DShadow u_still_map;\n"                                                 \
   "uniform sampler2DShadow u_moving_map;\n"                                                \
   "uniform float u_moving_on;\n"                                                           \
   "uniform float u_shadows;\n"                                                             \
-  "float in_map(vec3 p) {\n"                                                               \
-  "  return step(0.0, p.x) * step(p.x, 1.0) * step(0.0, p.y) * step(p.y, 1.0) * step(p.z, 1.0);\n" \
-  "}\n"
+  "float moving_shadow(vec3 p) { return max(texture(u_moving_map, p), 1.0 - u_moving_on); }\n" \
+  "float with_shadows(float s) { return max(s, 1.0 - u_shadows); }\n"
 
+// Lit per vertex: most models are faceted (a face's corners share its normal),
+// where sun and ambient light come out as they would per pixel; round shapes
+// shade smoothly across their faces. A pixel is left with the shadow lookups.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -94,15 +100,17 @@ uniform mat4 u_still_vp;
 uniform mat4 u_moving_vp;
 uniform vec3 u_sun_direction;
 uniform float u_normal_offset;  // world units: about one texel of the still map
-out vec3 v_normal;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform vec3 u_sunlight;
 out vec3 v_still;
 out vec3 v_moving;
-out vec4 v_color;
-out float v_glow;
+out vec3 v_base;    // all the light that no shadow takes away (ambient, glow)
+out vec3 v_direct;  // the sun's share, before the shadow
+out float v_alpha;
 void main() {
   vec4 world = i_model * vec4(a_position, 1.0);
-  v_normal = i_normal * a_normal;
-  vec3 n = normalize(v_normal);
+  vec3 n = normalize(i_normal * a_normal);
   float facing = dot(n, -u_sun_direction);
   vec4 pushed = vec4(world.xyz + n * u_normal_offset * (1.0 + 1.5 * (1.0 - clamp(facing, 0.0, 1.0))), 1.0);
   vec4 s = u_still_vp * pushed;
@@ -110,23 +118,24 @@ void main() {
   vec4 m = u_moving_vp * pushed;
   v_moving = m.xyz / m.w * 0.5 + 0.5;
   float tinted = step(1.5, a_color.a);
-  v_color = vec4(mix(a_color.rgb, i_color.rgb, tinted), i_color.a);
-  v_glow = max(a_color.a - 2.0 * tinted, i_glow);
+  vec3 color = mix(a_color.rgb, i_color.rgb, tinted);
+  float glow = clamp(max(a_color.a - 2.0 * tinted, i_glow), 0.0, 1.0);
+  // Sky above, dim ground bounce below: faces turned from the sun still read.
+  vec3 ambient = mix(u_ambient_ground, u_ambient_sky, 0.5 + 0.5 * n.y);
+  v_base = mix(color * ambient, color * 1.25 + 0.1, glow);
+  v_direct = (1.0 - glow) * color * u_sunlight * max(facing, 0.0);
+  v_alpha = i_color.a;
   gl_Position = u_view_proj * world;
 }
 )";
 
 const char* const kLitFragment = OB_SHADOW_COMMON R"(
-in vec3 v_normal;
 in vec3 v_still;
 in vec3 v_moving;
-in vec4 v_color;
-in float v_glow;
-uniform vec3 u_sun_direction;
+in vec3 v_base;
+in vec3 v_direct;
+in float v_alpha;
 uniform vec2 u_still_texel;  // one texel of the still map, in its coordinates
-uniform vec3 u_ambient_sky;
-uniform vec3 u_ambient_ground;
-uniform vec3 u_sunlight;
 out vec4 frag_color;
 
 // Four bilinear compares half a texel apart: a soft edge with no steps.
@@ -139,19 +148,8 @@ float soft(sampler2DShadow map, vec3 p, vec2 texel) {
 }
 
 void main() {
-  vec3 n = normalize(v_normal);
-  float diffuse = max(dot(n, -u_sun_direction), 0.0);
-  float shadow = 0.0;
-  if (diffuse > 0.0) {
-    shadow = in_map(v_still) > 0.5 ? soft(u_still_map, v_still, u_still_texel) : 1.0;
-    if (u_moving_on > 0.5 && in_map(v_moving) > 0.5) shadow = min(shadow, texture(u_moving_map, v_moving));
-    if (u_shadows < 0.5) shadow = 1.0;
-  }
-  // Sky above, dim ground bounce below: faces turned from the sun still read.
-  vec3 ambient = mix(u_ambient_ground, u_ambient_sky, 0.5 + 0.5 * n.y);
-  vec3 light = ambient + u_sunlight * diffuse * shadow;
-  vec3 lit = v_color.rgb * light;
-  frag_color = vec4(mix(lit, v_color.rgb * 1.25 + 0.1, clamp(v_glow, 0.0, 1.0)), v_color.a);
+  float shadow = with_shadows(min(soft(u_still_map, v_still, u_still_texel), moving_shadow(v_moving)));
+  frag_color = vec4(v_base + v_direct * shadow, v_alpha);
 }
 )";
 
@@ -192,9 +190,7 @@ in vec3 v_ambient;
 in vec3 v_direct;
 out vec4 frag_color;
 void main() {
-  float shadow = in_map(v_still) > 0.5 ? texture(u_still_map, v_still) : 1.0;
-  if (u_moving_on > 0.5 && in_map(v_moving) > 0.5) shadow = min(shadow, texture(u_moving_map, v_moving));
-  if (u_shadows < 0.5) shadow = 1.0;
+  float shadow = with_shadows(min(texture(u_still_map, v_still), moving_shadow(v_moving)));
   frag_color = vec4(v_ambient + v_direct * shadow, 1.0);
 }
 )";

@@ -1,7 +1,5 @@
 #include "platform/emitters.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace ob {
 
 void ParticleEmitter::reflect(Reflector<ParticleEmitter>& r) {
@@ -20,9 +18,9 @@ bool AmountPopup::read(long& value) const {
     if (c->type().name != Component_Type) continue;
     const FieldInfo* f = c->type().field(Field);
     if (!f) return false;
-    const Json v = f->write(*c);
-    if (!v.is_number_integer()) return false;
-    value = v.get<long>();
+    const std::optional<long> v = f->whole_number(*c);
+    if (!v) return false;
+    value = *v;
     return true;
   }
   return false;

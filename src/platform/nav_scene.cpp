@@ -1,6 +1,6 @@
 #include "platform/nav_scene.hpp"
 
-#include <spdlog/spdlog.h>
+#include "platform/log.hpp"
 
 namespace ob {
 
@@ -47,7 +47,7 @@ NavSystem::NavSystem(World& world) {
   if (in.ground.empty()) return;  // a scene without walkable ground has no mesh
   mesh_ = NavWorld::build(in.ground, in.obstacles, in.settings, &error_);
   if (!mesh_) {
-    spdlog::error("scene {}: navigation mesh: {}", world.scene_name(), error_);
+    log::error("scene %s: navigation mesh: %s", world.scene_name().c_str(), error_.c_str());
     return;
   }
   const auto ids = mesh_->build_obstacles();
@@ -165,9 +165,10 @@ void NavAgent::move_step(float dt) {
     // Once per destination: an agent stuck for good would log every few seconds.
     stall_logged_ = true;
     const glm::vec3 p = state_.position, d = state_.destination;
-    spdlog::warn("scene {}: \"{}\" got no closer to ({:.1f}, {:.1f}, {:.1f}) for {:.0f} s at ({:.1f}, {:.1f}, {:.1f}); "
-                 "planning its path again",
-                 world().scene_name(), object().id, d.x, d.y, d.z, kNavStallSeconds, p.x, p.y, p.z);
+    log::warn("scene %s: \"%s\" got no closer to (%.1f, %.1f, %.1f) for %.0f s at (%.1f, %.1f, %.1f); "
+              "planning its path again",
+              world().scene_name().c_str(), object().id.c_str(), d.x, d.y, d.z, double(kNavStallSeconds), p.x, p.y,
+              p.z);
   }
   if (moved) {
     const glm::vec3 facing = state_.facing;

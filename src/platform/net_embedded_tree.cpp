@@ -6,6 +6,8 @@
 // implied by their leaves; arrays are stored whole as one leaf.
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <system_error>
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "platform/net_curl.hpp"

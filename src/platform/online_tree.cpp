@@ -1,5 +1,7 @@
 #include "platform/online_tree.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace ob::tree {
 
 Result<void> check_path(const TreePath& path) {

@@ -95,6 +95,12 @@ Json FieldInfo::write(const Component& c) const {
   return out;
 }
 
+std::optional<long> FieldInfo::whole_number(const Component& c) const {
+  const Json v = write(c);
+  if (!v.is_number_integer()) return std::nullopt;
+  return v.get<long>();
+}
+
 void FieldInfo::remap(Component& c, const RefRemap& m) const {
   if (!remaps()) return;
   modify(c, [&](void* value) -> FieldError {

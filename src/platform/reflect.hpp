@@ -66,6 +66,8 @@ struct FieldInfo {
 
   FieldError read(Component& c, const Json& v, const RefResolver& r) const;
   Json write(const Component& c) const;
+  // The value when it is a whole number (an int field or property), for readers without JSON.
+  std::optional<long> whole_number(const Component& c) const;
   // Whether the field holds references that a copied template redirects.
   bool remaps() const { return is_member && codec && codec->remap; }
   void remap(Component& c, const RefRemap& m) const;

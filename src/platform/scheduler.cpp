@@ -111,8 +111,21 @@ void Scheduler::stop_all(const Component* owner) {
   for (uint32_t slot : list) stop({slot, slots_[slot].generation});
 }
 
+// The waits as a priority queue would keep them: the earliest (then the first scheduled) on top.
+void Scheduler::push_heap(const Due& d) {
+  due_.push_back(d);
+  std::push_heap(due_.begin(), due_.end(), std::greater<>());
+}
+
+Scheduler::Due Scheduler::pop_heap() {
+  std::pop_heap(due_.begin(), due_.end(), std::greater<>());
+  const Due d = due_.back();
+  due_.pop_back();
+  return d;
+}
+
 void Scheduler::push_due(uint32_t slot, double at, bool same_frame_ok) {
-  due_.push(Due{at, seq_++, slot, slots_[slot].generation, same_frame_ok ? 0 : frame_});
+  push_heap(Due{at, seq_++, slot, slots_[slot].generation, same_frame_ok ? 0 : frame_});
 }
 
 void Scheduler::schedule_wait(uint32_t slot, double seconds) {
@@ -138,9 +151,8 @@ void Scheduler::resume_external(RoutineId id) {
 void Scheduler::run_due() {
   ready_.clear();
   deferred_.clear();
-  while (!due_.empty() && due_.top().at <= now_ + kTimeEpsilon) {
-    const Due d = due_.top();
-    due_.pop();
+  while (!due_.empty() && due_.front().at <= now_ + kTimeEpsilon) {
+    const Due d = pop_heap();
     const Slot& s = slots_[d.slot];
     if (!s.in_use || s.generation != d.generation || s.cancelled) continue;
     if (d.registered_frame == frame_ && d.registered_frame != 0)
@@ -148,7 +160,7 @@ void Scheduler::run_due() {
     else
       ready_.push_back(d);
   }
-  for (const Due& d : deferred_) due_.push(d);
+  for (const Due& d : deferred_) push_heap(d);
   for (const Due& d : ready_) {
     Slot& s = slots_[d.slot];
     if (!s.in_use || s.generation != d.generation || s.cancelled) continue;
@@ -158,7 +170,7 @@ void Scheduler::run_due() {
       fn();
       if (!alive({d.slot, d.generation})) continue;
       if (period > 0)
-        due_.push(Due{d.at + period, seq_++, d.slot, d.generation, frame_});
+        push_heap(Due{d.at + period, seq_++, d.slot, d.generation, frame_});
       else
         release(d.slot);
     } else {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -116,10 +115,12 @@ class Scheduler {
   void release(uint32_t slot);
   void resume(uint32_t slot);
   void push_due(uint32_t slot, double at, bool same_frame_ok);
+  void push_heap(const Due& d);
+  Due pop_heap();
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
-  std::priority_queue<Due, std::vector<Due>, std::greater<>> due_;
+  std::vector<Due> due_;  // a min-heap on (at, seq)
   std::vector<Due> ready_, deferred_;
   uint64_t seq_ = 0;
   double now_ = 0;

@@ -1,16 +1,13 @@
 #pragma once
 // Frame time, the global time scale, the per-world random source and the
 // values that live for the whole process.
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
-#include <any>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
-#include <cstdint>
-#include <random>
-#include <typeindex>
-#include <unordered_map>
 
 namespace ob {
 
@@ -46,13 +43,28 @@ class ProcessState {
 
   template <class T>
   T& get() {
-    auto [it, inserted] = values_.try_emplace(std::type_index(typeid(T)));
-    if (inserted) it->second = T{};
-    return *std::any_cast<T>(&it->second);
+    for (const Entry& e : values_)
+      if (e.key == &key_of<T>) return static_cast<Held<T>&>(*e.held).value;
+    values_.push_back(Entry{&key_of<T>, std::make_unique<Held<T>>()});
+    return static_cast<Held<T>&>(*values_.back().held).value;
   }
 
  private:
-  std::unordered_map<std::type_index, std::any> values_;
+  struct Value {
+    virtual ~Value() = default;
+  };
+  template <class T>
+  struct Held final : Value {
+    T value{};
+  };
+  // One address per type in the whole program: the key of that type's value.
+  template <class T>
+  static inline const char key_of = 0;
+  struct Entry {
+    const char* key;
+    std::unique_ptr<Value> held;
+  };
+  std::vector<Entry> values_;  // a handful of subsystems: a list is quicker than a map
 };
 
 // Portable random draws. The standard fixes the engines' output but leaves each
@@ -136,26 +148,30 @@ glm::vec3 random_inside_unit_sphere(Engine& engine) {
     const float z = random_range(engine, -1.f, 1.f);
     const float y = random_range(engine, -1.f, 1.f);
     const float x = random_range(engine, -1.f, 1.f);
-    const glm::vec3 p(x, y, z);
-    if (glm::dot(p, p) <= 1.f) return p;
+    if (x * x + y * y + z * z <= 1.f) return glm::vec3(x, y, z);
   }
 }
 
 // One seeded source per world so that a replay gives the same game, on every
-// compiler and standard library.
+// compiler and standard library. Its engine is std::mt19937_64, kept in time.cpp so that
+// the files that draw do not compile <random>.
 class Random {
  public:
-  explicit Random(uint64_t seed = 1) : engine_(seed) {}
-  void seed(uint64_t s) { engine_.seed(s); }
+  explicit Random(uint64_t seed = 1);
+  ~Random();
+  Random(const Random&) = delete;
+  Random& operator=(const Random&) = delete;
+  void seed(uint64_t s);
   // Integer in [lo, hi); lo when the range is empty.
-  int range(int lo, int hi) { return random_range(engine_, lo, hi); }
+  int range(int lo, int hi);
   // Real in [lo, hi].
-  float range(float lo, float hi) { return random_range(engine_, lo, hi); }
+  float range(float lo, float hi);
   // Uniform point inside the unit sphere (rejection sampling).
-  glm::vec3 inside_unit_sphere() { return random_inside_unit_sphere(engine_); }
+  glm::vec3 inside_unit_sphere();
 
  private:
-  std::mt19937_64 engine_;
+  struct Engine;
+  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace ob

@@ -1,5 +1,7 @@
 #include "services/credit_queue.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/catalogue.hpp"
 
 #include <algorithm>

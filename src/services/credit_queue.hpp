@@ -19,7 +19,7 @@
 #include "platform/engine.hpp"
 #include "platform/net_result.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <condition_variable>
 #include <cstdint>

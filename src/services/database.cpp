@@ -55,9 +55,9 @@ void DATABASE::ReadDatabase() {
     return;
   }
   if (!reference) return;
-  reference->get({kUsers, record}, guarded([this](Result<nlohmann::json> read) {
+  read_tree_text(*reference, {kUsers, record}, guarded([this](Result<std::string> read) {
                    if (!read) return;  // offline or refused: keep what is shown
-                   const std::string text = tree_value_text(read.value());
+                   const std::string& text = read.value();
                    show(parse_count(text) ? text : std::string("0"));
                  }));
 }
@@ -77,7 +77,7 @@ void DATABASE::credit(int amount) {
 void DATABASE::Add_Leader(std::string i) {
   const std::string record = record_key();
   if (record.empty() || !reference) return;
-  reference->set({kLeaders, record}, nlohmann::json(std::move(i)), [](Result<void>) {});
+  store_tree_text(*reference, {kLeaders, record}, std::move(i));
 }
 
 void DATABASE::reflect(Reflector<DATABASE>& r) {

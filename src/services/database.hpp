@@ -6,8 +6,6 @@
 #include "platform/scene.hpp"
 #include "services/alive_token.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace ob {

@@ -1,15 +1,13 @@
 #include "services/exchange_rubies.hpp"
 
 #include "platform/catalogue.hpp"
-
 #include "platform/engine.hpp"
 #include "platform/http_form.hpp"
+#include "platform/log.hpp"
 #include "platform/ui.hpp"
 #include "services/database.hpp"
 #include "services/nickname_rules.hpp"
 #include "services/player_notice.hpp"
-
-#include <spdlog/spdlog.h>
 
 namespace ob {
 
@@ -91,7 +89,7 @@ Routine Exchange_Rubies::Check_Data() {
   Result<std::string> reply = co_await request;
   if (!reply) {
     // The panel stays waiting until it is opened again.
-    spdlog::error("ERROR");
+    log::error("ERROR");
     PlayerNotice::of(*engine).show(ui_text("The exchange request did not go through; open the panel again to retry"));
     co_return;
   }

@@ -1,8 +1,21 @@
 #include "services/ruby_count.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 namespace ob {
+
+void read_tree_text(CloudTree& tree, TreePath path, std::function<void(Result<std::string>)> done) {
+  tree.get(std::move(path), [done = std::move(done)](Result<nlohmann::json> read) {
+    done(read ? Result<std::string>::success(tree_value_text(read.value()))
+              : Result<std::string>::failure(read.error()));
+  });
+}
+
+void store_tree_text(CloudTree& tree, TreePath path, std::string text) {
+  tree.set(std::move(path), nlohmann::json(std::move(text)), [](Result<void>) {});
+}
 
 std::string tree_value_text(const nlohmann::json& value) {
   if (value.is_null()) return {};

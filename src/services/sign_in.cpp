@@ -2,11 +2,11 @@
 
 #include "core/save_keys.hpp"
 #include "platform/engine.hpp"
+#include "platform/log.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 #include "services/nickname_rules.hpp"
 
-#include <spdlog/spdlog.h>
 
 namespace ob {
 
@@ -29,7 +29,7 @@ void SignIn::Play() {
   // A nickname the store refused would leave the account on the old record:
   // stay on the screen so the player can try again.
   if (!world().store().set_text(kUserNameKey, nickname)) {
-    spdlog::warn("sign-in: the nickname could not be stored");
+    log::warn("sign-in: the nickname could not be stored");
     return;
   }
   for (GameObject* panel : GUI)

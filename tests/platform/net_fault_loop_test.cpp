@@ -4,6 +4,7 @@
 // thread; the frame loop keeps running while a request hangs; and a thousand requests leave no
 // thread or file handle behind.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <dirent.h>
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include <climits>
 #include <cstdint>
