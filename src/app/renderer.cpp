@@ -619,13 +619,17 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   clear_all.viewport[2] = width;
   clear_all.viewport[3] = height;
   clear_all.scissor = false;
-  // A scaled view is stretched over every pixel of the window, so only its
-  // own corner of the target needs clearing.
-  state_.apply(scaled_ ? view : clear_all);
+  // The window is cleared even when the scaled view will cover it: a window
+  // left uncleared makes the software rasteriser's later frame slower.
+  state_.apply(clear_all);
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!camera || width <= 0 || height <= 0) return;
+  if (scaled_) {
+    state_.apply(view);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   prepare_scenery(*world);
   motion_.update(*world, dt);
