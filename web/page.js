@@ -71,9 +71,11 @@
     showNotice.timer = setTimeout(() => { notice.style.display = 'none'; }, 10000);
   }
 
-  // Browsers start sound only after the player has pressed something: every audio context the
-  // game makes is resumed at each press until it runs.
+  // Browsers start sound only after the player has pressed something. SDL resumes its audio on
+  // some presses, but browsers differ in which press counts (iOS takes the end of a touch), so
+  // every audio context the game makes is also resumed here at each kind of press.
   const audioContexts = [];
+  window.orebaseAudio = audioContexts;  // for tests: the contexts and their state
   for (const name of ['AudioContext', 'webkitAudioContext']) {
     const Original = window[name];
     if (!Original) continue;

@@ -353,7 +353,10 @@ function nativeDrive(lines) {
         const field = async () => ((await latest(page, (a) => a.value && a.value.placeholder !== undefined)) || {}).value;
         await until('the sign-in scene', 90, async () => (await scene()) === 'Sign_In');
         const at = await uiPoint(page, (await until('the nickname field', 10, field)).rect);
+        // The sound runs from the first press on (headless Chromium may start it earlier).
+        const sound = () => page.evaluate(() => (window.orebaseAudio || []).map((c) => c.state).join(' '));
         await page.mouse.click(at.x, at.y);
+        await until('the sound to start at the first press', 10, async () => /^running( running)*$/.test(await sound()));
         await page.keyboard.type('Ore_Tester', { delay: 30 });
         // The field takes what is typed when its editing ends: here, at the press on Play.
         const play = await until('the Play button', 10, () => latest(page, (a) => a.value && a.value.text === 'Play'));
