@@ -7,7 +7,6 @@ namespace ob {
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 constexpr glm::vec2 kScreenCentre{640, 400};
 
 glm::vec3 vec3_of(const Json& v) {
