@@ -3,6 +3,7 @@
 // twenty seconds of the main menu and of the first level, and the stream is
 // measured as the offline mix is: two channels, loudness, low band, true peak.
 #include "game_run.hpp"
+#include "support/shell_text.hpp"
 #include "sound/loudness.hpp"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,6 @@
 
 namespace ob::test {
 namespace {
-
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string read_whole(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 constexpr int kRate = 48000;
 constexpr int kSeconds = 26;  // of play; the first seconds are the game starting

@@ -1,5 +1,7 @@
 #include "game_run.hpp"
 
+#include "support/shell_text.hpp"
+
 #include <stb_image.h>
 
 #include <gtest/gtest.h>
@@ -14,41 +16,24 @@
 
 namespace ob::test {
 
-namespace {
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-}  // namespace
-
 bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 GameRun run_game(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
                  bool display, glm::ivec2 screen) {
   std::string cmd = "env SDL_AUDIODRIVER=dummy";
-  for (const auto& e : env) cmd += " " + quote(e);
+  for (const auto& e : env) cmd += " " + shell_quote(e);
   if (display) cmd += " xvfb-run -a -s '-screen 0 " + std::to_string(screen.x) + "x" + std::to_string(screen.y) + "x24'";
-  cmd += " " + quote(OREBASE_BINARY) + " --data-dir " + quote((dir / "data").string());
-  for (const auto& a : args) cmd += " " + quote(a);
+  cmd += " " + shell_quote(OREBASE_BINARY) + " --data-dir " + shell_quote((dir / "data").string());
+  for (const auto& a : args) cmd += " " + shell_quote(a);
   const auto out = dir / "run.out", err = dir / "run.err";
-  cmd += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
+  cmd += " >" + shell_quote(out.string()) + " 2>" + shell_quote(err.string()) + " </dev/null";
   GameRun r;
   // xvfb-run -a can lose a race for a display number to a parallel test; try again then.
   for (int attempt = 0; attempt < 4; ++attempt) {
     const int status = std::system(cmd.c_str());
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = read_whole(out);
+    r.err = read_whole(err);
     const bool xvfb_failed = r.err.find("xvfb-run: error") != std::string::npos ||
                              r.err.find("Xvfb failed") != std::string::npos;
     if (!(display && r.exit_code != 0 && xvfb_failed)) break;

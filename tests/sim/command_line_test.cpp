@@ -2,6 +2,7 @@
 // binary and is judged by its exit code and what it says.
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
+#include "support/shell_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@ namespace ob::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -52,15 +40,15 @@ class CommandLine : public ::testing::Test {
   // The default data folder is a temporary one: nothing here may touch a real save.
   Result run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
              const std::string& input = "") {
-    std::string cmd = "env XDG_DATA_HOME=" + quote((dir_ / "xdg").string()) + " SDL_AUDIODRIVER=dummy";
-    for (const auto& e : env) cmd += " " + quote(e);
-    cmd += " " + quote(OREBASE_BINARY);
-    for (const auto& a : args) cmd += " " + quote(a);
+    std::string cmd = "env XDG_DATA_HOME=" + shell_quote((dir_ / "xdg").string()) + " SDL_AUDIODRIVER=dummy";
+    for (const auto& e : env) cmd += " " + shell_quote(e);
+    cmd += " " + shell_quote(OREBASE_BINARY);
+    for (const auto& a : args) cmd += " " + shell_quote(a);
     const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
     std::ofstream(in, std::ios::binary) << input;
-    cmd += " <" + quote(in.string()) + " >" + quote(out.string()) + " 2>" + quote(err.string());
+    cmd += " <" + shell_quote(in.string()) + " >" + shell_quote(out.string()) + " 2>" + shell_quote(err.string());
     const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_whole(out), read_whole(err)};
   }
 
   fs::path dir_;
@@ -147,7 +135,7 @@ TEST_F(CommandLine, EachCommandSaysPlainlyWhatItDidOrWhyNot) {
   };
   for (const Case& c : cases) {
     std::string line = "orebase";
-    for (const auto& a : c.args) line += " " + quote(a);
+    for (const auto& a : c.args) line += " " + shell_quote(a);
     SCOPED_TRACE(line);
     const Result r = run(c.args, c.env, c.input);
     const std::string said = r.out + r.err;
