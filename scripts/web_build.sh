@@ -11,13 +11,8 @@ export NODE_PATH=/usr/share/nodejs
 for variant in mt st; do
   tree=build/web-$([ $variant = mt ] && echo threads || echo nothreads)
   threads=$([ $variant = mt ] && echo ON || echo OFF)
-  # OREBASE_WEB_WINDOW=ON: also the window game (orebase.js), which is not finished yet.
-  window=${OREBASE_WEB_WINDOW:-OFF}
   if [ ! -f $tree/build.ninja ]; then
-    emcmake cmake -S web -B $tree -G Ninja -DCMAKE_BUILD_TYPE=Release -DOREBASE_WEB_THREADS=$threads \
-      -DOREBASE_WEB_WINDOW=$window > /dev/null
-  elif ! grep -qs "^OREBASE_WEB_WINDOW:BOOL=$window\$" $tree/CMakeCache.txt; then
-    cmake -DOREBASE_WEB_WINDOW=$window $tree > /dev/null
+    emcmake cmake -S web -B $tree -G Ninja -DCMAKE_BUILD_TYPE=Release -DOREBASE_WEB_THREADS=$threads > /dev/null
   fi
   cmake --build $tree -j "$jobs"
   mkdir -p build/web/$variant

@@ -79,7 +79,7 @@ void DeviceAudioSink::scene_changed(const std::string& scene) {
   // One composition at a time: a scene left before its music was ready
   // still finishes (and is cached), then the new one starts.
   if (composing_.valid()) composing_.wait();
-  composing_ = std::async(std::launch::async, [sound = sound_.get(), scene] {
+  composing_ = run_off_thread<Beds>([sound = sound_.get(), scene] {
     return Beds{sound->music(scene), sound::GameSound::is_level(scene) ? sound->ambience(scene) : nullptr};
   });
   // The first scene is part of starting the game: its music is there from

@@ -2,8 +2,10 @@
 // The game's sound on an SDL audio device: the audio thread renders the
 // game's mix, the main thread hands it the sources' calls under the lock.
 // A scene's music and ambience are composed on a worker thread, so that a
-// scene load does not stall the frame.
+// scene load does not stall the frame (where no thread can start, as in the
+// page's build without threads, while the scene loads).
 #include "platform/audio.hpp"
+#include "platform/off_thread.hpp"
 #include "platform/time.hpp"
 #include "sound/game_sound.hpp"
 

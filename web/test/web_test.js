@@ -218,7 +218,6 @@ function nativeDrive(lines) {
   const servers = [await serve(true), await serve(false)];
   const isolated = servers[0].address, plain = servers[1].address;
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-  const windowBuild = fs.existsSync(path.join(webDir, 'mt', 'orebase.js'));
   try {
     await check('the save and the settings survive a reload (the headless game in the page)', async () => {
       // The sign-in stores the nickname; the options panel writes the settings file. Nothing in
@@ -273,12 +272,12 @@ function nativeDrive(lines) {
     });
 
     // ---- The game in the window (index.html). ----
-    // Until the browser build makes the window game, these are said to be left out.
-    const windowCheck = (name, body) => {
-      if (windowBuild) return check(name, body);
-      if (!only || name.includes(only)) console.log(`skip ${name}: build/web/mt/orebase.js is not built`);
-      return Promise.resolve();
-    };
+    // `make web` builds it in both variants: a missing one fails here, it is never skipped.
+    const windowCheck = (name, body) => check(name, async () => {
+      const missing = ['mt', 'st'].filter((v) => !fs.existsSync(path.join(webDir, v, 'orebase.js')));
+      expect(missing.length === 0, 'the window game is not built in ' + missing.map((v) => webDir + '/' + v).join(' and '));
+      await body();
+    });
 
     await windowCheck('the page shows the sign-in scene with no uncaught error, isolated and not', async () => {
       // The second at another size and twice the pixel ratio, as on a phone.
@@ -328,7 +327,7 @@ function nativeDrive(lines) {
       }
     });
 
-    await windowCheck('a typed nickname and Play load Level_1, a tap walks the astronaut, the nickname survives a reload', async () => {
+    await windowCheck('a typed nickname and Play load Level_1, a tap walks the astronaut, the nickname survives a reload, isolated and not', async () => {
       // Where a tap on the middle of the screen would land, asked at a grid of points; the
       // ground a few metres from the astronaut is then tapped.
       const grid = [];
@@ -343,77 +342,82 @@ function nativeDrive(lines) {
         { op: 'position', object: 'Spaceman' },
         ...grid.map((screen) => ({ op: 'view', screen })),
       ]);
-      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-      try {
-        await fresh.addInitScript((text) => {
-          window.orebaseTest = { arguments: ['play', '--drive', '/tmp/probes.jsonl'], files: { '/tmp/probes.jsonl': text } };
-        }, probes);
-        const { page, errors } = await open(fresh, isolated + '/index.html');
-        const scene = async () => ((await latest(page, (a) => 'scene' in a && !('frames' in a))) || {}).scene;
-        const field = async () => ((await latest(page, (a) => a.value && a.value.placeholder !== undefined)) || {}).value;
-        await until('the sign-in scene', 90, async () => (await scene()) === 'Sign_In');
-        const at = await uiPoint(page, (await until('the nickname field', 10, field)).rect);
-        // The sound runs from the first press on (headless Chromium may start it earlier).
-        const sound = () => page.evaluate(() => (window.orebaseAudio || []).map((c) => c.state).join(' '));
-        await page.mouse.click(at.x, at.y);
-        await until('the sound to start at the first press', 10, async () => /^running( running)*$/.test(await sound()));
-        await page.keyboard.type('Ore_Tester', { delay: 30 });
-        // The field takes what is typed when its editing ends: here, at the press on Play.
-        const play = await until('the Play button', 10, () => latest(page, (a) => a.value && a.value.text === 'Play'));
-        const press = await uiPoint(page, play.value.rect);
-        await page.mouse.click(press.x, press.y);
-        await until('Level_1 after Play', 60, async () => (await scene()) === 'Level_1');
-        await canvasShot(page, 'level_1');
-
-        // A new player's tutorial comes first: its four pages, each closed with the button the
-        // game says it has there.
-        for (let n = 0; n < 4; ++n) {
-          await until('tutorial page ' + n, 30, async () => {
-            const a = await latest(page, isValue('tutorial_page_' + n));
-            return a && a.value.active ? a : null;
-          });
-          const next = await until('the tutorial\'s button', 10, () => latest(page, (a) => a.value && Array.isArray(a.value.on_click) &&
-                                                                                        String(a.value.on_click).includes('Tutorial.Next_Page')));
-          const at = await uiPoint(page, next.value.rect);
+      // Both builds: a page served without the isolation headers plays the build without threads.
+      for (const [name, base, expected] of [['isolated', isolated, 'mt'], ['not isolated', plain, 'st']]) {
+        const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+        try {
+          await fresh.addInitScript((text) => {
+            window.orebaseTest = { arguments: ['play', '--drive', '/tmp/probes.jsonl'], files: { '/tmp/probes.jsonl': text } };
+          }, probes);
+          const { page, errors } = await open(fresh, base + '/index.html');
+          const script = () => page.evaluate(() => [...document.scripts].map((s) => s.src).find((s) => /orebase\.js$/.test(s)) || '');
+          const scene = async () => ((await latest(page, (a) => 'scene' in a && !('frames' in a))) || {}).scene;
+          const field = async () => ((await latest(page, (a) => a.value && a.value.placeholder !== undefined)) || {}).value;
+          await until(name + ': the sign-in scene', 90, async () => (await scene()) === 'Sign_In');
+          expect((await script()).endsWith('/' + expected + '/orebase.js'), name + ': the page loaded ' + await script());
+          const at = await uiPoint(page, (await until(name + ': the nickname field', 10, field)).rect);
+          // The sound runs from the first press on (headless Chromium may start it earlier).
+          const sound = () => page.evaluate(() => (window.orebaseAudio || []).map((c) => c.state).join(' '));
           await page.mouse.click(at.x, at.y);
-          await until('tutorial page ' + n + ' to close', 30, async () => {
-            const a = await latest(page, isValue('tutorial_page_' + n));
-            return a && !a.value.active;
+          await until(name + ': the sound to start at the first press', 10, async () => /^running( running)*$/.test(await sound()));
+          await page.keyboard.type('Ore_Tester', { delay: 30 });
+          // The field takes what is typed when its editing ends: here, at the press on Play.
+          const play = await until(name + ': the Play button', 10, () => latest(page, (a) => a.value && a.value.text === 'Play'));
+          const press = await uiPoint(page, play.value.rect);
+          await page.mouse.click(press.x, press.y);
+          await until(name + ': Level_1 after Play', 60, async () => (await scene()) === 'Level_1');
+          await canvasShot(page, 'level_1_' + expected);
+
+          // A new player's tutorial comes first: its four pages, each closed with the button the
+          // game says it has there.
+          for (let n = 0; n < 4; ++n) {
+            await until(name + ': tutorial page ' + n, 30, async () => {
+              const a = await latest(page, isValue('tutorial_page_' + n));
+              return a && a.value.active ? a : null;
+            });
+            const next = await until(name + ': the tutorial\'s button', 10, () => latest(page, (a) => a.value && Array.isArray(a.value.on_click) &&
+                                                                                          String(a.value.on_click).includes('Tutorial.Next_Page')));
+            const at = await uiPoint(page, next.value.rect);
+            await page.mouse.click(at.x, at.y);
+            await until(name + ': tutorial page ' + n + ' to close', 30, async () => {
+              const a = await latest(page, isValue('tutorial_page_' + n));
+              return a && !a.value.active;
+            });
+          }
+
+          // The tap: a point of the grid where the game says the ground is, a few metres away.
+          await page.waitForTimeout(3000);  // the view settles after the tutorial
+          const distance = (p, q) => Math.hypot(p[0] - q[0], p[2] - q[2]);
+          // One probe's answers: the astronaut's position, then the grid's in its order.
+          const lines = await page.evaluate(() => window.orebaseLog.slice(-600));
+          const answers = lines.filter((l) => l[0] === '{').map((l) => JSON.parse(l));
+          let start = -1;
+          for (let i = answers.length - 1 - grid.length; i >= 0 && start < 0; --i)
+            if ('position' in answers[i] && answers.slice(i + 1, i + 1 + grid.length).every((a) => 'ray' in a)) start = i;
+          expect(start >= 0, name + ': no whole probe of the screen grid in the log');
+          const before = answers[start].position;
+          const choices = grid.map((screen, k) => ({ screen, hit: answers[start + 1 + k].hit }))
+            .filter((c) => c.hit && c.hit.tag === 'Clickable' && distance(c.hit.point, before) > 3 && distance(c.hit.point, before) < 10);
+          expect(choices.length > 0, name + ': no ground 3 to 10 m from the astronaut at ' + before + ' under the screen grid');
+          const target = choices[0].hit.point;
+          const tap = await viewPoint(page, { screen: choices[0].screen });
+          await page.mouse.click(tap.x, tap.y);
+          const after = await until(name + ': the astronaut to walk', 30, async () => {
+            const p = ((await latest(page, (a) => 'position' in a)) || {}).position;
+            return p && distance(p, before) > 1.5 && distance(p, target) < distance(before, target) - 1 ? p : null;
           });
+          await canvasShot(page, 'level_1_walked_' + expected);
+          console.log(`     ${name} (${expected} build): the astronaut walked from ${before.map((v) => v.toFixed(1))} to ${after.map((v) => v.toFixed(1))} toward ${target}`);
+          expect(errors.length === 0, name + ': uncaught errors: ' + errors.join('; '));
+
+          // The nickname the sign-in stored is the one the field shows after a reload.
+          await page.reload();
+          await until(name + ': the sign-in scene after the reload', 90, async () => (await scene()) === 'Sign_In');
+          await until(name + ': the kept nickname in the field', 20, async () => ((await field()) || {}).text === 'Ore_Tester');
+          expect(errors.length === 0, name + ': uncaught errors after the reload: ' + errors.join('; '));
+        } finally {
+          await fresh.close();
         }
-
-        // The tap: a point of the grid where the game says the ground is, a few metres away.
-        await page.waitForTimeout(3000);  // the view settles after the tutorial
-        const distance = (p, q) => Math.hypot(p[0] - q[0], p[2] - q[2]);
-        // One probe's answers: the astronaut's position, then the grid's in its order.
-        const lines = await page.evaluate(() => window.orebaseLog.slice(-600));
-        const answers = lines.filter((l) => l[0] === '{').map((l) => JSON.parse(l));
-        let start = -1;
-        for (let i = answers.length - 1 - grid.length; i >= 0 && start < 0; --i)
-          if ('position' in answers[i] && answers.slice(i + 1, i + 1 + grid.length).every((a) => 'ray' in a)) start = i;
-        expect(start >= 0, 'no whole probe of the screen grid in the log');
-        const before = answers[start].position;
-        const choices = grid.map((screen, k) => ({ screen, hit: answers[start + 1 + k].hit }))
-          .filter((c) => c.hit && c.hit.tag === 'Clickable' && distance(c.hit.point, before) > 3 && distance(c.hit.point, before) < 10);
-        expect(choices.length > 0, 'no ground 3 to 10 m from the astronaut at ' + before + ' under the screen grid');
-        const target = choices[0].hit.point;
-        const tap = await viewPoint(page, { screen: choices[0].screen });
-        await page.mouse.click(tap.x, tap.y);
-        const after = await until('the astronaut to walk', 30, async () => {
-          const p = ((await latest(page, (a) => 'position' in a)) || {}).position;
-          return p && distance(p, before) > 1.5 && distance(p, target) < distance(before, target) - 1 ? p : null;
-        });
-        await canvasShot(page, 'level_1_walked');
-        console.log(`     the astronaut walked from ${before.map((v) => v.toFixed(1))} to ${after.map((v) => v.toFixed(1))} toward ${target}`);
-        expect(errors.length === 0, 'uncaught errors: ' + errors.join('; '));
-
-        // The nickname the sign-in stored is the one the field shows after a reload.
-        await page.reload();
-        await until('the sign-in scene after the reload', 90, async () => (await scene()) === 'Sign_In');
-        await until('the kept nickname in the field', 20, async () => ((await field()) || {}).text === 'Ore_Tester');
-        expect(errors.length === 0, 'uncaught errors after the reload: ' + errors.join('; '));
-      } finally {
-        await fresh.close();
       }
     });
 
