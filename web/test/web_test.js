@@ -361,6 +361,13 @@ function nativeDrive(lines) {
           await page.mouse.click(at.x, at.y);
           await until(name + ': the sound to start at the first press', 10, async () => /^running( running)*$/.test(await sound()));
           await page.keyboard.type('Ore_Tester', { delay: 30 });
+          // The UI takes one key a frame; the press on Play comes, as a player's would, after the
+          // game has drawn a few frames since the last key (three probe rounds).
+          await page.evaluate(() => window.orebaseLog.push('-- typed'));
+          await until(name + ': frames after the typing', 30, () => page.evaluate(() => {
+            const log = window.orebaseLog, at = log.lastIndexOf('-- typed');
+            return at >= 0 && log.slice(at).filter((l) => l.startsWith('{') && l.includes('"scene"')).length >= 3;
+          }));
           // The field takes what is typed when its editing ends: here, at the press on Play.
           const play = await until(name + ': the Play button', 10, () => latest(page, (a) => a.value && a.value.text === 'Play'));
           const press = await uiPoint(page, play.value.rect);
@@ -413,7 +420,9 @@ function nativeDrive(lines) {
           // The nickname the sign-in stored is the one the field shows after a reload.
           await page.reload();
           await until(name + ': the sign-in scene after the reload', 90, async () => (await scene()) === 'Sign_In');
-          await until(name + ': the kept nickname in the field', 20, async () => ((await field()) || {}).text === 'Ore_Tester');
+          let shown;
+          await until(name + ': the kept nickname in the field', 20, async () => (shown = ((await field()) || {}).text) === 'Ore_Tester')
+            .catch((e) => { throw new Error(e.message + ' (it shows ' + JSON.stringify(shown) + ')'); });
           expect(errors.length === 0, name + ': uncaught errors after the reload: ' + errors.join('; '));
         } finally {
           await fresh.close();
