@@ -39,7 +39,8 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
-# Builds the libFuzzer targets (clang, sanitizers) and runs each for FUZZ_SECONDS seconds.
+# Builds the libFuzzer targets (clang, sanitizers) and runs each for FUZZ_SECONDS seconds,
+# FUZZ_JOBS of them at once (default: one per core).
 # FUZZ_CONFIGURE: extra cmake arguments for a fresh fuzz tree.
 FUZZ_SECONDS ?= 300
 FUZZ_CONFIGURE ?=
@@ -55,7 +56,7 @@ PACKAGE_BUILD := build/package
 package:
 	@scripts/deps.sh package
 	@test -f $(PACKAGE_BUILD)/build.ninja || cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DOREBASE_BUILD_TESTS=OFF -DOREBASE_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" -DOREBASE_BUILD_TESTS=OFF -DOREBASE_BUILD_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target orebase
 	desktop-file-validate packaging/org.orebase.orebase.desktop
 	appstreamcli validate --no-net --explain $(PACKAGE_BUILD)/generated/org.orebase.orebase.metainfo.xml
