@@ -49,7 +49,14 @@ function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 }
-const figures = (values) => `p50 ${percentile(values, 0.5).toFixed(1)} ms  p99 ${percentile(values, 0.99).toFixed(1)} ms  (${values.length} frames)`;
+// The mean is what the frames cost together: a page that queues its drawing ahead shows quick
+// frames and then a long one while the queue drains.
+function figures(values) {
+  const mean = values.reduce((a, b) => a + b, 0) / values.length;
+  const long = values.filter((v) => v > 200).length;
+  return `p50 ${percentile(values, 0.5).toFixed(1)} ms  p99 ${percentile(values, 0.99).toFixed(1)} ms  mean ${mean.toFixed(1)} ms  ` +
+         `longest ${Math.max(...values).toFixed(0)} ms  over 200 ms: ${long}  (${values.length} frames)`;
+}
 
 function runNative(name) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orebase-bench-'));
