@@ -269,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     ob::World& world = *engine.world();
     const auto& objects = world.objects();
-    ob::GameObject* at = objects[size % objects.size()].get();
+    ob::GameObject* at = objects[size % objects.size()];
     const size_t depth = size % 8 == 0 ? 20000 : 1 + size % 300;
     for (size_t i = 0; i < depth; ++i) {
       const bool last = i + 1 == depth;

@@ -13,7 +13,7 @@
 //   {"op":"at_frame","frame":F,"command":{...}}              a driver command run then
 // Positions are window coordinates; frame 0 is the first rendered frame.
 // Commands for a frame run at its start, before its input and logic.
-#include "platform/reflect.hpp"
+#include "platform/reflect_json.hpp"
 
 #include <SDL.h>
 #include <glm/glm.hpp>
