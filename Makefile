@@ -82,6 +82,7 @@ web-test: web
 # blender; building, testing and playing only read the committed files).
 ART_SCRIPTS := $(filter-out tools/art/artlib.py,$(wildcard tools/art/*.py))
 art:
+	@scripts/deps.sh art
 	@for s in $(ART_SCRIPTS); do echo "== $$s"; blender -b --factory-startup --python $$s 2>&1 | grep -E "^wrote|Error|Traceback" || exit 1; done
 
 clean:

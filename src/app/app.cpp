@@ -14,6 +14,7 @@
 #include "app/scripted_events.hpp"
 #include "app/ui_render.hpp"
 #include "app/ui_draw.hpp"
+#include "app/ui_events.hpp"
 #include "platform/ads.hpp"
 #include "platform/camera.hpp"
 #include "platform/input.hpp"
@@ -120,6 +121,8 @@ class App {
   World* pad_world_ = nullptr;
   bool pad_axes_ = false;
   UiDraw ui_;
+  // Keys and text on their way to ImGui, paced so that no press falls between two frames.
+  UiEventQueue ui_events_{[](const SDL_Event& e) { ImGui_ImplSDL2_ProcessEvent(&e); }};
   ScriptedEvents script_;
   std::optional<Driver> driver_;  // while a driving script is given
   FrameStats recent_{300}, whole_run_{0};
@@ -312,7 +315,7 @@ void App::run_due_commands(int frame) {
 }
 
 void App::handle_event(const SDL_Event& e) {
-  ImGui_ImplSDL2_ProcessEvent(&e);
+  ui_events_.push(e);
   if (e.type == SDL_QUIT) quit_ = true;
   if (take_rebinding(e)) return;
   const bool had_pad = pad_.connected();
@@ -536,6 +539,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
                     : ImVec2(-FLT_MAX, -FLT_MAX);
   io.MouseDown[0] = input_.ui_button();
   ImGui::NewFrame();
+  ui_events_.next_frame();
   input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
   ui_.set_catalogue(&engine_.catalogue());
   ui_.show_ad(ads.current(), ads.now());

@@ -176,8 +176,10 @@ std::vector<Json> ScriptedEvents::take_commands(int frame) {
 Json ScriptedEvents::operation(const std::string& op, const Json& c) {
   std::string error;
   int frame = 0, hold = 2;
+  // A key may go down and up within one frame; a click is held for one at least.
+  const int least_hold = op == "window_key" ? 0 : 1;
   if (!frame_value(c, "frame", 0, 0, kMaxFrame, &frame, &error) ||
-      !frame_value(c, "hold", 2, 1, kMaxHold, &hold, &error))
+      !frame_value(c, "hold", 2, least_hold, kMaxHold, &hold, &error))
     return Driver::fail(error);
   if (op == "window_click" || op == "window_pointer") {
     glm::vec2 at;

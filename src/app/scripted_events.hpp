@@ -5,7 +5,8 @@
 //
 //   {"op":"window_click","x":X,"y":Y,"frame":F[,"hold":H]}   move, press at F, release at F+H (2)
 //   {"op":"window_pointer","x":X,"y":Y,"frame":F}            move only
-//   {"op":"window_key","key":"W","frame":F[,"hold":H]}       key down at F, up at F+H (2)
+//   {"op":"window_key","key":"W","frame":F[,"hold":H]}       key down at F, up at F+H (2; 0: both
+//                                                            at F, as a fast typist's press between two frames)
 //   {"op":"window_text","text":"...","frame":F}              typed text
 //   {"op":"window_pad","plug":B,"frame":F}                   plugs in (true) or pulls out SDL's virtual gamepad
 //   {"op":"window_pad","button":"a","frame":F[,"hold":H]}    a pad button down at F, up at F+H (2)

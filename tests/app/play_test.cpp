@@ -46,6 +46,7 @@ class Layout {
     if (auto* b = o->get<Button>()) return b->rect;
     if (auto* j = o->get<Joystick>()) return j->rect;
     if (auto* i = o->get<Image>()) return i->rect;
+    if (auto* f = o->get<InputField>()) return f->rect;
     ADD_FAILURE() << id << " is no widget";
     return {};
   }
@@ -491,6 +492,22 @@ TEST_F(PlayTest, AReboundKeyWorksAndItsBindingSurvivesARestart) {
   const Json r0 = again[again.size() - 3], r1 = again[again.size() - 2], r2 = again[again.size() - 1];
   EXPECT_LT(x_of(r1), x_of(r0) - 2) << "J after the restart: " << r0 << " -> " << r1;
   EXPECT_NEAR(x_of(r2), x_of(r1), 0.01) << "A was given up for J: " << r1 << " -> " << r2;
+}
+
+// Keys let go in the frame they went down, as a fast typist's or a test's: each still counts
+// once. Typed, two letters too many rubbed out and the edit ended with Enter, all between two
+// frames; the field hands the game what was left.
+TEST_F(PlayTest, KeysPressedAndReleasedWithinOneFrameEachCountInTheTextField) {
+  REQUIRE_DISPLAY();
+  Layout sign_in("Sign_In");
+  const std::string instant = R"(","frame":11,"hold":0})";
+  const std::string field = R"({"op":"get","object":"nickname_input","component":"InputField","field":"text"})";
+  const auto a = play("Sign_In", 32,
+                      {click(sign_in.centre("nickname_input"), 5), R"({"op":"window_text","text":"Ore_Testerxy","frame":11})",
+                       R"({"op":"window_key","key":"Backspace)" + instant, R"({"op":"window_key","key":"Backspace)" + instant,
+                       R"({"op":"window_key","key":"Return)" + instant, at(30, field)});
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a.back()["value"], Json("Ore_Tester")) << a.back();
 }
 
 // The widths of the bright runs crossing a row around `x` (a white button).
