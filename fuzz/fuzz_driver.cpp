@@ -133,11 +133,7 @@ class CommandMaker {
                                                 : ob::TypeRegistry::instance().find(cat.types[pick(cat.types.size())]);
       if (!t) return hostile();
       if (key == "field" && !t->fields.empty()) return t->fields[pick(t->fields.size())].name;
-      if (key == "operation" && !t->ops.empty()) {
-        auto it = t->ops.begin();
-        std::advance(it, pick(t->ops.size()));
-        return it->first;
-      }
+      if (key == "operation" && !t->ops.empty()) return t->ops[pick(t->ops.size())].name;
       return hostile();
     }
     if (key == "frames") return Json(static_cast<int64_t>(pick(200)) - 20);
