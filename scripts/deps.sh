@@ -3,7 +3,7 @@
 # the tests and benchmarks), `fuzz` (also clang and libFuzzer) or `package` (also what makes and
 # checks the Debian package) or `record` (also the Ogg Vorbis encoder that makes the sound
 # recordings in docs/) or `web` (also Emscripten, Chromium and what builds the sources of the
-# browser build's libraries). As root it runs apt-get; as
+# browser build's libraries) or `art` (Blender, which `make art` runs to remake the models). As root it runs apt-get; as
 # another user it prints the exact command and stops.
 set -eu
 goal=${1:-play}
@@ -18,6 +18,7 @@ fuzz=(clang-14 libfuzzer-14-dev)
 package=(dpkg-dev file desktop-file-utils appstream)
 record=(vorbis-tools)
 web=(emscripten chromium tcl8.6 dpkg-dev xz-utils)
+art=(blender python3-numpy)
 case "$goal" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
@@ -25,7 +26,8 @@ case "$goal" in
   package) packages=("${play[@]}" "${package[@]}") ;;
   record) packages=("${play[@]}" "${test[@]}" "${record[@]}") ;;
   web) packages=("${play[@]}" "${web[@]}") ;;
-  *) echo "usage: $0 play|test|fuzz|package|record|web" >&2; exit 2 ;;
+  art) packages=("${art[@]}") ;;
+  *) echo "usage: $0 play|test|fuzz|package|record|web|art" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

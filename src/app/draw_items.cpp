@@ -20,11 +20,7 @@ glm::mat4 placed(glm::vec3 position, glm::quat rotation, glm::vec3 offset, glm::
          glm::translate(glm::mat4(1.f), offset) * glm::scale(glm::mat4(1.f), extent);
 }
 
-constexpr float kWalkSwing = 0.6f;    // radians of a limb at full stride
 constexpr float kStridePerMetre = 3.2f;  // walk phase per metre walked
-constexpr float kRotorSpin = 40.f;     // radians per second
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -65,11 +61,9 @@ const MotionTracker::Gait* MotionTracker::gait(const GameObject* o) const {
 
 namespace {
 
-// Parts that move by themselves, whatever the object's rig does.
-bool moves_by_itself(const std::string& n) {
-  return n == "leg_l" || n == "leg_r" || n == "arm_l" || n == "arm_r" || starts_with(n, "rotor") ||
-         starts_with(n, "bob") || starts_with(n, "pulse");
-}
+// Parts that move by themselves, whatever the object's rig does: their model
+// marks them (a limb that swings with the walk, a rotor, a marker).
+bool moves_by_itself(const ModelPart& p) { return p.rig.role != PartRig::Role::None; }
 
 // A walker bobs twice a stride, all of it at once.
 glm::mat4 walk_bob(const MotionTracker::Gait* g) {
@@ -82,7 +76,7 @@ glm::mat4 walk_bob(const MotionTracker::Gait* g) {
 
 std::vector<bool> moving_parts(const Model& m, const AnimationRig* rig) {
   std::vector<bool> out(m.parts.size(), false);
-  for (size_t i = 0; i < m.parts.size(); ++i) out[i] = moves_by_itself(m.parts[i].name);
+  for (size_t i = 0; i < m.parts.size(); ++i) out[i] = moves_by_itself(m.parts[i]);
   if (rig)
     for (const AnimState& s : rig->states)
       for (const PartMotion& pm : s.parts)
@@ -147,23 +141,30 @@ std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const Mo
     }
   const MotionTracker::Gait* g = motion ? motion->gait(&o) : nullptr;
   const float walk = g ? std::min(g->speed / 2.f, 1.f) : 0.f;
-  const float swing = kWalkSwing * walk * std::sin(g ? g->stride : 0.f);
-  for (size_t i = 0; i < m.parts.size(); ++i) {
-    const std::string& n = m.parts[i].name;
-    float angle = 0;
-    if (n == "leg_l" || n == "arm_r") angle = swing;
-    else if (n == "leg_r" || n == "arm_l") angle = -swing;
-    if (angle != 0) turn[i] = glm::angleAxis(angle, glm::vec3(1, 0, 0)) * turn[i];
-    if (motion && starts_with(n, "rotor")) turn[i] = glm::angleAxis(motion->time() * kRotorSpin, glm::vec3(0, 1, 0)) * turn[i];
-    // Markers call for attention: rings pulse, arrows and crates bob.
-    if (motion && starts_with(n, "bob")) offset[i].y += 0.12f * std::sin(motion->time() * 3.f);
-  }
+  const float stride = g ? g->stride : 0.f;
+  const float t = motion ? motion->time() : 0.f;
   std::vector<glm::mat4> locals(m.parts.size());
   for (size_t i = 0; i < m.parts.size(); ++i) {
     const ModelPart& p = m.parts[i];
+    const PartRig& r = p.rig;
     glm::vec3 scale = p.scale;
-    if (motion && starts_with(p.name, "pulse")) scale *= glm::vec3(1.f + 0.18f * std::sin(motion->time() * 6.f), 1.f,
-                                                                  1.f + 0.18f * std::sin(motion->time() * 6.f));
+    switch (r.role) {
+      case PartRig::Role::Swing:
+        if (const float angle = r.amount * walk * std::sin(stride + r.phase); angle != 0)
+          turn[i] = glm::angleAxis(angle, r.axis) * turn[i];
+        break;
+      // Without a tracker (a still picture of the model) the rest of them keep their rest pose.
+      case PartRig::Role::Spin:
+        if (motion) turn[i] = glm::angleAxis(t * r.speed + r.phase, r.axis) * turn[i];
+        break;
+      case PartRig::Role::Bob:
+        if (motion) offset[i] += r.axis * (r.amount * std::sin(t * r.speed + r.phase));
+        break;
+      case PartRig::Role::Pulse:
+        if (motion) scale *= glm::vec3(1.f) + r.axis * (r.amount * std::sin(t * r.speed + r.phase));
+        break;
+      case PartRig::Role::None: break;
+    }
     locals[i] = glm::translate(glm::mat4(1.f), p.translation + offset[i]) * glm::mat4_cast(p.rotation * turn[i]) *
                 glm::scale(glm::mat4(1.f), scale);
   }

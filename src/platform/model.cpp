@@ -12,6 +12,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -186,6 +187,58 @@ std::string add_primitive(const tinygltf::Model& m, const tinygltf::Primitive& p
   return {};
 }
 
+// A node's "rig" extras; empty when it has none or it reads, else what is wrong.
+std::string read_rig(const tinygltf::Value& extras, PartRig& out) {
+  if (!extras.IsObject() || !extras.Has("rig")) return {};
+  const tinygltf::Value& r = extras.Get("rig");
+  if (!r.IsObject()) return "its rig is not an object";
+  static const std::pair<const char*, PartRig::Role> kRoles[] = {
+      {"swing", PartRig::Role::Swing}, {"spin", PartRig::Role::Spin}, {"bob", PartRig::Role::Bob},
+      {"pulse", PartRig::Role::Pulse}};
+  for (const std::string& key : r.Keys())
+    if (key != "role" && key != "axis" && key != "amount" && key != "speed" && key != "phase")
+      return "its rig has an unknown field \"" + key + "\"";
+  if (!r.Has("role") || !r.Get("role").IsString()) return "its rig has no role";
+  const std::string role = r.Get("role").Get<std::string>();
+  for (const auto& [name, value] : kRoles)
+    if (role == name) out.role = value;
+  if (out.role == PartRig::Role::None) return "its rig's role \"" + role + "\" is not swing, spin, bob or pulse";
+  // Numbers a model can sensibly hold: a turn a frame at most, a few metres.
+  auto number = [&](const char* key, float limit, float& value) -> std::string {
+    if (!r.Has(key)) return {};
+    const tinygltf::Value& v = r.Get(key);
+    const double d = v.IsNumber() ? v.GetNumberAsDouble() : std::nan("");
+    if (!std::isfinite(d) || std::abs(d) > limit)
+      return std::string("its rig's ") + key + " is not a number within " + std::to_string(static_cast<int>(limit));
+    value = static_cast<float>(d);
+    return {};
+  };
+  std::string problem = number("amount", 100.f, out.amount);
+  if (problem.empty()) problem = number("speed", 1000.f, out.speed);
+  if (problem.empty()) problem = number("phase", 1000.f, out.phase);
+  if (!problem.empty()) return problem;
+  const tinygltf::Value* axis = r.Has("axis") ? &r.Get("axis") : nullptr;
+  if (!axis || !axis->IsArray() || axis->ArrayLen() != 3) return "its rig's axis is not three numbers";
+  glm::vec3 a(0.f);
+  for (int i = 0; i < 3; ++i) {
+    const tinygltf::Value& c = axis->Get(i);
+    const double d = c.IsNumber() ? c.GetNumberAsDouble() : std::nan("");
+    if (!std::isfinite(d) || std::abs(d) > 1e3) return "its rig's axis is not three numbers";
+    a[i] = static_cast<float>(d);
+  }
+  if (glm::length(a) < 1e-6f) return "its rig's axis has no length";
+  // Into the model's space: a direction mirrors as a position does, a turning
+  // axis as the rotations do (see the nodes below); scaled axes keep theirs.
+  switch (out.role) {
+    case PartRig::Role::Swing:
+    case PartRig::Role::Spin: out.axis = glm::normalize(glm::vec3(a.x, -a.y, -a.z)); break;
+    case PartRig::Role::Bob: out.axis = glm::normalize(mirrored(a)); break;
+    case PartRig::Role::Pulse: out.axis = glm::vec3(a.x != 0, a.y != 0, a.z != 0); break;
+    case PartRig::Role::None: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 glm::mat4 ModelPart::local() const {
@@ -275,6 +328,10 @@ std::shared_ptr<const Model> load_model_file(const std::filesystem::path& file, 
       part.rotation = glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
                                 -static_cast<float>(n.rotation[1]), -static_cast<float>(n.rotation[2]));
     if (n.scale.size() == 3) part.scale = glm::vec3(n.scale[0], n.scale[1], n.scale[2]);
+    if (const std::string bad = read_rig(n.extras, part.rig); !bad.empty()) {
+      problem = "node \"" + n.name + "\": " + bad;
+      return;
+    }
     if (n.mesh >= 0) {
       if (n.mesh >= static_cast<int>(gm.meshes.size())) {
         problem = "node \"" + n.name + "\" names a mesh that is not there";

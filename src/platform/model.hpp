@@ -26,8 +26,26 @@ struct ModelVertex {
   float glow = 0;
 };
 
+// How a part moves by itself, as its model file says (its node's extras hold
+// {"rig": {"role", "axis", "amount", "speed", "phase"}}), so that the view
+// moves parts by what they are marked as and never by their names. Axes are
+// in the model's space as loaded (the file's, mirrored like everything).
+struct PartRig {
+  enum class Role { None, Swing, Spin, Bob, Pulse };
+  Role role = Role::None;
+  // Swing, spin: the turning axis in the part's own space (unit length).
+  // Bob: the direction in its parent's space (unit length). Pulse: 1 on each
+  // axis the part scales along, 0 on the others.
+  glm::vec3 axis{0.f};
+  float amount = 0;  // swing: radians at full stride; bob: metres; pulse: share of its size
+  float speed = 0;   // spin: radians a second; bob, pulse: radians of the cycle a second
+  float phase = 0;   // radians, added to the stride or the cycle
+  bool operator==(const PartRig&) const = default;
+};
+
 struct ModelPart {
   std::string name;
+  PartRig rig;
   int parent = -1;  // index into Model::parts, parents before children
   glm::vec3 translation{0.f};
   glm::quat rotation{1, 0, 0, 0};

@@ -160,10 +160,13 @@ std::shared_ptr<Model> jointed_model() {
     m->parts.push_back(p);
   };
   part("body", -1, {0, 1, 0});
-  part("arm_l", 0, {1, 0, 0});
+  part("limb", 0, {1, 0, 0});
   part("hand", 1, {0, -1, 0});
   part("panel", 0, {0, 2, 0});
   m->parts[3].scale = glm::vec3(2.f);
+  m->parts[1].rig.role = PartRig::Role::Swing;
+  m->parts[1].rig.axis = {1, 0, 0};
+  m->parts[1].rig.amount = 0.6f;
   return m;
 }
 
@@ -193,6 +196,64 @@ TEST(MergedModelTest, RigidPartsAreBakedAtTheirRestPoseIntoOneMesh) {
   EXPECT_EQ(&merged_model(m, moving_parts(*m, nullptr)), &merged);
   // Every part moving: nothing to merge.
   EXPECT_FALSE(merged_model(m, {true, true, true, true}).rigid);
+}
+
+// One part of each way a model can mark a part as moving by itself, on a base.
+std::shared_ptr<Model> marked_model() {
+  auto m = std::make_shared<Model>();
+  auto part = [&](const char* name, PartRig::Role role, glm::vec3 axis, float amount, float speed) {
+    ModelPart p;
+    p.name = name;
+    p.parent = m->parts.empty() ? -1 : 0;
+    p.translation = m->parts.empty() ? glm::vec3(0.f) : glm::vec3(0, 1, 0);
+    p.rig = {role, axis, amount, speed, 0};
+    m->parts.push_back(p);
+  };
+  part("base", PartRig::Role::None, {}, 0, 0);
+  part("one", PartRig::Role::Swing, {1, 0, 0}, 0.6f, 0);
+  part("two", PartRig::Role::Swing, {1, 0, 0}, -0.6f, 0);
+  part("three", PartRig::Role::Spin, {0, 1, 0}, 0, 2);
+  part("four", PartRig::Role::Bob, {0, 1, 0}, 0.5f, 1);
+  part("five", PartRig::Role::Pulse, {1, 0, 1}, 0.5f, 1);
+  return m;
+}
+
+TEST_F(DrawItemsTest, PartsMoveAsTheirModelMarksThemWhateverTheirNames) {
+  load_text(R"({"objects": [{"id": "walker", "visual": {"shape": "box"}}]})");
+  GameObject& o = obj("walker");
+  const auto m = marked_model();
+  o.visual->model_data = m;
+  // Without a tracker (a still picture) every part keeps its rest pose.
+  const auto rest = posed_parts(o, *m, nullptr);
+  for (size_t i = 1; i < m->parts.size(); ++i) EXPECT_EQ(rest[i], rest[0] * m->parts[i].local()) << i;
+
+  // Standing, half a second on: limbs at rest, the spinner turned, the bobber up, the pulser wide.
+  MotionTracker motion;
+  motion.update(world(), 0.5f);
+  auto posed = posed_parts(o, *m, &motion);
+  EXPECT_EQ(glm::mat3(posed[1]), glm::mat3(1.f));
+  const glm::vec3 spun = glm::mat3(posed[3]) * glm::vec3(1, 0, 0);
+  EXPECT_NEAR(std::atan2(-spun.z, spun.x), 1.f, 1e-4f) << "2 radians a second about y";
+  EXPECT_NEAR(posed[4][3].y, 1.f + 0.5f * std::sin(0.5f), 1e-5f);
+  EXPECT_NEAR(glm::length(glm::vec3(posed[5][0])), 1.f + 0.5f * std::sin(0.5f), 1e-5f);
+  EXPECT_NEAR(glm::length(glm::vec3(posed[5][1])), 1.f, 1e-6f) << "only the axes it names scale";
+  EXPECT_NEAR(glm::length(glm::vec3(posed[5][2])), 1.f + 0.5f * std::sin(0.5f), 1e-5f);
+
+  // Walking, the swingers turn about their axis against each other, by the stride.
+  for (int f = 1; f <= 30; ++f) {
+    o.transform.position.z = 0.05f * static_cast<float>(f);
+    motion.update(world(), 1.f / 60.f);
+  }
+  const MotionTracker::Gait* g = motion.gait(&o);
+  ASSERT_TRUE(g);
+  const float expected = 0.6f * std::min(g->speed / 2.f, 1.f) * std::sin(g->stride);
+  ASSERT_GT(std::abs(expected), 0.05f);
+  posed = posed_parts(o, *m, &motion);
+  for (const auto& [part, sign] : {std::pair{1, 1.f}, std::pair{2, -1.f}}) {
+    const glm::vec3 down = glm::mat3(posed[static_cast<size_t>(part)]) * glm::vec3(0, -1, 0);
+    EXPECT_NEAR(down.x, 0.f, 1e-5f) << "turned about x only";
+    EXPECT_NEAR(std::atan2(-down.z, -down.y), sign * expected, 1e-4f) << part;
+  }
 }
 
 }  // namespace

@@ -98,8 +98,9 @@ TEST_F(ModelTest, BadFilesAreErrorsThatNameTheFile) {
 }
 
 // A .glb whose nodes form one chain, each the only child of the one before; the last carries a
-// one-triangle mesh. `loop_back` makes the last node name the first as its child.
-std::string chain_glb(int nodes, bool loop_back = false) {
+// one-triangle mesh. `loop_back` makes the last node name the first as its child; `extras`
+// (JSON) become the last node's.
+std::string chain_glb(int nodes, bool loop_back = false, const std::string& extras = "") {
   // Three positions (36 bytes), then three 16-bit indices padded to 8 bytes.
   std::string bin;
   const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -117,6 +118,7 @@ std::string chain_glb(int nodes, bool loop_back = false) {
     json += "{\"name\":\"n" + std::to_string(i) + "\",\"translation\":[0,0.001,0]";
     if (i + 1 < nodes) json += ",\"children\":[" + std::to_string(i + 1) + "]";
     if (i + 1 == nodes) json += std::string(loop_back ? ",\"children\":[0]" : "") + ",\"mesh\":0";
+    if (i + 1 == nodes && !extras.empty()) json += ",\"extras\":" + extras;
     json += "}";
   }
   json += "]}";
@@ -143,6 +145,98 @@ TEST_F(ModelTest, ALongChainOfNodesLoadsAndAChainThatClosesIsRefused) {
   EXPECT_FALSE(load_model_file(loop, &error));
   EXPECT_NE(error.find(loop.string()), std::string::npos) << error;
   EXPECT_NE(error.find("the node tree is broken"), std::string::npos) << error;
+}
+
+TEST_F(ModelTest, APartsRigIsReadFromItsNodeIntoTheModelsSpace) {
+  // Axes come from the file's right-handed space: positions mirror in x,
+  // turning axes the other two (as the node rotations do).
+  const struct {
+    const char* rig;
+    PartRig::Role role;
+    glm::vec3 axis;
+    float amount, speed, phase;
+  } good[] = {
+      {R"({"role":"swing","axis":[1,0,0],"amount":-0.6})", PartRig::Role::Swing, {1, 0, 0}, -0.6f, 0, 0},
+      {R"({"role":"spin","axis":[0,2,0],"speed":-40,"phase":1.5})", PartRig::Role::Spin, {0, -1, 0}, 0, -40, 1.5f},
+      {R"({"role":"bob","axis":[1,1,0],"amount":0.12,"speed":3})", PartRig::Role::Bob,
+       {-0.70710678f, 0.70710678f, 0}, 0.12f, 3, 0},
+      {R"({"role":"pulse","axis":[1,0,0.5],"amount":0.18,"speed":6})", PartRig::Role::Pulse, {1, 0, 1}, 0.18f, 6, 0},
+  };
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.rig);
+    std::string error;
+    const auto m = load_model_file(write("rig.glb", chain_glb(2, false, std::string(R"({"rig":)") + c.rig + "}")), &error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->parts[0].rig.role, PartRig::Role::None);
+    const PartRig& r = m->parts[1].rig;
+    EXPECT_EQ(r.role, c.role);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(r.axis[a], c.axis[a], 1e-5f) << a;
+    EXPECT_FLOAT_EQ(r.amount, c.amount);
+    EXPECT_FLOAT_EQ(r.speed, c.speed);
+    EXPECT_FLOAT_EQ(r.phase, c.phase);
+  }
+  // Other extras are left alone.
+  std::string error;
+  ASSERT_TRUE(load_model_file(write("other.glb", chain_glb(1, false, R"({"note":"made by hand"})")), &error)) << error;
+
+  const struct {
+    const char* extras;
+    const char* says;
+  } bad[] = {
+      {R"({"rig":"swing"})", "its rig is not an object"},
+      {R"({"rig":{"axis":[1,0,0]}})", "its rig has no role"},
+      {R"({"rig":{"role":"wobble","axis":[1,0,0]}})", "its rig's role \"wobble\" is not"},
+      {R"({"rig":{"role":"spin","axis":[1,0,0],"sped":3}})", "unknown field \"sped\""},
+      {R"({"rig":{"role":"spin"}})", "its rig's axis is not three numbers"},
+      {R"({"rig":{"role":"spin","axis":[1,0]}})", "its rig's axis is not three numbers"},
+      {R"({"rig":{"role":"spin","axis":[1,"y",0]}})", "its rig's axis is not three numbers"},
+      {R"({"rig":{"role":"bob","axis":[0,0,0]}})", "its rig's axis has no length"},
+      {R"({"rig":{"role":"spin","axis":[0,1,0],"speed":1e30}})", "its rig's speed is not a number"},
+      {R"({"rig":{"role":"bob","axis":[0,1,0],"amount":"far"}})", "its rig's amount is not a number"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.extras);
+    const fs::path p = write("bad_rig.glb", chain_glb(1, false, c.extras));
+    EXPECT_FALSE(load_model_file(p, &error));
+    EXPECT_NE(error.find(p.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("node \"n0\""), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST_F(ModelTest, TheShippedModelsMarkWhatMovesByItself) {
+  std::string error;
+  const auto walker = ModelLibrary::shared().get("astronaut", &error);
+  ASSERT_TRUE(walker) << error;
+  // The limbs swing about the body's side axis, a left leg with the right arm.
+  const auto swing = [&](const char* part) { return walker->parts[static_cast<size_t>(walker->find_part(part))].rig; };
+  for (const char* limb : {"arm_l", "arm_r", "leg_l", "leg_r"}) {
+    EXPECT_EQ(swing(limb).role, PartRig::Role::Swing) << limb;
+    EXPECT_NEAR(std::abs(swing(limb).axis.x), 1.f, 1e-5f) << limb;
+  }
+  EXPECT_FLOAT_EQ(swing("leg_l").amount, swing("arm_r").amount);
+  EXPECT_FLOAT_EQ(swing("leg_l").amount, -swing("leg_r").amount);
+  EXPECT_EQ(swing("body").role, PartRig::Role::None);
+  // A drone's rotors spin about the vertical; a shop marker's crate bobs up and down.
+  const auto drone = ModelLibrary::shared().get("drone", &error);
+  ASSERT_TRUE(drone) << error;
+  int rotors = 0;
+  for (const ModelPart& p : drone->parts)
+    if (p.rig.role == PartRig::Role::Spin) {
+      ++rotors;
+      EXPECT_NEAR(std::abs(p.rig.axis.y), 1.f, 1e-5f) << p.name;
+      EXPECT_NE(p.rig.speed, 0.f) << p.name;
+    }
+  EXPECT_EQ(rotors, 4);
+  const auto marker = ModelLibrary::shared().get("shop_marker", &error);
+  ASSERT_TRUE(marker) << error;
+  int bobbing = 0;
+  for (const ModelPart& p : marker->parts)
+    if (p.rig.role == PartRig::Role::Bob) {
+      ++bobbing;
+      EXPECT_NEAR(p.rig.axis.y, 1.f, 1e-5f);
+    }
+  EXPECT_EQ(bobbing, 1);
 }
 
 TEST_F(ModelTest, ASceneNamingABadModelFailsNamingFileObjectAndModel) {

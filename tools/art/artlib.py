@@ -3,7 +3,9 @@
 Conventions: metres, Blender's z up, the model's front faces -y (Blender's
 front view), feet at z = 0. Every object is a part; parts that move (a drill
 bit, a rotor, a door) get their pivot at the object's origin and a name the
-scenes' rigs use. Materials carry a base colour and, for screens, visors and
+scenes' rigs use. A part that moves by itself (a limb swinging with the walk,
+a spinning rotor, a bobbing or pulsing marker) says so with `rig()`: the game
+reads that from the file and knows no part by name. Materials carry a base colour and, for screens, visors and
 beams, an emission; a material whose name starts with "Tint" takes the scene
 material's colour in the game (shop markers turn red when locked).
 """
@@ -172,6 +174,36 @@ def pivot(name, at=(0, 0, 0), parent=None, rot=None):
     return e
 
 
+# Blender's frame (z up) to glTF's (y up), as the exporter turns every node.
+def _gltf_axis(axis):
+    x, y, z = axis
+    return [float(x), float(z), float(-y)]
+
+
+def rig(part, role, axis, amount=0.0, speed=0.0, phase=0.0):
+    """Marks `part` as moving by itself in the game, written to its node's
+    extras as {"rig": {"role", "axis", "amount", "speed", "phase"}}:
+    - "swing": turns about `axis` (its own) by `amount` radians at full
+      stride, with the walk of whatever carries it;
+    - "spin": turns about `axis` at `speed` radians a second;
+    - "bob": moves along `axis` (its parent's) by `amount` metres, `speed`
+      radians of phase a second;
+    - "pulse": scales along the axes `axis` names (1 or 0 each) by 1 plus
+      `amount` of itself, `speed` radians of phase a second.
+    Axes are given in Blender's frame and written in glTF's."""
+    assert role in ("swing", "spin", "bob", "pulse"), role
+    a = [abs(c) for c in _gltf_axis(axis)] if role == "pulse" else _gltf_axis(axis)
+    part["rig"] = {"role": role, "axis": a, "amount": float(amount), "speed": float(speed), "phase": float(phase)}
+    return part
+
+
+def swinging_limbs(parts, stride_swing=0.6):
+    """Limbs that swing with the walk: `parts` maps each pivot to +1 or -1
+    (a left leg swings with the right arm, against the other two)."""
+    for part, sign in parts:
+        rig(part, "swing", (1, 0, 0), amount=sign * stride_swing)
+
+
 def panel(name, size, at, material, frame_material, parent=None, rot=None):
     """A flat screen or solar panel in a frame."""
     f = box(name, (size[0], size[1], size[2]), at, frame_material, parent=parent, rot=rot)
@@ -185,7 +217,7 @@ def export(name):
     bpy.ops.object.select_all(action="SELECT")
     bpy.ops.export_scene.gltf(filepath=path, export_format="GLB", export_apply=True, export_yup=True,
                               export_animations=False, export_cameras=False, export_lights=False,
-                              export_extras=False, export_texcoords=False, export_normals=True,
+                              export_extras=True, export_texcoords=False, export_normals=True,
                               export_materials="EXPORT", export_colors=False)
     print("wrote", path)
 

@@ -1,11 +1,11 @@
 """People and robots: the astronaut, the thieves, the deposit raider, the worker
-robots and the drones. Limbs hang from pivots named arm_l, arm_r, leg_l and
-leg_r (the game swings them while walking); rotors are named rotor_*."""
+robots and the drones. Limbs hang from pivots that swing with the walk (a left
+leg with the right arm); the drones' rotors spin."""
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from artlib import ball, box, build, cyl, mat, pivot  # noqa: E402
+from artlib import ball, box, build, cyl, mat, pivot, rig, swinging_limbs  # noqa: E402
 
 
 def humanoid(suit, trim, visor, pack, helmet_r=0.22, width=1.0, height=1.0, spikes=False, hood=False):
@@ -27,6 +27,7 @@ def humanoid(suit, trim, visor, pack, helmet_r=0.22, width=1.0, height=1.0, spik
         box(f"arm_{side}_mesh", (0.14, 0.16, 0.55 * h), (0, 0, -0.27 * h), suit, bevel=0.03, parent=arm)
         box(f"glove_{side}", (0.15, 0.17, 0.12), (0, 0, -0.56 * h), trim, parent=arm)
         leg = pivot(f"leg_{side}", (sx * 0.13 * width, 0, 0.8 * h))
+        swinging_limbs([(arm, sx), (leg, -sx)])
         box(f"leg_{side}_mesh", (0.18, 0.2, 0.66 * h), (0, 0, -0.39 * h), suit, bevel=0.03, parent=leg)
         box(f"boot_{side}", (0.2, 0.28, 0.14), (0, -0.03, -0.73 * h), trim, parent=leg)
 
@@ -60,6 +61,7 @@ def thief():
         box(f"arm_{side}_mesh", (0.08, 0.09, 0.6), (0, 0, -0.3), skin, bevel=0.02, parent=arm)
         box(f"claw_{side}", (0.13, 0.14, 0.12), (0, -0.03, -0.63), dark, parent=arm, taper=0.6)
         leg = pivot(f"leg_{side}", (sx * 0.12, 0, 0.56))
+        swinging_limbs([(arm, sx), (leg, -sx)])
         box(f"leg_{side}_mesh", (0.1, 0.12, 0.5), (0, 0, -0.26), skin, bevel=0.02, parent=leg)
         box(f"foot_{side}", (0.17, 0.28, 0.07), (0, -0.06, -0.52), dark, parent=leg, taper=0.7)
 
@@ -89,6 +91,7 @@ def raider():
         box(f"arm_{side}_mesh", (0.22, 0.24, 0.7), (0, 0, -0.38), armour, bevel=0.04, parent=arm)
         box(f"fist_{side}", (0.28, 0.3, 0.26), (0, -0.02, -0.82), dark, bevel=0.05, parent=arm)
         leg = pivot(f"leg_{side}", (sx * 0.24, 0, 0.8))
+        swinging_limbs([(arm, sx), (leg, -sx)])
         box(f"leg_{side}_mesh", (0.26, 0.3, 0.66), (0, 0, -0.36), trim, bevel=0.04, parent=leg)
         box(f"boot_{side}", (0.32, 0.42, 0.18), (0, -0.05, -0.71), dark, bevel=0.03, parent=leg)
 
@@ -105,9 +108,11 @@ def miner_robot():
     cyl("drill_bit", 0.1, 0.3, (0, 0, 0), mat("steel"), verts=6, radius_top=0.01, parent=bit)
     for side, sx in (("l", -1), ("r", 1)):
         leg = pivot(f"leg_{side}", (sx * 0.22, 0, 0.58))
+        swinging_limbs([(leg, -sx)])
         box(f"leg_{side}_mesh", (0.16, 0.2, 0.5), (0, 0, -0.27), d, parent=leg)
         box(f"foot_{side}", (0.24, 0.34, 0.1), (0, -0.04, -0.53), y, parent=leg)
     arm_l = pivot("arm_l", (-0.4, 0, 1.0))
+    rig(arm_l, "swing", (1, 0, 0), amount=-0.6)
     box("arm_l_mesh", (0.12, 0.14, 0.4), (0, 0, -0.2), d, parent=arm_l)
 
 
@@ -137,6 +142,7 @@ def drone():
     for i, (x, y) in enumerate(((0.32, 0.32), (-0.32, 0.32), (0.32, -0.32), (-0.32, -0.32))):
         box(f"arm_{i}", (abs(x) * 1.2, 0.05, 0.04), (x / 2, y / 2, 0.06), d, parent=body, rot=(0, 0, 45 if x * y > 0 else -45))
         r = pivot(f"rotor_{i}", (x, y, 0.1), parent=body)
+        rig(r, "spin", (0, 0, 1), speed=-40.0)
         cyl(f"hub_{i}", 0.03, 0.05, (0, 0, 0), d, verts=6, parent=r)
         box(f"blade_{i}", (0.3, 0.04, 0.01), (0, 0, 0.04), mat("steel"), parent=r)
 

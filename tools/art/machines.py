@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from artlib import ball, box, build, crystal, cyl, lathe, mat, panel, pivot, tint  # noqa: E402
+from artlib import ball, box, build, crystal, cyl, lathe, mat, panel, pivot, rig, tint  # noqa: E402
 
 
 def plinth(w, d, h=0.25, m=None):
@@ -313,28 +313,28 @@ def shop_marker():
     for k, (x, y, sx, sy) in enumerate(((0, 0.7, 1.4, 0.12), (0, -0.7, 1.4, 0.12), (0.7, 0, 0.12, 1.4),
                                         (-0.7, 0, 0.12, 1.4))):
         box(f"ring_{k}", (sx, sy, 0.05), (x, y, 0.14), tint("Tint"))
-    bob = pivot("bob", (0, 0, 0.6))
+    bob = rig(pivot("bob", (0, 0, 0.6)), "bob", (0, 0, 1), amount=0.12, speed=3.0)
     box("crate", (0.45, 0.45, 0.45), (0, 0, 0), tint("Tint"), bevel=0.05, parent=bob, rot=(0, 0, 45))
 
 
 def pad(name, rgb):
     def make():
         cyl("pad", 0.5, 0.04, (0, 0, 0), mat("iron"), verts=16)
-        p = pivot("pulse", (0, 0, 0.04))
+        p = rig(pivot("pulse", (0, 0, 0.04)), "pulse", (1, 1, 0), amount=0.18, speed=6.0)
         cyl("ring", 0.46, 0.03, (0, 0, 0), mat(name, rgb, glow=1.0), verts=16, parent=p)
         cyl("inner", 0.36, 0.035, (0, 0, 0), mat("dark"), verts=16, parent=p)
     return make
 
 
 def walk_ring():
-    p = pivot("pulse", (0, 0, 0))
+    p = rig(pivot("pulse", (0, 0, 0)), "pulse", (1, 1, 0), amount=0.18, speed=6.0)
     cyl("ring", 0.5, 0.05, (0, 0, 0), mat("visor", glow=1.0), verts=16, parent=p)
     cyl("hole", 0.36, 0.06, (0, 0, 0), mat("dark"), verts=16, parent=p)
 
 
 def arrow():
     """A glowing arrow pointing down, 0.5 across and 1.2 tall, centred."""
-    bob = pivot("bob", (0, 0, 0))
+    bob = rig(pivot("bob", (0, 0, 0)), "bob", (0, 0, 1), amount=0.12, speed=3.0)
     cyl("shaft", 0.12, 0.6, (0, 0, -0.0), mat("yellow", glow=0.9), verts=6, parent=bob)
     cyl("point", 0.25, 0.6, (0, 0, 0.0), mat("yellow", glow=0.9), verts=6, parent=bob, radius_top=0.0,
         rot=(180, 0, 0))
