@@ -47,6 +47,15 @@ namespace ob {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The page's full-screen switch, where the page has one: 1 when it was asked.
+EM_JS(int, page_toggle_fullscreen, (), {
+  if (typeof window === 'undefined' || typeof window.orebaseToggleFullscreen !== 'function') return 0;
+  window.orebaseToggleFullscreen();
+  return 1;
+});
+#endif
+
 using Clock = std::chrono::steady_clock;
 double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
@@ -419,8 +428,11 @@ void App::run_key_action(KeyAction a) {
 // over the whole display itself, and put back where it was afterwards.
 void App::toggle_fullscreen() {
 #ifdef __EMSCRIPTEN__
-  // In the page the browser decides: it grants full screen only while it handles a press, so
-  // the request waits for the next one (the release of the key or button that asked for it).
+  // In the page the page decides (web/page.js): the whole page goes full screen, as with its
+  // button, and the canvas follows it. Without the page's hook, Emscripten asks for the canvas
+  // alone; the browser grants that only while it handles a press, so the request waits for
+  // the next one (the release of the key or button that asked for it).
+  if (page_toggle_fullscreen()) return;
   EmscriptenFullscreenChangeEvent status{};
   if (emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.isFullscreen)
     emscripten_exit_fullscreen();
