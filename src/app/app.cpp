@@ -252,9 +252,9 @@ bool App::open(std::string* error) {
 
   // The keys as the player bound them; the panels show the same names.
   KeyBindings keys;
-  keys.load(engine_.process().key_bindings);
+  keys.load(engine_.process().key_bindings());
   input_.set_bindings(keys);
-  engine_.process().key_bindings = keys.names();
+  engine_.process().key_bindings() = keys.names();
 
   input_.over_widget = [this](glm::vec2 p) { return ui_.over_widget(p); };
   input_.over_joystick = [this](glm::vec2 p) { return ui_.over_joystick(p); };
@@ -405,7 +405,7 @@ bool App::take_rebinding(const SDL_Event& e) {
   // Escape cancels; so does a key that cannot be bound.
   if (info && e.key.keysym.scancode != SDL_SCANCODE_ESCAPE && keys.rebind(info->action, e.key.keysym.scancode)) {
     input_.set_bindings(keys);
-    process.key_bindings = keys.names();
+    process.key_bindings() = keys.names();
     engine_.save_settings();
   }
   return true;
