@@ -93,20 +93,64 @@
   for (const type of ['pointerdown', 'touchend', 'keydown'])
     window.addEventListener(type, resumeAudio, { capture: true, passive: true });
 
-  // Full screen: this button, or the game's own full-screen key (F11), which asks the browser too.
+  // Full screen: the whole page (the canvas fills it, and the page's notices stay visible), from
+  // this button or from the game's own full-screen key (F11 unless the player bound another),
+  // which calls window.orebaseToggleFullscreen while the key's press still lets the page ask.
+  // The game fits its drawing size to the canvas in the next frame.
   const root = document.documentElement;
+  function toggleFullscreen() {
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      const left = (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+      if (left && left.catch) left.catch(() => {});
+    } else if (root.requestFullscreen || root.webkitRequestFullscreen) {
+      const asked = (root.requestFullscreen || root.webkitRequestFullscreen).call(root);
+      if (asked && asked.catch) asked.catch((e) => showNotice('Full screen was refused: ' + e.message));
+    } else {
+      showNotice('This browser does not offer full screen for a page.');
+    }
+    canvas.focus();
+  }
+  window.orebaseToggleFullscreen = toggleFullscreen;
   if (root.requestFullscreen || root.webkitRequestFullscreen) {
     fullscreen.style.display = 'block';
-    fullscreen.addEventListener('click', () => {
-      if (document.fullscreenElement || document.webkitFullscreenElement) {
-        (document.exitFullscreen || document.webkitExitFullscreen).call(document);
-      } else {
-        const asked = (root.requestFullscreen || root.webkitRequestFullscreen).call(root);
-        if (asked && asked.catch) asked.catch((e) => showNotice('Full screen was refused: ' + e.message));
-      }
-      canvas.focus();
-    });
+    fullscreen.addEventListener('click', toggleFullscreen);
   }
+
+  // A touch screen's own keyboard: the canvas cannot bring it up, so while a text field of the
+  // game has the keyboard and the player is using touch, a hidden text box of the page has the
+  // focus, and what is typed into it goes to the game, which takes it each frame: text as it is
+  // committed, Backspace as the key. A hardware keyboard's keys still go to the game directly
+  // (the game keeps them from the box).
+  const typing = document.getElementById('typing');
+  const typed = [];
+  window.orebaseTyped = typed;
+  let wantsText = false, touching = false;
+  window.addEventListener('pointerdown', (e) => { touching = e.pointerType === 'touch'; }, { capture: true, passive: true });
+  function openKeyboard() {
+    if (wantsText && touching && document.activeElement !== typing) typing.focus({ preventScroll: true });
+  }
+  window.orebaseTextInput = (wanted) => {
+    wantsText = wanted;
+    if (wanted) {
+      openKeyboard();
+    } else if (document.activeElement === typing) {
+      typing.blur();
+      canvas.focus();
+    }
+  };
+  // Some browsers open the keyboard only from inside a tap's own handler: a tap while a field
+  // already has the keyboard opens it there.
+  window.addEventListener('touchend', openKeyboard, { capture: true, passive: true });
+  typing.addEventListener('input', (e) => {
+    if (e.isComposing) return;  // the word arrives when it is committed
+    if (e.inputType && e.inputType.startsWith('delete')) typed.push('\b');
+    else if (typing.value) typed.push(typing.value);
+    typing.value = '';
+  });
+  typing.addEventListener('compositionend', (e) => {
+    if (e.data) typed.push(e.data);
+    typing.value = '';
+  });
 
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
   canvas.addEventListener('pointerdown', () => canvas.focus());

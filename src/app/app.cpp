@@ -36,6 +36,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <iomanip>
@@ -46,6 +47,41 @@
 namespace ob {
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The page's full-screen switch, where the page has one: 1 when it was asked.
+EM_JS(int, page_toggle_fullscreen, (), {
+  if (typeof window === 'undefined' || typeof window.orebaseToggleFullscreen !== 'function') return 0;
+  window.orebaseToggleFullscreen();
+  return 1;
+});
+// A text field has the keyboard, or no longer: on a touch screen the page opens the device's
+// own keyboard for it (web/page.js).
+EM_JS(void, page_text_input, (int wanted), {
+  if (typeof window !== 'undefined' && typeof window.orebaseTextInput === 'function') window.orebaseTextInput(!!wanted);
+});
+// The next piece of what the device's keyboard typed, as UTF-8 into `out` (at most size - 1
+// bytes, cut between characters): its length, 0 when nothing waits, -1 for a Backspace.
+EM_JS(int, page_take_typed, (char* out, int size), {
+  var typed = typeof window !== 'undefined' ? window.orebaseTyped : null;
+  if (!typed || !typed.length) return 0;
+  var next = typed[0];
+  if (next === '\b') {
+    typed.shift();
+    return -1;
+  }
+  var take = next;
+  while (lengthBytesUTF8(take) > size - 1) take = take.slice(0, -1);
+  if (take.length > 0 && take.charCodeAt(take.length - 1) >= 0xD800 && take.charCodeAt(take.length - 1) < 0xDC00) take = take.slice(0, -1);
+  if (!take.length) {
+    typed.shift();
+    return 0;
+  }
+  if (take.length === next.length) typed.shift();
+  else typed[0] = next.slice(take.length);
+  return stringToUTF8(take, out, size);
+});
+#endif
 
 using Clock = std::chrono::steady_clock;
 double ms_between(Clock::time_point a, Clock::time_point b) {
@@ -87,6 +123,8 @@ class App {
 #ifdef __EMSCRIPTEN__
   // The canvas takes the size the page's layout gives it, in the device's pixels.
   void fit_canvas();
+  // What the device's on-screen keyboard typed in the page, as the window's text and keys.
+  void take_page_typing();
 #endif
   // False when the screenshot asked for could not be written.
   bool one_frame(int index, float dt, bool screenshot);
@@ -138,6 +176,7 @@ class App {
   bool controls_ = false;  // F1
   bool quit_ = false;
   bool screen_kept_on_ = false;
+  bool text_wanted_ = false;  // a text field had the keyboard in the last frame
   glm::ivec2 drawable_{0, 0};
   glm::vec2 pixel_scale_{1, 1};
 };
@@ -205,6 +244,8 @@ bool App::open(std::string* error) {
   // Pictures that compare the renderer's ways of drawing one scene.
   if (const char* off = std::getenv("OREBASE_NO_MERGE"); off && *off) renderer_->set_merge_rigid(false);
   if (const char* off = std::getenv("OREBASE_NO_SHADOWS"); off && *off) renderer_->set_shadows(false);
+  if (const char* on = std::getenv("OREBASE_MOVER_LOOKUP_EVERYWHERE"); on && *on)
+    renderer_->set_mover_lookup_everywhere(true);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -243,9 +284,9 @@ bool App::open(std::string* error) {
 
   // The keys as the player bound them; the panels show the same names.
   KeyBindings keys;
-  keys.load(engine_.process().key_bindings);
+  keys.load(engine_.process().key_bindings());
   input_.set_bindings(keys);
-  engine_.process().key_bindings = keys.names();
+  engine_.process().key_bindings() = keys.names();
 
   input_.over_widget = [this](glm::vec2 p) { return ui_.over_widget(p); };
   input_.over_joystick = [this](glm::vec2 p) { return ui_.over_joystick(p); };
@@ -396,7 +437,7 @@ bool App::take_rebinding(const SDL_Event& e) {
   // Escape cancels; so does a key that cannot be bound.
   if (info && e.key.keysym.scancode != SDL_SCANCODE_ESCAPE && keys.rebind(info->action, e.key.keysym.scancode)) {
     input_.set_bindings(keys);
-    process.key_bindings = keys.names();
+    process.key_bindings() = keys.names();
     engine_.save_settings();
   }
   return true;
@@ -417,8 +458,11 @@ void App::run_key_action(KeyAction a) {
 // over the whole display itself, and put back where it was afterwards.
 void App::toggle_fullscreen() {
 #ifdef __EMSCRIPTEN__
-  // In the page the browser decides: it grants full screen only while it handles a press, so
-  // the request waits for the next one (the release of the key or button that asked for it).
+  // In the page the page decides (web/page.js): the whole page goes full screen, as with its
+  // button, and the canvas follows it. Without the page's hook, Emscripten asks for the canvas
+  // alone; the browser grants that only while it handles a press, so the request waits for
+  // the next one (the release of the key or button that asked for it).
+  if (page_toggle_fullscreen()) return;
   EmscriptenFullscreenChangeEvent status{};
   if (emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.isFullscreen)
     emscripten_exit_fullscreen();
@@ -446,6 +490,32 @@ void App::toggle_fullscreen() {
 }
 
 #ifdef __EMSCRIPTEN__
+void App::take_page_typing() {
+  const Uint32 window = SDL_GetWindowID(window_);
+  char piece[sizeof(SDL_TextInputEvent::text)];
+  for (int n = 0; n < 64; ++n) {  // a paste of a page of text still leaves the frame its time
+    const int got = page_take_typed(piece, static_cast<int>(sizeof piece));
+    if (got == 0) return;
+    SDL_Event e{};
+    if (got < 0) {
+      e.type = SDL_KEYDOWN;
+      e.key.windowID = window;
+      e.key.state = SDL_PRESSED;
+      e.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+      e.key.keysym.sym = SDLK_BACKSPACE;
+      SDL_PushEvent(&e);
+      e.type = SDL_KEYUP;
+      e.key.state = SDL_RELEASED;
+      SDL_PushEvent(&e);
+      continue;
+    }
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window;
+    std::memcpy(e.text.text, piece, static_cast<size_t>(got) + 1);
+    SDL_PushEvent(&e);
+  }
+}
+
 void App::fit_canvas() {
   double css_w = 0, css_h = 0;
   if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return;
@@ -469,6 +539,9 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   run_due_commands(index);
   // What the system has queued comes first, then the scripted events.
   SDL_PumpEvents();
+#ifdef __EMSCRIPTEN__
+  take_page_typing();
+#endif
   script_.push_due(index);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle_event(e);
@@ -543,6 +616,10 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   ImGui::NewFrame();
   ui_events_.next_frame();
   input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
+#ifdef __EMSCRIPTEN__
+  if (io.WantTextInput != text_wanted_) page_text_input(io.WantTextInput);
+#endif
+  text_wanted_ = io.WantTextInput;
   ui_.set_catalogue(&engine_.catalogue());
   ui_.show_ad(ads.current(), ads.now());
   if (engine_.world()) draw_effect_labels(renderer_->effects(), *engine_.world(), pixel_scale_);
