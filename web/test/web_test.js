@@ -533,7 +533,9 @@ function nativeDrive(lines) {
       }, firstMinutesProbes);
       await fresh.addInitScript(audioRule);
       const opened = await open(fresh, base + '/index.html');
-      const script = await opened.page.evaluate(() => [...document.scripts].map((s) => s.src).find((s) => /orebase\.js$/.test(s)) || '');
+      // The page adds the game's script once it has made its checks.
+      const script = await until('the page to load the game', 30, () =>
+        opened.page.evaluate(() => [...document.scripts].map((s) => s.src).find((s) => /orebase\.js$/.test(s)) || ''));
       expect(script.endsWith('/' + expected + '/orebase.js'), 'the page loaded ' + script + ', not the ' + expected + ' build');
       return opened;
     };
@@ -594,6 +596,9 @@ function nativeDrive(lines) {
         const type = async (text) => {
           await until('the page to open the device\'s keyboard', 10, () => page.evaluate(() => document.activeElement && document.activeElement.id === 'typing'));
           await cdp.send('Input.insertText', { text });
+          // The game takes the box's text at its next frame; the test's next keys come from the
+          // hardware keyboard, which reaches the game directly, so they wait for that frame.
+          await until('the game to take the typed text', 10, () => page.evaluate(() => window.orebaseTyped.length === 0));
         };
         await firstMinutes(page, errors, { tap: (x, y) => page.touchscreen.tap(x, y), type }, 'touch');
         expect(await page.evaluate(() => document.activeElement !== document.getElementById('typing')), 'the text box kept the focus after the edit');
