@@ -214,6 +214,8 @@ bool App::open(std::string* error) {
   // Pictures that compare the renderer's ways of drawing one scene.
   if (const char* off = std::getenv("OREBASE_NO_MERGE"); off && *off) renderer_->set_merge_rigid(false);
   if (const char* off = std::getenv("OREBASE_NO_SHADOWS"); off && *off) renderer_->set_shadows(false);
+  if (const char* on = std::getenv("OREBASE_MOVER_LOOKUP_EVERYWHERE"); on && *on)
+    renderer_->set_mover_lookup_everywhere(true);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -252,9 +254,9 @@ bool App::open(std::string* error) {
 
   // The keys as the player bound them; the panels show the same names.
   KeyBindings keys;
-  keys.load(engine_.process().key_bindings);
+  keys.load(engine_.process().key_bindings());
   input_.set_bindings(keys);
-  engine_.process().key_bindings = keys.names();
+  engine_.process().key_bindings() = keys.names();
 
   input_.over_widget = [this](glm::vec2 p) { return ui_.over_widget(p); };
   input_.over_joystick = [this](glm::vec2 p) { return ui_.over_joystick(p); };
@@ -405,7 +407,7 @@ bool App::take_rebinding(const SDL_Event& e) {
   // Escape cancels; so does a key that cannot be bound.
   if (info && e.key.keysym.scancode != SDL_SCANCODE_ESCAPE && keys.rebind(info->action, e.key.keysym.scancode)) {
     input_.set_bindings(keys);
-    process.key_bindings = keys.names();
+    process.key_bindings() = keys.names();
     engine_.save_settings();
   }
   return true;
