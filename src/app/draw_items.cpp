@@ -151,6 +151,12 @@ const MergedModel& merged_model(const std::shared_ptr<const Model>& m, const std
     const glm::vec3 rest_hi = moves ? glm::vec3(g[i] * glm::vec4(part_hi, 1.f)) : part_hi;
     lo = glm::min(lo, glm::min(rest_lo, rest_hi));
     hi = glm::max(hi, glm::max(rest_lo, rest_hi));
+    glm::vec3 own_lo(1e30f), own_hi(-1e30f);
+    for (const ModelVertex& v : p.vertices) {
+      own_lo = glm::min(own_lo, v.position);
+      own_hi = glm::max(own_hi, v.position);
+    }
+    out.boxes.push_back({moves ? out.slots : 0, g[i], own_lo, own_hi});
     if (moves) {
       out.slot_part.push_back(static_cast<int>(i));
       out.slot_sphere.push_back(sphere_around(part_lo, part_hi));
@@ -350,10 +356,26 @@ void collect_draw_items(const World& w, std::vector<DrawItem>& out, const Collec
   }
 }
 
-DrawBounds draw_bounds(const std::vector<DrawItem>& items) {
+DrawBounds draw_bounds(const std::vector<DrawItem>& items, const std::vector<glm::mat4>* poses) {
   if (items.empty()) return {};
   glm::vec3 lo(1e30f), hi(-1e30f);
+  auto add_box = [&](const glm::mat4& m, glm::vec3 plo, glm::vec3 phi) {
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 c((i & 1) ? phi.x : plo.x, (i & 2) ? phi.y : plo.y, (i & 4) ? phi.z : plo.z);
+      const glm::vec3 wp = glm::vec3(m * glm::vec4(c, 1.f));
+      lo = glm::min(lo, wp);
+      hi = glm::max(hi, wp);
+    }
+  };
   for (const auto& it : items) {
+    // A merged model: each part's own box where it is, as if drawn alone.
+    if (it.merged && (it.merged->slots == 1 || (it.pose >= 0 && poses))) {
+      for (const MergedModel::PartBox& b : it.merged->boxes) {
+        const glm::mat4& pose = b.slot == 0 ? b.rest : (*poses)[static_cast<size_t>(it.pose + b.slot - 1)];
+        add_box(it.model * pose, b.lo, b.hi);
+      }
+      continue;
+    }
     // Corners of the unit cube bound every unit mesh; a part's own box bounds it.
     glm::vec3 plo(-0.5f), phi(0.5f);
     if (it.sphere.w > 0) {
@@ -367,12 +389,7 @@ DrawBounds draw_bounds(const std::vector<DrawItem>& items) {
         phi = glm::max(phi, v.position);
       }
     }
-    for (int i = 0; i < 8; ++i) {
-      const glm::vec3 c((i & 1) ? phi.x : plo.x, (i & 2) ? phi.y : plo.y, (i & 4) ? phi.z : plo.z);
-      const glm::vec3 wp = glm::vec3(it.model * glm::vec4(c, 1.f));
-      lo = glm::min(lo, wp);
-      hi = glm::max(hi, wp);
-    }
+    add_box(it.model, plo, phi);
   }
   return {(lo + hi) * 0.5f, std::max(0.5f * glm::length(hi - lo), 0.01f)};
 }

@@ -89,6 +89,14 @@ struct MergedModel {
   // they are baked at rest; a moving part's in its own space, where they stay.
   std::vector<glm::vec4> slot_sphere;
   std::vector<bool> moving;  // the moving parts this was made for
+  // Each part's own box (its space) and its slot; a still part's rest
+  // transform (model space): bounds come out as tight as the parts'.
+  struct PartBox {
+    int slot = 0;
+    glm::mat4 rest{1.f};
+    glm::vec3 lo{0.f}, hi{0.f};
+  };
+  std::vector<PartBox> boxes;
 };
 
 // Which parts of `m` move on an object with `rig` (null: none): the parts
@@ -122,8 +130,9 @@ std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const Mo
 // Model space -> world for an object's model visual.
 glm::mat4 model_to_world(const GameObject& o, const VisualDesc& v, const Model& m);
 
-// A sphere around every item (for fitting the sun's shadow map).
-DrawBounds draw_bounds(const std::vector<DrawItem>& items);
+// A sphere around every item (for fitting the sun's shadow map); `poses`:
+// the list the items were posed from.
+DrawBounds draw_bounds(const std::vector<DrawItem>& items, const std::vector<glm::mat4>* poses = nullptr);
 
 // World-space centre of an object's visual (tests and labels aim at it).
 glm::vec3 visual_center(const GameObject& o);

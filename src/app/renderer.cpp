@@ -472,7 +472,7 @@ void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawIte
   // The sun's view is fixed for the world: it looks at the scenery's centre.
   glm::vec3 lo = scenery_lo_, hi = scenery_hi_;
   if (!terrain_) {
-    const DrawBounds b = draw_bounds(items_);
+    const DrawBounds b = draw_bounds(items_, &poses_);
     lo = b.center - glm::vec3(b.radius);
     hi = b.center + glm::vec3(b.radius);
   }

@@ -309,9 +309,14 @@ TEST_F(DrawItemsTest, AModelIsOneItemWhoseMovingPartsArePosedFromThePoseList) {
   EXPECT_EQ(list[1].merged->slots, 1);
   EXPECT_EQ(list[1].pose, -1);
   EXPECT_FALSE(list[2].merged);
-  // Without a pose list every part is its own item again.
+  // Without a pose list every part is its own item again, and the bounds
+  // (which place the sun's shadow map) come out as the merged items' do.
+  const DrawBounds merged_bounds = draw_bounds(list, &poses);
   collect_draw_items(world(), list, &motion);
   EXPECT_EQ(list.size(), m->parts.size() + still->parts.size() + 1);
+  const DrawBounds parts_bounds = draw_bounds(list);
+  EXPECT_NEAR(glm::length(merged_bounds.center - parts_bounds.center), 0.f, 1e-5f);
+  EXPECT_NEAR(merged_bounds.radius, parts_bounds.radius, 1e-5f);
 }
 
 }  // namespace
