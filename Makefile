@@ -39,7 +39,8 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
-# Builds the libFuzzer targets (clang, sanitizers) and runs each for FUZZ_SECONDS seconds.
+# Builds the libFuzzer targets (clang, sanitizers) and runs each for FUZZ_SECONDS seconds,
+# FUZZ_JOBS of them at once (default: one per core).
 # FUZZ_CONFIGURE: extra cmake arguments for a fresh fuzz tree.
 FUZZ_SECONDS ?= 300
 FUZZ_CONFIGURE ?=

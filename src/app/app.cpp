@@ -95,13 +95,14 @@ class App {
     Clock::time_point start, logic_start, logic_end, drawn, ui_built, ui_drawn, before_swap, end;
   };
   void log_frame(int index, float dt, const FrameMarks& m);
-  bool write_screenshot();
+  bool write_screenshot(const std::string& path);
 
   Engine& engine_;
   // A copy: in the page the loop outlives the caller's options.
   const AppOptions options_;
   int frames_ = 0;  // 0: until the window closes
   int index_ = 0;   // the next frame's number
+  bool fixed_steps_ = false;  // pictures are asked for: every frame is 1/60 s
   Clock::time_point last_{};
   int exit_code_ = 0;
   bool sdl_ = false;
@@ -515,7 +516,8 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     screen_kept_on_ = true;
   }
 
-  if (hidden && !screenshot) {
+  const bool shoot = screenshot || script_.shot_due(index);
+  if (hidden && !shoot) {
 #ifndef __EMSCRIPTEN__
     SDL_Delay(16);  // nothing is shown, so nothing paces the loop (the page's browser paces it)
 #endif
@@ -524,7 +526,7 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     return true;
   }
   // Pictures must not depend on the machine's speed: they keep the full resolution.
-  resolution_.set_adaptive(!screenshot && !options_.screenshot && !engine_.process().full_resolution);
+  resolution_.set_adaptive(!shoot && !fixed_steps_ && !engine_.process().full_resolution);
   renderer_->set_scale(resolution_.scale());
   renderer_->draw(engine_.world(), drawable_.x, drawable_.y, dt);
   marks.drawn = Clock::now();
@@ -553,7 +555,9 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   marks.ui_drawn = Clock::now();
   input_.end_ui_frame();
   // The picture is the back buffer just before it is shown.
-  const bool written = !screenshot || write_screenshot();
+  bool written = true;
+  for (const std::string& file : script_.take_shots(index)) written = write_screenshot(file) && written;
+  if (screenshot) written = write_screenshot(options_.screenshot->string()) && written;
 
   const auto before_swap = marks.before_swap = Clock::now();
   SDL_GL_SwapWindow(window_);
@@ -601,9 +605,8 @@ void App::log_frame(int index, float dt, const FrameMarks& m) {
              << ',' << ui_renderer_.stats().draws << '\n';
 }
 
-bool App::write_screenshot() {
+bool App::write_screenshot(const std::string& path) {
   const auto pixels = Renderer::read_pixels(drawable_.x, drawable_.y);
-  const std::string path = options_.screenshot->string();
   if (!stbi_write_png(path.c_str(), drawable_.x, drawable_.y, 3, pixels.data(), drawable_.x * 3)) {
     std::cerr << "orebase: cannot write the screenshot " << path << "\n";
     return false;
@@ -626,6 +629,7 @@ bool App::start() {
     return false;
   }
   frames_ = options_.screenshot ? std::max(options_.frames, 1) : options_.frames;
+  fixed_steps_ = options_.screenshot || script_.has_shots();
   last_ = Clock::now();
   return true;
 }
@@ -634,8 +638,8 @@ bool App::frame() {
   if (quit_ || (frames_ != 0 && index_ >= frames_)) return false;
   const auto now = Clock::now();
   // Screenshots step fixed frames so that the same command gives the same picture.
-  const float dt = options_.screenshot ? 1.f / 60.f
-                                       : std::min(static_cast<float>(ms_between(last_, now) / 1000.0), kMaxFrameTime);
+  const float dt = fixed_steps_ ? 1.f / 60.f
+                               : std::min(static_cast<float>(ms_between(last_, now) / 1000.0), kMaxFrameTime);
   last_ = now;
   const bool shoot = options_.screenshot && index_ == frames_ - 1;
   if (!one_frame(index_, dt, shoot)) {

@@ -165,6 +165,14 @@ int ScriptedEvents::push_due(int frame) {
   return pushed;
 }
 
+std::vector<std::string> ScriptedEvents::take_shots(int frame) {
+  std::vector<std::string> out;
+  auto end = shots_.upper_bound(frame);
+  for (auto it = shots_.begin(); it != end; ++it) out.push_back(std::move(it->second));
+  shots_.erase(shots_.begin(), end);
+  return out;
+}
+
 std::vector<Json> ScriptedEvents::take_commands(int frame) {
   std::vector<Json> out;
   auto end = commands_.upper_bound(frame);
@@ -188,6 +196,10 @@ Json ScriptedEvents::operation(const std::string& op, const Json& c) {
   } else if (op == "at_frame") {
     if (!c.contains("command") || !c["command"].is_object()) return Driver::fail("\"command\" must be a driver command");
     commands_.emplace(frame, c["command"]);
+  } else if (op == "window_screenshot") {
+    if (!c.contains("file") || !c["file"].is_string() || c["file"].get_ref<const std::string&>().empty())
+      return Driver::fail("\"file\" must be the path of the picture to write");
+    shots_.emplace(frame, c["file"].get<std::string>());
   } else if (op == "window_pad") {
     return pad_operation(c, frame, hold);
   } else if (op == "window_key") {
@@ -204,7 +216,8 @@ Json ScriptedEvents::operation(const std::string& op, const Json& c) {
 
 void ScriptedEvents::add_operations(Driver& driver, Uint32 window_id) {
   window_ = window_id;
-  for (const char* op : {"window_click", "window_pointer", "window_key", "window_text", "window_pad", "at_frame"})
+  for (const char* op : {"window_click", "window_pointer", "window_key", "window_text", "window_pad", "at_frame",
+                         "window_screenshot"})
     driver.add_window_operation(op, [this, name = std::string(op)](Driver&, const Json& c) { return operation(name, c); });
 }
 

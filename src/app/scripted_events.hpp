@@ -12,6 +12,7 @@
 //   {"op":"window_pad","button":"a","frame":F[,"hold":H]}    a pad button down at F, up at F+H (2)
 //   {"op":"window_pad","axis":"leftx","value":V,"frame":F[,"hold":H]}  an axis at V (-1..1) from F to F+H
 //   {"op":"at_frame","frame":F,"command":{...}}              a driver command run then
+//   {"op":"window_screenshot","file":"PATH","frame":F}       a PNG of frame F, as --screenshot writes the last
 // Positions are window coordinates; frame 0 is the first rendered frame.
 // Commands for a frame run at its start, before its input and logic.
 #include "platform/reflect.hpp"
@@ -35,7 +36,11 @@ class ScriptedEvents {
   int push_due(int frame);
   // Takes the driver commands scheduled up to this frame, in order.
   std::vector<Json> take_commands(int frame);
-  size_t pending() const { return due_.size() + commands_.size() + pad_steps_.size(); }
+  // The pictures to write of this frame, in the order they were asked for.
+  std::vector<std::string> take_shots(int frame);
+  bool shot_due(int frame) const { return !shots_.empty() && shots_.begin()->first <= frame; }
+  bool has_shots() const { return !shots_.empty(); }
+  size_t pending() const { return due_.size() + commands_.size() + pad_steps_.size() + shots_.size(); }
 
   // What the operations schedule (also usable directly).
   void pointer(glm::vec2 at, int frame);
@@ -47,6 +52,7 @@ class ScriptedEvents {
   Json operation(const std::string& op, const Json& c);
   std::multimap<int, SDL_Event> due_;
   std::multimap<int, Json> commands_;
+  std::multimap<int, std::string> shots_;
   // The virtual gamepad's steps: plug in or out, or a button or axis value.
   struct PadStep {
     enum class Kind { Plug, Unplug, Button, Axis } kind;

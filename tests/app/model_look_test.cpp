@@ -9,6 +9,7 @@
 #include "platform/store.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -186,13 +187,15 @@ TEST(ModelLookTest, MachinesInFullProductionWorkAndAStoppedPowerStationStandsSti
   };
   for (const View& v : views) {
     SCOPED_TRACE(v.name);
-    const auto script = dir.write(std::string(v.name) + ".jsonl", v.script);
-    auto frame = [&](int n) {
-      return shoot(dir, {"play", "--scene", "Level_1", "--frames", std::to_string(n), "--drive", script.string()},
-                   std::string(v.name) + "_" + std::to_string(n) + ".png");
-    };
-    // A tenth of a second apart.
-    const test::Png a = frame(240), b = frame(246);
+    // A tenth of a second apart, in one run: frame 240 and the last, 246.
+    const auto shot_240 = dir / (std::string(v.name) + "_240.png");
+    const std::string shots = R"({"op":"window_screenshot","frame":239,"file":)" + Json(shot_240.string()).dump() + "}\n";
+    const auto script = dir.write(std::string(v.name) + ".jsonl", v.script + shots);
+    const test::Png b = shoot(dir, {"play", "--scene", "Level_1", "--frames", "246", "--drive", script.string()},
+                              std::string(v.name) + "_246.png");
+    const auto read_a = test::read_png(shot_240);
+    ASSERT_TRUE(read_a) << shot_240;
+    const test::Png& a = *read_a;
     Projection level(v.rig);
     for (const char* id : v.working) {
       const glm::ivec4 box = level.box(id);

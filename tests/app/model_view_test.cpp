@@ -9,7 +9,9 @@
 #include "platform/store.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -81,20 +83,34 @@ std::string set_active(const std::string& id, bool on) {
 
 class ModelViewTest : public ::testing::Test {
  protected:
-  test::Png shoot(const std::string& scene, int frames, std::vector<std::string> script) {
+  // The pictures of one run of `frames` frames: one after each of `shots` (the last frame
+  // always among them), in that order.
+  std::vector<test::Png> shoot(const std::string& scene, int frames, std::vector<std::string> script,
+                               std::vector<int> shots = {}) {
     // The pointer rests off the window's picture so that nothing glows under it.
     script.insert(script.begin(), R"({"op":"window_pointer","x":-50,"y":-50,"frame":1})");
+    const std::string run = std::to_string(runs_++);
+    std::vector<std::filesystem::path> pngs;
+    for (int f : shots) {
+      pngs.push_back(dir_ / ("shot" + run + "_" + std::to_string(f) + ".png"));
+      script.push_back(R"({"op":"window_screenshot","frame":)" + std::to_string(f - 1) + R"(,"file":)" +
+                       Json(pngs.back().string()).dump() + "}");
+    }
+    pngs.push_back(dir_ / ("shot" + run + ".png"));
     std::string lines;
     for (const auto& l : script) lines += l + "\n";
-    const auto file = dir_.write("script" + std::to_string(runs_) + ".jsonl", lines);
-    const auto png = dir_ / ("shot" + std::to_string(runs_++) + ".png");
+    const auto file = dir_.write("script" + run + ".jsonl", lines);
     const auto r = test::run_game(dir_, {"play", "--scene", scene, "--frames", std::to_string(frames), "--screenshot",
-                                         png.string(), "--drive", file.string()});
+                                         pngs.back().string(), "--drive", file.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::filesystem::remove_all(dir_ / "data");
-    auto pic = test::read_png(png);
-    EXPECT_TRUE(pic) << r.err;
-    return pic ? *pic : test::Png{};
+    std::vector<test::Png> pics;
+    for (const auto& png : pngs) {
+      auto pic = test::read_png(png);
+      EXPECT_TRUE(pic) << png << "\n" << r.err;
+      pics.push_back(pic ? *pic : test::Png{});
+    }
+    return pics;
   }
   test::TempDir dir_;
   int runs_ = 0;
@@ -111,6 +127,8 @@ TEST_F(ModelViewTest, KnownObjectsShowTheirModelsColoursAndGoWhenHidden) {
       {"Level_1", "deposit_crystal_1"}, {"Level_1", "deposit_gold_1"}, {"Level_1", "pickup_barrel_1"},
       {"Level_2", "deposit_crystal_1"}, {"Level_2", "deposit_meteorite_1"}, {"Level_2", "deposit_gold_1"},
   };
+  // A level's picture with everything shown is the same for each of its objects.
+  std::map<std::string, test::Png> shown_in;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " " + c.object);
     ViewProjection level(c.scene);
@@ -119,8 +137,9 @@ TEST_F(ModelViewTest, KnownObjectsShowTheirModelsColoursAndGoWhenHidden) {
     const glm::vec2 at = level.screen(visual_center(o));
     ASSERT_TRUE(at.x > 20 && at.x < 1260 && at.y > 20 && at.y < 700) << at.x << ", " << at.y;
     const auto colours = model_colours(o.visual->model);
-    const test::Png shown = shoot(c.scene, 12, {});
-    const test::Png hidden = shoot(c.scene, 12, {set_active(c.object, false)});
+    if (!shown_in.count(c.scene)) shown_in[c.scene] = shoot(c.scene, 12, {}).back();
+    const test::Png& shown = shown_in[c.scene];
+    const test::Png hidden = shoot(c.scene, 12, {set_active(c.object, false)}).back();
     const int with = matching(shown, at, 6, colours), without = matching(hidden, at, 6, colours);
     // Most of the square around its centre is the model; without it, hardly any.
     EXPECT_GT(with, 60) << "at " << at.x << ", " << at.y;
@@ -154,8 +173,9 @@ TEST_F(ModelViewTest, AWorkingPumpNodsItsHeadAndAStoppedOneHoldsStill) {
   // Starved: the rig stops (as the machines do when they lack what they need).
   stopped.push_back(R"({"op":"at_frame","frame":20,"command":)"
                     R"({"op":"set","object":"oil_pump","component":"AnimationRig","field":"speed","value":0}})");
-  const test::Png early = shoot("Level_1", 40, bought), late = shoot("Level_1", 70, bought);
-  const test::Png early_stopped = shoot("Level_1", 40, stopped), late_stopped = shoot("Level_1", 70, stopped);
+  // Frames 40 and 70 of one run each.
+  const auto working = shoot("Level_1", 70, bought, {40}), still = shoot("Level_1", 70, stopped, {40});
+  const test::Png &early = working[0], &late = working[1], &early_stopped = still[0], &late_stopped = still[1];
   EXPECT_GT(changed(early, late), 80) << "the head did not move in " << box.x << " " << box.y << " " << box.z << " " << box.w;
   EXPECT_LT(changed(early_stopped, late_stopped), 10);
   // The pump's own colours are where it stands.

@@ -79,6 +79,22 @@ TEST_F(ScriptedEventsTest, CommandsForLaterFramesComeBackInOrder) {
   EXPECT_EQ(due[1]["op"], "scene");
 }
 
+TEST_F(ScriptedEventsTest, PicturesAskedForComeDueOnTheirFramesInOrder) {
+  ASSERT_TRUE(send(R"({"op":"window_screenshot","frame":9,"file":"late.png"})")["ok"]);
+  ASSERT_TRUE(send(R"({"op":"window_screenshot","frame":3,"file":"early.png"})")["ok"]);
+  ASSERT_TRUE(send(R"({"op":"window_screenshot","frame":3,"file":"early too.png"})")["ok"]);
+  EXPECT_TRUE(script.has_shots());
+  EXPECT_FALSE(script.shot_due(2));
+  EXPECT_TRUE(script.take_shots(2).empty());
+  ASSERT_TRUE(script.shot_due(3));
+  EXPECT_EQ(script.take_shots(3), (std::vector<std::string>{"early.png", "early too.png"}));
+  EXPECT_FALSE(script.shot_due(8));
+  // A frame already passed comes due with the next frame drawn.
+  EXPECT_EQ(script.take_shots(12), std::vector<std::string>{"late.png"});
+  EXPECT_FALSE(script.has_shots());
+  EXPECT_EQ(script.pending(), 0u);
+}
+
 TEST_F(ScriptedEventsTest, BadCommandsAreRefused) {
   const std::string too_long = R"({"op":"window_text","text":")" + std::string(1001, 'a') + R"("})";
   for (const std::string& line : std::vector<std::string>{
@@ -93,6 +109,10 @@ TEST_F(ScriptedEventsTest, BadCommandsAreRefused) {
            R"({"op":"window_text","text":7})",
            too_long,
            R"({"op":"at_frame","frame":1,"command":"step"})",
+           R"({"op":"window_screenshot","frame":1})",
+           R"({"op":"window_screenshot","frame":1,"file":""})",
+           R"({"op":"window_screenshot","frame":1,"file":["a.png"]})",
+           R"({"op":"window_screenshot","frame":-3,"file":"a.png"})",
        }) {
     const Json answer = send(line);
     EXPECT_FALSE(answer["ok"]) << line;
