@@ -179,7 +179,7 @@ void BM_RenderAThingLeavesTheStillShadows(benchmark::State& state) {
   s.renderer->set_scale(1.f);
   std::vector<GameObject*> standing;
   for (const auto& o : s.engine->world()->objects())
-    if (o->active_in_hierarchy() && o->visual && o->visual->model_data && !o->parent()) standing.push_back(o.get());
+    if (o->active_in_hierarchy() && o->visual && o->visual->model_data && !o->parent()) standing.push_back(o);
   if (standing.size() < 2) {
     state.SkipWithError("no standing models");
     return;

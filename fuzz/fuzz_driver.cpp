@@ -133,11 +133,7 @@ class CommandMaker {
                                                 : ob::TypeRegistry::instance().find(cat.types[pick(cat.types.size())]);
       if (!t) return hostile();
       if (key == "field" && !t->fields.empty()) return t->fields[pick(t->fields.size())].name;
-      if (key == "operation" && !t->ops.empty()) {
-        auto it = t->ops.begin();
-        std::advance(it, pick(t->ops.size()));
-        return it->first;
-      }
+      if (key == "operation" && !t->ops.empty()) return t->ops[pick(t->ops.size())].name;
       return hostile();
     }
     if (key == "frames") return Json(static_cast<int64_t>(pick(200)) - 20);
@@ -269,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     ob::World& world = *engine.world();
     const auto& objects = world.objects();
-    ob::GameObject* at = objects[size % objects.size()].get();
+    ob::GameObject* at = objects[size % objects.size()];
     const size_t depth = size % 8 == 0 ? 20000 : 1 + size % 300;
     for (size_t i = 0; i < depth; ++i) {
       const bool last = i + 1 == depth;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the fuzz targets: a quiet logger, a hard check that libFuzzer sees as a
 // crash, and the structural check of a loaded world.
+#include "platform/reflect_json.hpp"
 #include "platform/scene.hpp"
 
 #include <nlohmann/json.hpp>
@@ -36,7 +37,7 @@ inline void check(bool ok, const std::string& what) {
 inline void check_structure(const World& w) {
   std::unordered_set<const GameObject*> live;
   std::unordered_set<const GameObject*> reaches_root;
-  for (const auto& o : w.objects()) live.insert(o.get());
+  for (const auto& o : w.objects()) live.insert(o);
   auto check_ref = [&](const Json& ref, const std::string& where) {
     if (ref.is_null()) return;
     check(ref.is_string() && ref.get_ref<const std::string&>().size() > 1 &&
@@ -55,27 +56,27 @@ inline void check_structure(const World& w) {
     if (const GameObject* p = o->parent()) {
       check(live.count(p) > 0, o->id + ": parent is not an object of the world");
       bool listed = false;
-      for (const GameObject* c : p->children()) listed = listed || c == o.get();
+      for (const GameObject* c : p->children()) listed = listed || c == o;
       check(listed, o->id + ": not among its parent's children");
     }
-    for (const GameObject* c : o->children()) check(c->parent() == o.get(), o->id + ": child with another parent");
+    for (const GameObject* c : o->children()) check(c->parent() == o, o->id + ": child with another parent");
     // Up to the root or an object already known to reach it: linear even for very deep chains.
     size_t depth = 0;
-    std::vector<const GameObject*> path{o.get()};
+    std::vector<const GameObject*> path{o};
     for (const GameObject* a = o->parent(); a && !reaches_root.count(a); a = a->parent()) {
       check(++depth <= w.objects().size(), o->id + ": parent chain has a cycle");
       path.push_back(a);
     }
     reaches_root.insert(path.begin(), path.end());
     for (const auto& c : o->components()) {
-      check(&c->object() == o.get(), o->id + ": component " + c->type().name + " belongs elsewhere");
+      check(&c->object() == o, o->id + ": component " + c->type().name + " belongs elsewhere");
       if (c->removed()) continue;
       for (const auto& f : c->type().fields) {
         const std::string where = o->id + "/" + c->type().name + "." + f.name;
         if (f.kind == "object" || f.kind == "component") {
-          check_ref(f.write(*c), where);
+          check_ref(write_field(f, *c), where);
         } else if (f.kind == "list" && f.remaps()) {
-          for (const Json& item : f.write(*c)) check_ref(item, where);
+          for (const Json& item : write_field(f, *c)) check_ref(item, where);
         }
       }
     }

@@ -165,7 +165,10 @@ int run_types() {
     const ob::TypeInfo* t = ob::TypeRegistry::instance().find(name);
     nlohmann::json fields = nlohmann::json::array(), ops = nlohmann::json::array();
     for (const auto& f : t->fields) fields.push_back({{"name", f.name}, {"kind", f.kind}});
-    for (const auto& [n, op] : t->ops) ops.push_back({{"name", n}, {"arity", op.arity}});
+    std::vector<const ob::OpInfo*> by_name;
+    for (const auto& op : t->ops) by_name.push_back(&op);
+    std::sort(by_name.begin(), by_name.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    for (const ob::OpInfo* op : by_name) ops.push_back({{"name", op->name}, {"arity", op->arity}});
     out[name] = {{"fields", fields}, {"operations", ops}};
   }
   std::cout << out.dump(1) << "\n";

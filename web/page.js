@@ -93,19 +93,27 @@
   for (const type of ['pointerdown', 'touchend', 'keydown'])
     window.addEventListener(type, resumeAudio, { capture: true, passive: true });
 
-  // Full screen: this button, or the game's own full-screen key (F11), which asks the browser too.
+  // Full screen: the whole page (the canvas fills it, and the page's notices stay visible), from
+  // this button or from the game's own full-screen key (F11 unless the player bound another),
+  // which calls window.orebaseToggleFullscreen while the key's press still lets the page ask.
+  // The game fits its drawing size to the canvas in the next frame.
   const root = document.documentElement;
+  function toggleFullscreen() {
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      const left = (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+      if (left && left.catch) left.catch(() => {});
+    } else if (root.requestFullscreen || root.webkitRequestFullscreen) {
+      const asked = (root.requestFullscreen || root.webkitRequestFullscreen).call(root);
+      if (asked && asked.catch) asked.catch((e) => showNotice('Full screen was refused: ' + e.message));
+    } else {
+      showNotice('This browser does not offer full screen for a page.');
+    }
+    canvas.focus();
+  }
+  window.orebaseToggleFullscreen = toggleFullscreen;
   if (root.requestFullscreen || root.webkitRequestFullscreen) {
     fullscreen.style.display = 'block';
-    fullscreen.addEventListener('click', () => {
-      if (document.fullscreenElement || document.webkitFullscreenElement) {
-        (document.exitFullscreen || document.webkitExitFullscreen).call(document);
-      } else {
-        const asked = (root.requestFullscreen || root.webkitRequestFullscreen).call(root);
-        if (asked && asked.catch) asked.catch((e) => showNotice('Full screen was refused: ' + e.message));
-      }
-      canvas.focus();
-    });
+    fullscreen.addEventListener('click', toggleFullscreen);
   }
 
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());

@@ -47,6 +47,15 @@ namespace ob {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The page's full-screen switch, where the page has one: 1 when it was asked.
+EM_JS(int, page_toggle_fullscreen, (), {
+  if (typeof window === 'undefined' || typeof window.orebaseToggleFullscreen !== 'function') return 0;
+  window.orebaseToggleFullscreen();
+  return 1;
+});
+#endif
+
 using Clock = std::chrono::steady_clock;
 double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
@@ -243,9 +252,9 @@ bool App::open(std::string* error) {
 
   // The keys as the player bound them; the panels show the same names.
   KeyBindings keys;
-  keys.load(engine_.process().key_bindings);
+  keys.load(engine_.process().key_bindings());
   input_.set_bindings(keys);
-  engine_.process().key_bindings = keys.names();
+  engine_.process().key_bindings() = keys.names();
 
   input_.over_widget = [this](glm::vec2 p) { return ui_.over_widget(p); };
   input_.over_joystick = [this](glm::vec2 p) { return ui_.over_joystick(p); };
@@ -396,7 +405,7 @@ bool App::take_rebinding(const SDL_Event& e) {
   // Escape cancels; so does a key that cannot be bound.
   if (info && e.key.keysym.scancode != SDL_SCANCODE_ESCAPE && keys.rebind(info->action, e.key.keysym.scancode)) {
     input_.set_bindings(keys);
-    process.key_bindings = keys.names();
+    process.key_bindings() = keys.names();
     engine_.save_settings();
   }
   return true;
@@ -417,8 +426,11 @@ void App::run_key_action(KeyAction a) {
 // over the whole display itself, and put back where it was afterwards.
 void App::toggle_fullscreen() {
 #ifdef __EMSCRIPTEN__
-  // In the page the browser decides: it grants full screen only while it handles a press, so
-  // the request waits for the next one (the release of the key or button that asked for it).
+  // In the page the page decides (web/page.js): the whole page goes full screen, as with its
+  // button, and the canvas follows it. Without the page's hook, Emscripten asks for the canvas
+  // alone; the browser grants that only while it handles a press, so the request waits for
+  // the next one (the release of the key or button that asked for it).
+  if (page_toggle_fullscreen()) return;
   EmscriptenFullscreenChangeEvent status{};
   if (emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.isFullscreen)
     emscripten_exit_fullscreen();

@@ -260,13 +260,13 @@ glm::mat4 model_to_world(const GameObject& o, const VisualDesc& v, const Model& 
     for (int a = 0; a < 3; ++a)
       if (v.size[a] == 0) fit[a] = 1.f;
   }
-  return glm::translate(glm::mat4(1.f), o.world_position()) * glm::mat4_cast(o.world_rotation()) *
+  return glm::translate(glm::mat4(1.f), o.world_position()) * glm::mat4_cast(glm::quat(o.world_rotation())) *
          glm::scale(glm::mat4(1.f), o.world_scale() * fit);
 }
 
 glm::vec4 visual_color(const World& w, const VisualDesc& v) {
   if (!v.material.empty())
-    if (auto it = w.materials.find(v.material); it != w.materials.end()) return it->second;
+    if (auto it = w.materials().find(v.material); it != w.materials().end()) return it->second;
   return v.color;
 }
 

@@ -13,6 +13,7 @@
 // by their feet.
 #include "platform/model.hpp"
 #include "platform/scene.hpp"
+#include "platform/visual.hpp"
 
 #include <memory>
 #include <unordered_map>

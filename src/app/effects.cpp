@@ -2,6 +2,7 @@
 
 #include "platform/animation.hpp"
 #include "platform/emitters.hpp"
+#include "platform/random_draws.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -4,8 +4,11 @@ namespace ob {
 
 void InputMap::press(glm::vec2 at) {
   pointer_ = at;
-  if (over_joystick && over_joystick(at)) {
+  const bool on_joystick = over_joystick && over_joystick(at);
+  if (on_joystick && !joystick_held()) {
     joystick_held_ = true;
+  } else if (on_joystick) {
+    // A finger already holds it: this press belongs to nothing.
   } else if (over_widget && over_widget(at)) {
     ui_held_ = ui_pressed_ = true;
   } else {
@@ -23,6 +26,7 @@ void InputMap::release() {
 void InputMap::block_game() {
   world_held_ = world_pressed_ = false;
   joystick_held_ = false;
+  stick_finger_down_ = false;  // the rest of that touch is ignored
   for (bool& k : keys_) {
     keys_changed_ |= k;
     k = false;
@@ -97,23 +101,48 @@ void InputMap::handle(const SDL_Event& e) {
       scroll_ += notches * kPointerAxisScale;
       break;
     }
-    case SDL_FINGERDOWN:
-      if (finger_down_) break;  // the first finger is the pointer
+    case SDL_FINGERDOWN: {
+      const glm::vec2 at = glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_;
+      in_window_ = true;
+      // A finger on the free joystick holds it; of the others the first is the pointer.
+      if (!joystick_held() && over_joystick && over_joystick(at)) {
+        stick_finger_down_ = true;
+        stick_finger_ = e.tfinger.fingerId;
+        stick_point_ = at;
+        if (!finger_down_) pointer_ = at;
+        break;
+      }
+      if (finger_down_) break;
       finger_down_ = true;
       finger_ = e.tfinger.fingerId;
-      in_window_ = true;
-      press(glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_);
+      press(at);
       break;
-    case SDL_FINGERMOTION:
-      if (!finger_down_ || e.tfinger.fingerId != finger_) break;
-      move(glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_, glm::vec2(e.tfinger.dx, e.tfinger.dy) * drawable_);
+    }
+    case SDL_FINGERMOTION: {
+      const glm::vec2 at = glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_;
+      const glm::vec2 delta = glm::vec2(e.tfinger.dx, e.tfinger.dy) * drawable_;
+      if (stick_finger_down_ && e.tfinger.fingerId == stick_finger_) {
+        stick_point_ = at;
+        // Alone on the screen it is the pointer too, as a mouse's drag of the joystick is.
+        if (!finger_down_) move(at, delta);
+      } else if (finger_down_ && e.tfinger.fingerId == finger_) {
+        move(at, delta);
+      }
       break;
-    case SDL_FINGERUP:
-      if (!finger_down_ || e.tfinger.fingerId != finger_) break;
-      finger_down_ = false;
-      pointer_ = glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_;
-      release();
+    }
+    case SDL_FINGERUP: {
+      const glm::vec2 at = glm::vec2(e.tfinger.x, e.tfinger.y) * drawable_;
+      if (stick_finger_down_ && e.tfinger.fingerId == stick_finger_) {
+        stick_finger_down_ = false;
+        stick_point_ = at;
+        if (!finger_down_) pointer_ = at;
+      } else if (finger_down_ && e.tfinger.fingerId == finger_) {
+        finger_down_ = false;
+        pointer_ = at;
+        release();
+      }
       break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (e.key.repeat) break;

@@ -4,7 +4,9 @@
 // arrows unless the player bound others) are the joystick axes. A press that lands on a UI widget belongs to the UI: it is
 // handed to Dear ImGui and never becomes a tap on the world. A press that
 // starts on the on-screen joystick drags it until it is let go, wherever
-// the pointer goes meanwhile; it is neither a tap nor a widget press.
+// the pointer goes meanwhile; it is neither a tap nor a widget press. On a
+// touch screen a finger that lands on the joystick keeps it, and the next
+// finger is the pointer meanwhile: one thumb walks while the other taps.
 #include "app/key_bindings.hpp"
 #include "platform/input.hpp"
 
@@ -62,7 +64,9 @@ class InputMap {
   // The UI's button this frame (a press it captured, held or just made).
   bool ui_button() const { return ui_held_ || ui_pressed_; }
   // A drag that started on the on-screen joystick is under way.
-  bool joystick_held() const { return joystick_held_; }
+  bool joystick_held() const { return joystick_held_ || stick_finger_down_; }
+  // Where that drag is (drawable pixels): the finger on the joystick, else the pointer.
+  glm::vec2 joystick_point() const { return stick_finger_down_ ? stick_point_ : pointer_; }
   // Call after the UI has read `ui_button()` for the frame.
   void end_ui_frame() { ui_pressed_ = false; }
 
@@ -80,8 +84,11 @@ class InputMap {
   bool ui_held_ = false, ui_pressed_ = false;
   bool joystick_held_ = false;
   float mouse_x_ = 0, mouse_y_ = 0, scroll_ = 0;
-  SDL_FingerID finger_ = 0;
+  SDL_FingerID finger_ = 0;  // the finger that is the pointer
   bool finger_down_ = false;
+  SDL_FingerID stick_finger_ = 0;  // the finger on the joystick
+  bool stick_finger_down_ = false;
+  glm::vec2 stick_point_{0, 0};
   KeyBindings bindings_;
   std::vector<KeyAction> actions_;
   // Steering keys held: left, right, down (back), up (forward), as KeyAction's first four.

@@ -1,4 +1,5 @@
 #include "app/renderer.hpp"
+#include "platform/visual.hpp"
 
 #include "app/mesh_shapes.hpp"
 #include "app/shaders.hpp"
@@ -635,7 +636,7 @@ void Renderer::shadow_pass(const ShadowPlan& plan, const std::vector<const DrawI
 }
 
 void Renderer::set_light_uniforms(unsigned program, const World& w) {
-  const Environment& env = w.environment;
+  const Environment& env = w.environment();
   glUniformMatrix4fv(glGetUniformLocation(program, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj_));
   const ShadowMap& still = still_maps_[still_in_use_];
   glUniformMatrix4fv(glGetUniformLocation(program, "u_still_vp"), 1, GL_FALSE, glm::value_ptr(still.view_proj));
@@ -827,7 +828,7 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
 
   // Space fills what nothing covers: drawn at the far plane, after the solids.
   const auto t_sky = Clock::now();
-  if (world->environment.sky == "space") {
+  if (world->environment().sky == "space") {
     PassState sky = view;
     sky.program = sky_program_;
     sky.depth_write = false;
@@ -835,10 +836,10 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
     state_.apply(sky);
     const glm::mat4 inv = glm::inverse(view_proj_);
     glUniformMatrix4fv(glGetUniformLocation(sky_program_, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(glGetUniformLocation(sky_program_, "u_planet"), 1, glm::value_ptr(glm::vec3(world->environment.planet)));
-    glUniform3fv(glGetUniformLocation(sky_program_, "u_nebula"), 1, glm::value_ptr(glm::vec3(world->environment.nebula)));
+    glUniform3fv(glGetUniformLocation(sky_program_, "u_planet"), 1, glm::value_ptr(glm::vec3(world->environment().planet)));
+    glUniform3fv(glGetUniformLocation(sky_program_, "u_nebula"), 1, glm::value_ptr(glm::vec3(world->environment().nebula)));
     glUniform3fv(glGetUniformLocation(sky_program_, "u_sun"), 1, glm::value_ptr(sun_direction()));
-    glUniform1f(glGetUniformLocation(sky_program_, "u_seed"), static_cast<float>(world->environment.seed % 97u));
+    glUniform1f(glGetUniformLocation(sky_program_, "u_seed"), static_cast<float>(world->environment().seed % 97u));
     glBindVertexArray(sky_vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);

@@ -15,7 +15,7 @@
 //   {"op":"window_screenshot","file":"PATH","frame":F}       a PNG of frame F, as --screenshot writes the last
 // Positions are window coordinates; frame 0 is the first rendered frame.
 // Commands for a frame run at its start, before its input and logic.
-#include "platform/reflect.hpp"
+#include "platform/reflect_json.hpp"
 
 #include <SDL.h>
 #include <glm/glm.hpp>

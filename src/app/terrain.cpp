@@ -129,7 +129,7 @@ float terrain_height(const std::vector<FlatArea>& areas, const Environment& env,
 
 TerrainMesh build_terrain(const World& w) {
   TerrainMesh out;
-  const Environment& env = w.environment;
+  const Environment& env = w.environment();
   if (env.terrain == "none") return out;
   const auto areas = flat_areas(w);
   if (areas.empty()) return out;

@@ -6,6 +6,7 @@
 // rocks strewn on the slopes.
 #include "platform/model.hpp"
 #include "platform/scene.hpp"
+#include "platform/visual.hpp"
 
 #include <memory>
 #include <vector>

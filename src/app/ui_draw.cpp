@@ -334,7 +334,7 @@ void UiDraw::steer_joystick(World* world, const InputMap& input, glm::vec2 pixel
     UiCanvas canvas{glm::vec2(io.DisplaySize.x, io.DisplaySize.y)};
     canvas.ui_scale = ui_scale_of(*world);
     canvas = canvas_for(canvas, j->object());
-    const glm::vec2 axes = joystick_axes(canvas.to_window(j->rect), input.pointer() / pixel_scale);
+    const glm::vec2 axes = joystick_axes(canvas.to_window(j->rect), input.joystick_point() / pixel_scale);
     j->press(axes.x, axes.y);
     steered_ = j;
     steered_world_ = world;

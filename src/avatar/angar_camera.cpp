@@ -37,7 +37,7 @@ void AngarCamera::late_update() {
     y -= in->get_axis("Mouse Y") * ySpeed * 0.02f;
   }
   y = ClampAngle(y, yMinLimit, yMaxLimit);
-  const glm::quat rotation = euler_degrees({y, x, 0});
+  const Quat rotation = euler_degrees({y, x, 0});
   const float scroll = in ? in->get_axis("Mouse ScrollWheel") : 0.f;
   distance = clamp_between(distance + scroll * -5.f, distanceMin, distanceMax);
   if (!target) return;  // nothing to orbit

@@ -71,8 +71,8 @@ void PlayerOptions::show() {
       continue;
     }
     std::string keys;
-    if (const auto it = p.key_bindings.find(Key_Actions[i]); it != p.key_bindings.end())
-      for (const std::string& k : it->second) keys += (keys.empty() ? "" : " / ") + k;
+    if (const std::vector<std::string>* bound = p.keys_of(Key_Actions[i]))
+      for (const std::string& k : *bound) keys += (keys.empty() ? "" : " / ") + k;
     Key_Buttons[i]->text = keys.empty() ? "-" : keys;
   }
 }

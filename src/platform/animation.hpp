@@ -8,6 +8,9 @@
 // replaced; a state that does not loop returns to the chosen state when done.
 #include "platform/scene.hpp"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include <map>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 // Animation states as scene files write them.
 #include "platform/animation.hpp"
+#include "platform/reflect_json.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +31,7 @@ FieldError read_part_motion(const Json& m, std::vector<PartMotion>& out) {
   }
   if (kinds != 1) return "part \"" + pm.part + "\" needs exactly one of spin, swing or move";
   out.push_back(pm);
-  return std::nullopt;
+  return {};
 }
 
 const char* kind_name(PartMotion::Kind k) {
@@ -78,7 +79,7 @@ FieldError read_state(AnimState& out, const Json& v) {
     if (e.time <= 0 || e.time > s.length)
       return "event \"" + e.message + "\" must lie after 0 and within the state's length";
   out = std::move(s);
-  return std::nullopt;
+  return {};
 }
 
 Json write_state(const AnimState& s) {
@@ -98,11 +99,11 @@ Json write_state(const AnimState& s) {
 const ValueCodec& FieldCodec<AnimState>::ops() {
   static const ValueCodec c = [] {
     ValueCodec s;
-    s.read = [](const ValueCodec&, void* value, const Json& v, const RefResolver&) {
-      return read_state(*static_cast<AnimState*>(value), v);
+    s.read = [](const ValueCodec&, void* value, const JsonValue& v, const RefResolver&) {
+      return read_state(*static_cast<AnimState*>(value), as_json(v));
     };
-    s.write = [](const ValueCodec&, const void* value, Json& out) {
-      out = write_state(*static_cast<const AnimState*>(value));
+    s.write = [](const ValueCodec&, const void* value, JsonValue& out) {
+      as_json(out) = write_state(*static_cast<const AnimState*>(value));
     };
     return s;
   }();

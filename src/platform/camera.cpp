@@ -3,6 +3,7 @@
 #include "platform/engine.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace ob {
 
@@ -66,8 +67,8 @@ Camera* find_main_camera(const World& w) {
   for (auto& o : w.objects()) {
     if (o->destroyed() || !o->active_in_hierarchy()) continue;
     for (auto& c : o->components())
-      if (!c->removed() && c->enabled() && &c->type() == &type_of<Camera>() && static_cast<Camera*>(c.get())->main)
-        return static_cast<Camera*>(c.get());
+      if (!c->removed() && c->enabled() && &c->type() == &type_of<Camera>() && static_cast<Camera*>(c)->main)
+        return static_cast<Camera*>(c);
   }
   return nullptr;
 }

@@ -3,6 +3,8 @@
 // rays. One camera of a scene is its main camera.
 #include "platform/scene.hpp"
 
+#include <glm/glm.hpp>
+
 namespace ob {
 
 struct Ray {

@@ -18,10 +18,7 @@ bool AmountPopup::read(long& value) const {
     if (c->type().name != Component_Type) continue;
     const FieldInfo* f = c->type().field(Field);
     if (!f) return false;
-    const std::optional<long> v = f->whole_number(*c);
-    if (!v) return false;
-    value = *v;
-    return true;
+    return f->whole_number(*c, value);
   }
   return false;
 }

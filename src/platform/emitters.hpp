@@ -4,6 +4,8 @@
 // never reads them; headless runs load them and ignore them.
 #include "platform/scene.hpp"
 
+#include <glm/glm.hpp>
+
 #include <string>
 
 namespace ob {

@@ -1,4 +1,5 @@
 #include "platform/engine.hpp"
+#include "platform/key_bindings_map.hpp"
 
 #include <thread>
 
@@ -43,7 +44,7 @@ Engine::Engine(EngineConfig config, SaveStore& store)
     process_.ui_scale = s.ui_scale;
     process_.language = s.language;
     process_.captions = s.captions;
-    process_.key_bindings = s.keys;
+    process_.key_bindings() = s.keys;
     process_.full_resolution = s.full_resolution;
   }
 }
@@ -52,7 +53,7 @@ void Engine::save_settings() {
   if (config_.data_dir.empty()) return;
   std::string error;
   PlayerSettings s{process_.music_volume, process_.effects_volume, process_.ui_scale, process_.language,
-                   process_.captions, process_.key_bindings};
+                   process_.captions, process_.key_bindings()};
   s.full_resolution = process_.full_resolution;
   if (!save_player_settings(config_.data_dir / "settings.json", s, &error))
     spdlog::warn("settings not saved: {}", error);

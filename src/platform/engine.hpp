@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include "platform/scene.hpp"
+#include "platform/visual.hpp"
+#include "platform/reflect_json.hpp"
+#include "platform/key_bindings_map.hpp"
 #include "platform/time.hpp"
 
 #include <filesystem>

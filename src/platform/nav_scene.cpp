@@ -1,6 +1,12 @@
 #include "platform/nav_scene.hpp"
+#include "platform/visual.hpp"
 
 #include "platform/log.hpp"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
 
 namespace ob {
 
@@ -35,7 +41,7 @@ NavSceneInput nav_scene_input(const World& world) {
     if (o->nav.obstacle && active)
       if (auto b = NavSystem::box_of(*o)) {
         in.obstacles.push_back(*b);
-        in.obstacle_objects.push_back(o.get());
+        in.obstacle_objects.push_back(o);
       }
   }
   in.settings.cell_size = 0.4f;  // fine enough for taps, fast to build for big bases

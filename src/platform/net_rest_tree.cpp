@@ -10,6 +10,7 @@
 #include "platform/net_curl.hpp"
 #include "platform/net_worker.hpp"
 #include "platform/online_tree.hpp"
+#include "platform/random_draws.hpp"
 #include "platform/time.hpp"
 
 namespace ob {

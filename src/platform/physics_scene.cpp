@@ -97,7 +97,7 @@ void PhysicsSystem::dispatch_trigger(GameObject& zone, GameObject& other, bool b
   // components, so a behaviour can switch itself on in response.
   auto& comps = zone.components();
   for (size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i].get();
+    Component* c = comps[i];
     if (c->removed()) continue;
     if (began)
       c->on_trigger_enter(other);
@@ -109,7 +109,7 @@ void PhysicsSystem::dispatch_trigger(GameObject& zone, GameObject& other, bool b
 void PhysicsSystem::dispatch_pointer(GameObject& o, PointerEvent::Kind kind) {
   auto& comps = o.components();
   for (size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i].get();
+    Component* c = comps[i];
     if (c->removed() || !c->enabled()) continue;
     switch (kind) {
       case PointerEvent::Kind::Enter: c->on_pointer_enter(); break;

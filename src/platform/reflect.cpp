@@ -1,23 +1,40 @@
-#include "platform/reflect.hpp"
+#include "platform/reflect_json.hpp"
 
 #include "platform/scene.hpp"
 
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace ob {
+
+namespace {
+std::unordered_map<std::string, const TypeInfo*>& registered_types() {
+  static std::unordered_map<std::string, const TypeInfo*> types;
+  return types;
+}
+}  // namespace
 
 TypeRegistry& TypeRegistry::instance() {
   static TypeRegistry registry;
   return registry;
 }
 
+void TypeRegistry::add(const TypeInfo& info) { registered_types()[info.name] = &info; }
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+  const auto& types = registered_types();
+  auto it = types.find(std::string(name));
+  return it == types.end() ? nullptr : it->second;
+}
+
 std::vector<std::string> TypeRegistry::names() const {
   std::vector<std::string> out;
-  for (auto& [n, t] : types_) out.push_back(n);
+  for (auto& [n, t] : registered_types()) out.push_back(n);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -72,7 +89,7 @@ FieldError read_float_number(const Json& v, float& out) {
   if (!std::isfinite(wide) || std::fabs(wide) > std::numeric_limits<float>::max())
     return "number " + v.dump() + " is out of range for a float";
   out = static_cast<float>(wide);
-  return std::nullopt;
+  return {};
 }
 
 const RefResolver& no_refs() {
@@ -85,27 +102,32 @@ const RefResolver& no_refs() {
 
 // ---- fields -----------------------------------------------------------------
 
-FieldError FieldInfo::read(Component& c, const Json& v, const RefResolver& r) const {
-  return modify(c, [&](void* value) { return codec->read(*codec, value, v, r); });
+FieldError read_field(const FieldInfo& f, Component& c, const Json& v, const RefResolver& r) {
+  return f.modify(c, [&](void* value) { return f.codec->read(*f.codec, value, as_value(v), r); });
 }
 
-Json FieldInfo::write(const Component& c) const {
+Json write_field(const FieldInfo& f, const Component& c) {
   Json out;
-  view(c, [&](const void* value) { codec->write(*codec, value, out); });
+  f.view(c, [&](const void* value) { f.codec->write(*f.codec, value, as_value(out)); });
   return out;
 }
 
-std::optional<long> FieldInfo::whole_number(const Component& c) const {
-  const Json v = write(c);
-  if (!v.is_number_integer()) return std::nullopt;
-  return v.get<long>();
+FieldError call_op(const OpInfo& op, Component& c, const Json* arg) {
+  return op.call(c, arg ? &as_value(*arg) : nullptr);
+}
+
+bool FieldInfo::whole_number(const Component& c, long& out) const {
+  const Json v = write_field(*this, c);
+  if (!v.is_number_integer()) return false;
+  out = v.get<long>();
+  return true;
 }
 
 void FieldInfo::remap(Component& c, const RefRemap& m) const {
   if (!remaps()) return;
   modify(c, [&](void* value) -> FieldError {
     codec->remap(*codec, value, m);
-    return std::nullopt;
+    return {};
   });
 }
 
@@ -135,7 +157,7 @@ FieldError read_int(int& out, const Json& v) {
     const auto wide = v.get<int64_t>();
     if (wide < INT32_MIN || wide > INT32_MAX) return "integer out of 32-bit range";
     out = static_cast<int>(wide);
-    return std::nullopt;
+    return {};
   }
   return std::string("expected an integer, got ") + std::string(json_kind(v));
 }
@@ -143,13 +165,13 @@ FieldError read_int(int& out, const Json& v) {
 FieldError read_bool(bool& out, const Json& v) {
   if (!v.is_boolean()) return std::string("expected true or false, got ") + std::string(json_kind(v));
   out = v.get<bool>();
-  return std::nullopt;
+  return {};
 }
 
 FieldError read_text(std::string& out, const Json& v) {
   if (!v.is_string()) return std::string("expected a text, got ") + std::string(json_kind(v));
   out = v.get<std::string>();
-  return std::nullopt;
+  return {};
 }
 
 template <int N>
@@ -161,7 +183,7 @@ FieldError read_vec(glm::vec<N, float, glm::defaultp>& out, const Json& v) {
     if (auto e = read_float_number(v[i], read[i])) return e;
   }
   out = read;
-  return std::nullopt;
+  return {};
 }
 
 template <int N>
@@ -174,7 +196,7 @@ Json write_vec(const glm::vec<N, float, glm::defaultp>& v) {
 FieldError read_object_ref(const Json& v, const RefResolver& r, GameObject*& out) {
   if (v.is_null()) {
     out = nullptr;
-    return std::nullopt;
+    return {};
   }
   std::string id, type;
   if (!split_ref(v, id, type) || !type.empty())
@@ -182,17 +204,19 @@ FieldError read_object_ref(const Json& v, const RefResolver& r, GameObject*& out
   GameObject* o = r.object(id);
   if (!o) return "reference \"#" + id + "\" does not resolve";
   out = o;
-  return std::nullopt;
+  return {};
 }
 
 // A codec of a value type T from its read (no references) and write functions.
 template <class T, FieldError (*Read)(T&, const Json&), Json (*Write)(const T&)>
 ValueCodec simple_codec() {
   ValueCodec c;
-  c.read = [](const ValueCodec&, void* value, const Json& v, const RefResolver&) {
-    return Read(*static_cast<T*>(value), v);
+  c.read = [](const ValueCodec&, void* value, const JsonValue& v, const RefResolver&) {
+    return Read(*static_cast<T*>(value), as_json(v));
   };
-  c.write = [](const ValueCodec&, const void* value, Json& out) { out = Write(*static_cast<const T*>(value)); };
+  c.write = [](const ValueCodec&, const void* value, JsonValue& out) {
+    as_json(out) = Write(*static_cast<const T*>(value));
+  };
   return c;
 }
 
@@ -237,12 +261,12 @@ const ValueCodec& FieldCodec<glm::vec4>::ops() {
 const ValueCodec& FieldCodec<GameObject*>::ops() {
   static const ValueCodec c = [] {
     ValueCodec o;
-    o.read = [](const ValueCodec&, void* value, const Json& v, const RefResolver& r) {
-      return read_object_ref(v, r, *static_cast<GameObject**>(value));
+    o.read = [](const ValueCodec&, void* value, const JsonValue& v, const RefResolver& r) {
+      return read_object_ref(as_json(v), r, *static_cast<GameObject**>(value));
     };
-    o.write = [](const ValueCodec&, const void* value, Json& out) {
+    o.write = [](const ValueCodec&, const void* value, JsonValue& out) {
       const GameObject* g = *static_cast<GameObject* const*>(value);
-      out = g ? Json("#" + g->id) : Json();
+      as_json(out) = g ? Json("#" + g->id) : Json();
     };
     o.remap = [](const ValueCodec&, void* value, const RefRemap& m) {
       auto& g = *static_cast<GameObject**>(value);
@@ -255,11 +279,12 @@ const ValueCodec& FieldCodec<GameObject*>::ops() {
 
 // ---- component references and lists -----------------------------------------
 
-FieldError read_component_value(const ValueCodec& c, void* value, const Json& v, const RefResolver& r) {
+FieldError read_component_value(const ValueCodec& c, void* value, const JsonValue& in, const RefResolver& r) {
+  const Json& v = as_json(in);
   const TypeInfo& want = c.target();
   if (v.is_null()) {
     c.set(value, nullptr);
-    return std::nullopt;
+    return {};
   }
   std::string id, type;
   if (!split_ref(v, id, type)) return "expected a reference \"#id/" + want.name + "\", got " + quoted_or_kind(v);
@@ -270,12 +295,12 @@ FieldError read_component_value(const ValueCodec& c, void* value, const Json& v,
   Component* found = component_on(o, want);
   if (!found) return "object \"" + id + "\" has no " + want.name;
   c.set(value, found);
-  return std::nullopt;
+  return {};
 }
 
-void write_component_value(const ValueCodec& c, const void* value, Json& out) {
+void write_component_value(const ValueCodec& c, const void* value, JsonValue& out) {
   const Component* to = c.get(value);
-  out = to ? Json("#" + to->object().id + "/" + to->type().name) : Json();
+  as_json(out) = to ? Json("#" + to->object().id + "/" + to->type().name) : Json();
 }
 
 void remap_component_value(const ValueCodec& c, void* value, const RefRemap& m) {
@@ -286,23 +311,25 @@ void remap_component_value(const ValueCodec& c, void* value, const RefRemap& m) 
   if (mapped != o) c.set(value, component_on(mapped, c.target()));
 }
 
-FieldError read_list_value(const ValueCodec& c, void* scratch, const Json& v, const RefResolver& r) {
+FieldError read_list_value(const ValueCodec& c, void* scratch, const JsonValue& in, const RefResolver& r) {
+  const Json& v = as_json(in);
   if (!v.is_array()) return std::string("expected an array, got ") + std::string(json_kind(v));
   c.resize(scratch, v.size());
   const ValueCodec& e = *c.element;
   for (size_t i = 0; i < v.size(); ++i)
-    if (auto err = e.read(e, c.at(scratch, i), v[i], r)) return "[" + std::to_string(i) + "]: " + *err;
-  return std::nullopt;
+    if (auto err = e.read(e, c.at(scratch, i), as_value(v[i]), r)) return "[" + std::to_string(i) + "]: " + *err;
+  return {};
 }
 
-void write_list_value(const ValueCodec& c, const void* value, Json& out) {
+void write_list_value(const ValueCodec& c, const void* value, JsonValue& into) {
+  Json& out = as_json(into);
   out = Json::array();
   const ValueCodec& e = *c.element;
   // `at` gives a writable address; writing only reads through it.
   void* list = const_cast<void*>(value);
   for (size_t i = 0, n = c.size(value); i < n; ++i) {
     Json item;
-    e.write(e, c.at(list, i), item);
+    e.write(e, c.at(list, i), as_value(item));
     out.push_back(std::move(item));
   }
 }

@@ -2,27 +2,33 @@
 // Field and operation tables per component type. The scene loader fills fields
 // from scene files, named messages and button bindings call operations by
 // name, and the automation driver reads and writes fields through them.
-// Only the JSON library's declarations: the codecs that read and write values are compiled once,
-// in reflect.cpp, so a component's file does not compile the whole library.
-#include <nlohmann/json_fwd.hpp>
+// Every component's file includes this, so it stays light: no JSON (values pass as an opaque
+// JsonValue; reflect_json.hpp reads and writes them, compiled where JSON is), no <functional>,
+// no maps.
+#include "platform/callback.hpp"
+
+#include <glm/vec3.hpp>
 
 #include <cstddef>
-#include <functional>
-#include <memory>
-#include <glm/glm.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
+
+// The other vector sizes by name only (glm declares the template with vec3); their codecs are
+// compiled in reflect.cpp.
+namespace glm {
+typedef vec<2, float, defaultp> vec2;
+typedef vec<4, float, defaultp> vec4;
+}  // namespace glm
 
 namespace ob {
 
 class Component;
 class GameObject;
 struct TypeInfo;
-using Json = nlohmann::json;
+// A JSON value (nlohmann::json) seen only by address here; reflect_json.hpp converts.
+struct JsonValue;
 
 // Resolves "#id" and "#id/Type" references while a scene is read.
 class RefResolver {
@@ -32,16 +38,30 @@ class RefResolver {
 };
 
 // Maps references inside a copied template to the copies.
-using RefRemap = std::function<GameObject*(GameObject*)>;
+using RefRemap = FunctionRef<GameObject*(GameObject*)>;
 
-using FieldError = std::optional<std::string>;
+// Why a value was refused; empty (false) when it was taken.
+class FieldError {
+ public:
+  FieldError() = default;
+  FieldError(std::string why) : why_(std::move(why)), failed_(true) {}  // NOLINT: a reason converts
+  FieldError(const char* why) : FieldError(std::string(why)) {}         // NOLINT
+  explicit operator bool() const { return failed_; }
+  bool has_value() const { return failed_; }
+  const std::string& operator*() const { return why_; }
+  const std::string* operator->() const { return &why_; }
+
+ private:
+  std::string why_;
+  bool failed_ = false;
+};
 
 // How one kind of value is read from and written to JSON, as plain functions over the value's
 // address. Every field of one kind shares its codec; lists and component references carry the
 // few typed steps (resize, element address, the wanted type) that the shared code needs.
 struct ValueCodec {
-  FieldError (*read)(const ValueCodec&, void* value, const Json& v, const RefResolver& r) = nullptr;
-  void (*write)(const ValueCodec&, const void* value, Json& out) = nullptr;
+  FieldError (*read)(const ValueCodec&, void* value, const JsonValue& v, const RefResolver& r) = nullptr;
+  void (*write)(const ValueCodec&, const void* value, JsonValue& out) = nullptr;
   // Only for values that hold references: redirect those that point into a copied subtree.
   void (*remap)(const ValueCodec&, void* value, const RefRemap& m) = nullptr;
   // Lists: the element's codec and the list's own steps.
@@ -55,19 +75,21 @@ struct ValueCodec {
   void (*set)(void* value, Component* c) = nullptr;
 };
 
+// A field's value by address: a member directly, a property through a copy.
+using FieldModify = Callback<FieldError(Component&, FunctionRef<FieldError(void*)>)>;
+using FieldView = Callback<void(const Component&, FunctionRef<void(const void*)>)>;
+
+// JSON reading and writing of fields and calls of operations: reflect_json.hpp.
 struct FieldInfo {
   std::string name;
   std::string kind;  // for messages: "int", "float", "object", "Label" ...
   const ValueCodec* codec = nullptr;
-  // The field's value by address: a member directly, a property through a copy.
-  std::function<FieldError(Component&, const std::function<FieldError(void*)>&)> modify;
-  std::function<void(const Component&, const std::function<void(const void*)>&)> view;
+  FieldModify modify;
+  FieldView view;
   bool is_member = true;  // properties are process-wide values: never copied with a template
 
-  FieldError read(Component& c, const Json& v, const RefResolver& r) const;
-  Json write(const Component& c) const;
   // The value when it is a whole number (an int field or property), for readers without JSON.
-  std::optional<long> whole_number(const Component& c) const;
+  bool whole_number(const Component& c, long& out) const;
   // Whether the field holds references that a copied template redirects.
   bool remaps() const { return is_member && codec && codec->remap; }
   void remap(Component& c, const RefRemap& m) const;
@@ -76,15 +98,16 @@ struct FieldInfo {
 struct OpInfo {
   std::string name;
   int arity = 0;  // 0 or 1
-  std::function<FieldError(Component&, const Json* arg)> call;
+  Callback<FieldError(Component&, const JsonValue* arg)> call;
 };
 
 struct TypeInfo {
   std::string name;
-  std::function<std::unique_ptr<Component>()> create;
-  std::function<std::unique_ptr<Component>(const Component&)> clone;
+  // A new component of the type (or a copy of one), owned by the caller.
+  Component* (*create)() = nullptr;
+  Component* (*clone)(const Component&) = nullptr;
   std::vector<FieldInfo> fields;
-  std::unordered_map<std::string, OpInfo> ops;
+  std::vector<OpInfo> ops;  // in the order reflect() lists them
   // Whether the class overrides update() / late_update(): the frame visits only those.
   bool updates = true;
   bool late_updates = true;
@@ -95,25 +118,23 @@ struct TypeInfo {
     return nullptr;
   }
   const OpInfo* op(std::string_view n) const {
-    auto it = ops.find(std::string(n));
-    return it == ops.end() ? nullptr : &it->second;
+    for (const auto& o : ops)
+      if (o.name == n) return &o;
+    return nullptr;
   }
 };
 
 // Name -> type, filled at static initialisation by OB_REGISTER_COMPONENT (the game's libraries
-// are linked whole, so every component's file is in the program).
+// are linked whole, so every component's file is in the program). The table is in reflect.cpp.
 class TypeRegistry {
  public:
   static TypeRegistry& instance();
-  void add(const TypeInfo& info) { types_[info.name] = &info; }
-  const TypeInfo* find(std::string_view name) const {
-    auto it = types_.find(std::string(name));
-    return it == types_.end() ? nullptr : it->second;
-  }
-  std::vector<std::string> names() const;
+  void add(const TypeInfo& info);
+  const TypeInfo* find(std::string_view name) const;
+  std::vector<std::string> names() const;  // sorted
 
  private:
-  std::unordered_map<std::string, const TypeInfo*> types_;
+  TypeRegistry() = default;
 };
 
 // The tables of a component type; defined in the component's file by OB_REGISTER_COMPONENT.
@@ -122,30 +143,10 @@ const TypeInfo& type_of() {
   return T::static_type();
 }
 
-// ---- references as scene files write them -----------------------------------
-
-// "#id" or "#id/Type" (a reference), or a bound call "#id.Op(arg)" or
-// "#id/Type.Op(arg)", split as written. Every reader of the syntax uses this.
-struct RefText {
-  std::string id;
-  std::string type;                     // empty: the object itself
-  std::string operation;                // empty for a reference
-  std::optional<std::string> argument;  // between the parentheses, as written
-};
-// A reference; empty when the text does not start with '#'.
-std::optional<RefText> parse_ref(std::string_view text);
-// A bound call; empty with the reason in `why` when it is not one.
-std::optional<RefText> parse_call(std::string_view text, std::string* why = nullptr);
-
 // ---- value codecs -----------------------------------------------------------
 
 GameObject* owner_of(const Component* c);
 Component* component_on(GameObject* o, const TypeInfo& want);
-// "a text", "an array" ... for messages.
-std::string_view json_kind(const Json& v);
-
-// A number that a float holds: a value beyond its range (1e300) is refused, not made infinite.
-FieldError read_float_number(const Json& v, float& out);
 
 // Each specialisation gives `kind` and `ops()`, the value's codec (compiled where JSON is).
 template <class T, class = void>
@@ -168,11 +169,11 @@ OB_PLAIN_CODEC(GameObject*, "object")
 #undef OB_PLAIN_CODEC
 
 // The shared steps of component references and lists.
-FieldError read_component_value(const ValueCodec& c, void* value, const Json& v, const RefResolver& r);
-void write_component_value(const ValueCodec& c, const void* value, Json& out);
+FieldError read_component_value(const ValueCodec& c, void* value, const JsonValue& v, const RefResolver& r);
+void write_component_value(const ValueCodec& c, const void* value, JsonValue& out);
 void remap_component_value(const ValueCodec& c, void* value, const RefRemap& m);
-FieldError read_list_value(const ValueCodec& c, void* scratch, const Json& v, const RefResolver& r);
-void write_list_value(const ValueCodec& c, const void* value, Json& out);
+FieldError read_list_value(const ValueCodec& c, void* scratch, const JsonValue& v, const RefResolver& r);
+void write_list_value(const ValueCodec& c, const void* value, JsonValue& out);
 void remap_list_value(const ValueCodec& c, void* value, const RefRemap& m);
 
 template <class T>
@@ -201,11 +202,11 @@ struct FieldCodec<std::vector<E>> {
       ValueCodec c;
       // All or nothing: the items are read into a scratch list that replaces the field's only
       // when every item reads.
-      c.read = [](const ValueCodec& self, void* value, const Json& v, const RefResolver& r) -> FieldError {
+      c.read = [](const ValueCodec& self, void* value, const JsonValue& v, const RefResolver& r) -> FieldError {
         std::vector<E> items;
         if (auto e = read_list_value(self, &items, v, r)) return e;
         *static_cast<std::vector<E>*>(value) = std::move(items);
-        return std::nullopt;
+        return {};
       };
       c.write = &write_list_value;
       c.element = &FieldCodec<E>::ops();
@@ -221,18 +222,6 @@ struct FieldCodec<std::vector<E>> {
 
 // Arguments of operations name no objects.
 const RefResolver& no_refs();
-
-// One value read or written outside a field (scene files' own entries, operation arguments).
-template <class F>
-FieldError read_value(F& out, const Json& v, const RefResolver& r) {
-  const ValueCodec& c = FieldCodec<F>::ops();
-  return c.read(c, &out, v, r);
-}
-template <class F>
-void write_value(const F& value, Json& out) {
-  const ValueCodec& c = FieldCodec<F>::ops();
-  c.write(c, &value, out);
-}
 
 // A readable kind for messages and tools: "int", "Label", "list of object" ...
 template <class F>
@@ -258,10 +247,10 @@ class Reflector {
     f.name = name;
     f.kind = kind_of<F>();
     f.codec = &FieldCodec<F>::ops();
-    f.modify = [member](Component& c, const std::function<FieldError(void*)>& fn) {
+    f.modify = [member](Component& c, FunctionRef<FieldError(void*)> fn) {
       return fn(&(static_cast<T&>(c).*member));
     };
-    f.view = [member](const Component& c, const std::function<void(const void*)>& fn) {
+    f.view = [member](const Component& c, FunctionRef<void(const void*)> fn) {
       fn(&(static_cast<const T&>(c).*member));
     };
     info_.fields.push_back(std::move(f));
@@ -269,22 +258,22 @@ class Reflector {
   }
 
   // A value that is not a plain member (a process-wide value shown as a field).
-  template <class F>
-  Reflector& property(const char* name, std::function<F(const T&)> get,
-                      std::function<void(T&, const F&)> set) {
+  // `get` is called as F(const T&), `set` as void(T&, const F&).
+  template <class F, class Get, class Set>
+  Reflector& property(const char* name, Get get, Set set) {
     FieldInfo f;
     f.name = name;
     f.kind = kind_of<F>();
     f.codec = &FieldCodec<F>::ops();
     f.is_member = false;
-    f.modify = [set](Component& c, const std::function<FieldError(void*)>& fn) -> FieldError {
+    f.modify = [set](Component& c, FunctionRef<FieldError(void*)> fn) -> FieldError {
       F value{};
       if (auto e = fn(&value)) return e;
       set(static_cast<T&>(c), value);
-      return std::nullopt;
+      return {};
     };
-    f.view = [get](const Component& c, const std::function<void(const void*)>& fn) {
-      const F value = get(static_cast<const T&>(c));
+    f.view = [get](const Component& c, FunctionRef<void(const void*)> fn) {
+      const F value = static_cast<F>(get(static_cast<const T&>(c)));
       fn(&value);
     };
     info_.fields.push_back(std::move(f));
@@ -292,27 +281,36 @@ class Reflector {
   }
 
   Reflector& op(const char* name, void (T::*fn)()) {
-    info_.ops[name] = OpInfo{name, 0, [fn](Component& c, const Json*) -> FieldError {
-                               (static_cast<T&>(c).*fn)();
-                               return std::nullopt;
-                             }};
-    return *this;
+    return add_op(OpInfo{name, 0, [fn](Component& c, const JsonValue*) -> FieldError {
+                           (static_cast<T&>(c).*fn)();
+                           return {};
+                         }});
   }
 
   template <class A>
   Reflector& op(const char* name, void (T::*fn)(A)) {
     using Arg = std::remove_cvref_t<A>;
-    info_.ops[name] = OpInfo{name, 1, [fn](Component& c, const Json* arg) -> FieldError {
-                               if (!arg) return std::string("needs an argument");
-                               Arg value{};
-                               if (auto e = read_value(value, *arg, no_refs())) return e;
-                               (static_cast<T&>(c).*fn)(value);
-                               return std::nullopt;
-                             }};
-    return *this;
+    return add_op(OpInfo{name, 1, [fn](Component& c, const JsonValue* arg) -> FieldError {
+                           if (!arg) return "needs an argument";
+                           Arg value{};
+                           const ValueCodec& codec = FieldCodec<Arg>::ops();
+                           if (auto e = codec.read(codec, &value, *arg, no_refs())) return e;
+                           (static_cast<T&>(c).*fn)(value);
+                           return {};
+                         }});
   }
 
  private:
+  // A second operation of the same name replaces the first.
+  Reflector& add_op(OpInfo op) {
+    for (auto& o : info_.ops)
+      if (o.name == op.name) {
+        o = std::move(op);
+        return *this;
+      }
+    info_.ops.push_back(std::move(op));
+    return *this;
+  }
   TypeInfo& info_;
 };
 
@@ -320,8 +318,8 @@ template <class T>
 TypeInfo build_type_info() {
   TypeInfo t;
   t.name = std::string(T::type_name);
-  t.create = [] { return std::unique_ptr<Component>(new T()); };
-  t.clone = [](const Component& c) { return std::unique_ptr<Component>(new T(static_cast<const T&>(c))); };
+  t.create = []() -> Component* { return new T(); };
+  t.clone = [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); };
   // An inherited hook names Component as its class; an override names T (or a base between).
   t.updates = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
   t.late_updates = !std::is_same_v<decltype(&T::late_update), void (Component::*)()>;

@@ -1,8 +1,12 @@
 #include "platform/scene.hpp"
 
 #include "platform/engine.hpp"
+#include "platform/reflect_json.hpp"
+#include "platform/visual.hpp"
 
+#include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/euler_angles.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
@@ -12,16 +16,19 @@
 
 namespace ob {
 
-glm::quat euler_degrees(glm::vec3 d) {
+glm::vec3 operator*(const Quat& q, const glm::vec3& v) { return glm::quat(q) * v; }
+Quat operator*(const Quat& a, const Quat& b) { return glm::quat(a) * glm::quat(b); }
+
+Quat euler_degrees(glm::vec3 d) {
   const glm::vec3 r = glm::radians(d);
   // Applied z first, then x, then y: q = qy * qx * qz.
   return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
          glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
-glm::vec3 to_euler_degrees(const glm::quat& q) {
+glm::vec3 to_euler_degrees(const Quat& q) {
   float x, y, z;
-  glm::extractEulerAngleYXZ(glm::mat4_cast(q), y, x, z);
+  glm::extractEulerAngleYXZ(glm::mat4_cast(glm::quat(q)), y, x, z);
   glm::vec3 d = glm::degrees(glm::vec3(x, y, z));
   for (int i = 0; i < 3; ++i)
     if (d[i] < 0) d[i] += 360.f;
@@ -58,9 +65,9 @@ void Component::set_enabled(bool on) {
 RoutineId Component::start_routine(Routine r) { return world().scheduler().start(this, std::move(r)); }
 void Component::stop_routine(RoutineId id) { world().scheduler().stop(id); }
 
-void Component::restart_with(std::function<Routine()> again) { restart_ = std::move(again); }
+void Component::restart_with(Callback<Routine()> again) { restart_ = std::move(again); }
 
-RoutineId Component::start_restarting(std::function<Routine()> make) {
+RoutineId Component::start_restarting(Callback<Routine()> make) {
   restart_with(std::move(make));
   return start_routine(restart_());
 }
@@ -71,11 +78,13 @@ void Component::on_enable_and_restart() {
   switched_off_ = false;
   if (started_ && restart_ && !removed_) start_routine(restart_());
 }
-RoutineId Component::invoke_repeating(std::function<void()> fn, double first_delay, double period) {
+RoutineId Component::invoke_repeating(Callback<void()> fn, double first_delay, double period) {
   return world().scheduler().invoke(this, std::move(fn), first_delay, period);
 }
 
 // ---- GameObject -------------------------------------------------------------------
+
+GameObject::~GameObject() = default;
 
 void GameObject::set_active(bool on) {
   if (destroyed_ || template_ || active_self_ == on) return;
@@ -111,14 +120,14 @@ void GameObject::refresh_active() {
 
 void GameObject::activate_components() {
   for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
+    Component* c = components_[i];
     if (c->removed_ || c->awoken_) continue;
     c->awoken_ = true;
     c->awake();
     if (!active_in_hierarchy_) return;  // awake deactivated us
   }
   for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
+    Component* c = components_[i];
     if (c->removed_ || !c->enabled_ || c->enable_called_) continue;
     c->enable_called_ = true;
     c->on_enable_and_restart();
@@ -132,7 +141,7 @@ void GameObject::activate_components() {
 
 void GameObject::deactivate_components() {
   for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
+    Component* c = components_[i];
     world_->scheduler_.stop_all(c);
     c->switched_off_ = true;
     if (c->enable_called_) {
@@ -147,7 +156,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
   for (GameObject* p = parent; p; p = p->parent_)
     if (p == this) return;  // no cycles
   const glm::vec3 wp = world_position();
-  const glm::quat wr = world_rotation();
+  const Quat wr = world_rotation();
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
@@ -161,7 +170,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
 namespace {
 
 glm::mat4 local_matrix(const Transform& t) {
-  return glm::translate(glm::mat4(1.f), t.position) * glm::mat4_cast(t.rotation) * glm::scale(glm::mat4(1.f), t.scale);
+  return glm::translate(glm::mat4(1.f), t.position) * glm::mat4_cast(glm::quat(t.rotation)) * glm::scale(glm::mat4(1.f), t.scale);
 }
 
 // Combines `local` of every object from the root down to `o`, in that order (as a recursion
@@ -197,9 +206,9 @@ glm::vec3 GameObject::world_position() const {
   return parent_ ? glm::vec3(parent_->world_matrix() * glm::vec4(transform.position, 1.f)) : transform.position;
 }
 
-glm::quat GameObject::world_rotation() const {
+Quat GameObject::world_rotation() const {
   return from_root<glm::quat>(
-      this, [](const GameObject& g) { return g.transform.rotation; },
+      this, [](const GameObject& g) { return glm::quat(g.transform.rotation); },
       [](const glm::quat& a, const glm::quat& b) { return a * b; });
 }
 
@@ -213,11 +222,11 @@ void GameObject::set_world_position(glm::vec3 p) {
   transform.position = parent_ ? glm::vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(p, 1.f)) : p;
 }
 
-void GameObject::set_world_rotation(glm::quat q) {
-  transform.rotation = parent_ ? glm::inverse(parent_->world_rotation()) * q : q;
+void GameObject::set_world_rotation(Quat q) {
+  transform.rotation = parent_ ? glm::inverse(glm::quat(parent_->world_rotation())) * glm::quat(q) : glm::quat(q);
 }
 
-glm::vec3 GameObject::forward() const { return world_rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 GameObject::forward() const { return glm::quat(world_rotation()) * glm::vec3(0, 0, 1); }
 
 void GameObject::look_at(glm::vec3 target, glm::vec3 up) {
   const glm::vec3 dir = target - world_position();
@@ -229,13 +238,14 @@ void GameObject::look_at(glm::vec3 target, glm::vec3 up) {
   set_world_rotation(glm::quatLookAtLH(f, u));
 }
 
-void GameObject::rotate_degrees(glm::vec3 euler) { transform.rotation = transform.rotation * euler_degrees(euler); }
+void GameObject::rotate_degrees(glm::vec3 euler) {
+  transform.rotation = glm::quat(transform.rotation) * glm::quat(euler_degrees(euler));
+}
 
 Component* GameObject::add(const TypeInfo& type) {
-  auto c = type.create();
-  Component* raw = c.get();
+  Component* raw = type.create();
   raw->object_ = this;
-  components_.push_back(std::move(c));
+  components_.push_back(raw);
   world_->register_component(raw);
   if (active_in_hierarchy_) {
     raw->awoken_ = true;
@@ -252,13 +262,13 @@ Component* GameObject::add(const TypeInfo& type) {
 
 Component* GameObject::get(const TypeInfo& type) const {
   for (auto& c : components_)
-    if (!c->removed_ && &c->type() == &type) return c.get();
+    if (!c->removed_ && &c->type() == &type) return c;
   return nullptr;
 }
 
 Component* GameObject::get(std::string_view type_name) const {
   for (auto& c : components_)
-    if (!c->removed_ && c->type().name == type_name) return c.get();
+    if (!c->removed_ && c->type().name == type_name) return c;
   return nullptr;
 }
 
@@ -278,7 +288,7 @@ int GameObject::send_message(std::string_view operation) {
   int ran = 0;
   // Index loop: an operation may add components to this object.
   for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
+    Component* c = components_[i];
     if (c->removed_) continue;
     const OpInfo* op = c->type().op(operation);
     if (!op || op->arity != 0) continue;
@@ -290,28 +300,33 @@ int GameObject::send_message(std::string_view operation) {
 
 // ---- World ------------------------------------------------------------------------------
 
+struct World::IdTable : std::unordered_map<std::string, GameObject*> {};
+
 World::World(Engine* engine, std::string scene_name, uint64_t seed)
-    : engine_(engine), scene_name_(std::move(scene_name)), random_(seed) {}
+    : engine_(engine), scene_name_(std::move(scene_name)), by_id_(new IdTable()), materials_(new MaterialTable()),
+      environment_(new Environment()), random_(seed) {}
 
 World::~World() {
   // Routines hold references into components: end them first.
   for (auto* c : components_) scheduler_.stop_all(c);
   systems_.clear();
+  delete environment_;
+  delete materials_;
+  delete by_id_;
 }
 
 ProcessState& World::process() { return engine_->process(); }
 SaveStore& World::store() { return engine_->store(); }
 
 GameObject* World::create(std::string id, std::string name, GameObject* parent, bool active) {
-  auto o = std::unique_ptr<GameObject>(new GameObject());
-  GameObject* raw = o.get();
+  auto* raw = new GameObject();
   raw->world_ = this;
   raw->uid_ = next_uid_++;
   raw->id = std::move(id);
   raw->name = std::move(name);
   raw->active_self_ = active;
-  by_id_.try_emplace(raw->id, raw);  // the first of a (refused) duplicate keeps the id
-  objects_.push_back(std::move(o));
+  by_id_->try_emplace(raw->id, raw);  // the first of a (refused) duplicate keeps the id
+  objects_.push_back(raw);
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
@@ -321,20 +336,20 @@ GameObject* World::create(std::string id, std::string name, GameObject* parent, 
 }
 
 GameObject* World::find_id(std::string_view id) const {
-  auto it = by_id_.find(std::string(id));
-  return it == by_id_.end() ? nullptr : it->second;
+  auto it = by_id_->find(std::string(id));
+  return it == by_id_->end() ? nullptr : it->second;
 }
 
 GameObject* World::find_name(std::string_view name) const {
   for (auto& o : objects_)
-    if (!o->destroyed_ && !o->template_ && o->name == name) return o.get();
+    if (!o->destroyed_ && !o->template_ && o->name == name) return o;
   return nullptr;
 }
 
 std::vector<GameObject*> World::find_all_tag(std::string_view tag) const {
   std::vector<GameObject*> out;
   for (auto& o : objects_)
-    if (!o->destroyed_ && o->active_in_hierarchy_ && o->tag == tag) out.push_back(o.get());
+    if (!o->destroyed_ && o->active_in_hierarchy_ && o->tag == tag) out.push_back(o);
   return out;
 }
 
@@ -369,7 +384,7 @@ void World::join_update_passes(Component* c) {
   if (t.late_updates) join(late_updaters_);
 }
 
-GameObject* World::instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+GameObject* World::instantiate(const GameObject& original, glm::vec3 position, Quat rotation,
                                GameObject* parent) {
   std::unordered_map<const GameObject*, GameObject*> copies;
   const uint64_t n = ++copies_;
@@ -387,11 +402,10 @@ GameObject* World::instantiate(const GameObject& original, glm::vec3 position, g
     copies[&src] = o;
     for (auto& c : src.components_) {
       if (c->removed_) continue;
-      auto cc = c->type().clone(*c);
-      cc->object_ = o;
-      cc->awoken_ = cc->enable_called_ = cc->started_ = cc->pending_start_ = false;
-      Component* raw = cc.get();
-      o->components_.push_back(std::move(cc));
+      Component* raw = c->type().clone(*c);
+      raw->object_ = o;
+      raw->awoken_ = raw->enable_called_ = raw->started_ = raw->pending_start_ = false;
+      o->components_.push_back(raw);
       register_component(raw);
     }
     for (auto* child : src.children_) copy(*child, o);
@@ -399,10 +413,11 @@ GameObject* World::instantiate(const GameObject& original, glm::vec3 position, g
   };
   GameObject* root = copy(original, nullptr);
   root->active_self_ = true;
-  const RefRemap remap = [&](GameObject* target) -> GameObject* {
+  const auto to_copy = [&](GameObject* target) -> GameObject* {
     auto it = copies.find(target);
     return it == copies.end() ? target : it->second;
   };
+  const RefRemap remap = to_copy;
   for (auto& [src, dst] : copies)
     for (auto& c : dst->components_)
       for (const auto& f : c->type().fields)
@@ -446,7 +461,7 @@ void World::destroy_now(GameObject* o) {
     o->refresh_active();
   }
   for (auto& c : o->components_) {
-    scheduler_.stop_all(c.get());
+    scheduler_.stop_all(c);
     if (!c->removed_) c->on_destroy();
     c->removed_ = true;
   }
@@ -455,7 +470,7 @@ void World::destroy_now(GameObject* o) {
   if (o->parent_) std::erase(o->parent_->children_, o);
   o->parent_ = nullptr;
   o->destroyed_ = true;
-  if (auto it = by_id_.find(o->id); it != by_id_.end() && it->second == o) by_id_.erase(it);
+  if (auto it = by_id_->find(o->id); it != by_id_->end() && it->second == o) by_id_->erase(it);
   touch_structure();
 }
 
@@ -464,7 +479,7 @@ void World::begin() {
   begun_ = true;
   // Parents first: the file lists objects in any order.
   for (size_t i = 0; i < objects_.size(); ++i) {
-    GameObject* o = objects_[i].get();
+    GameObject* o = objects_[i];
     if (!o->parent_) o->refresh_active();
   }
 }

@@ -12,77 +12,125 @@
 //   7. movers: navigation agents, animation rigs and clip players advance;
 //   8. late_update();
 //   9. deferred work: destroys (now or timed), component removals, a requested scene load.
+//
+// Every component's file includes this header, so it is kept light: no <memory>, <functional>,
+// maps, <optional> or glm's matrices and quaternions. Ownership is held in scene.cpp, rotations
+// are the engine's own Quat (converting to and from glm::quat where glm's quaternion header is
+// included), and what only the loader and the view read is in visual.hpp.
+#include "platform/callback.hpp"
 #include "platform/reflect.hpp"
 #include "platform/scheduler.hpp"
 #include "platform/time.hpp"
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
-#include <memory>
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+namespace glm {
+typedef mat<4, 4, float, defaultp> mat4;
+}  // namespace glm
 
 namespace ob {
 
 class Engine;
 class World;
 class SaveStore;
+struct VisualDesc;     // visual.hpp
+struct Environment;    // visual.hpp
+struct MaterialTable;  // visual.hpp
+
+// A rotation, as a unit quaternion. It converts to and from glm::quat (where glm's quaternion
+// header is included) value for value; turning vectors and composing are in scene.cpp, done by
+// glm, so every result is glm's.
+struct Quat {
+  float w = 1.f, x = 0.f, y = 0.f, z = 0.f;
+  constexpr Quat() = default;
+  constexpr Quat(float w_, float x_, float y_, float z_) : w(w_), x(x_), y(y_), z(z_) {}
+  template <glm::qualifier Q>
+  Quat(const glm::qua<float, Q>& q) : w(q.w), x(q.x), y(q.y), z(q.z) {}  // NOLINT: same value
+  template <glm::qualifier Q>
+  operator glm::qua<float, Q>() const {  // NOLINT: same value
+    return glm::qua<float, Q>(w, x, y, z);
+  }
+  bool operator==(const Quat&) const = default;
+};
+glm::vec3 operator*(const Quat& q, const glm::vec3& v);  // v turned by q
+Quat operator*(const Quat& a, const Quat& b);           // b first, then a
 
 struct Transform {
   glm::vec3 position{0.f};
-  glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+  Quat rotation{1.f, 0.f, 0.f, 0.f};
   glm::vec3 scale{1.f};
 };
 
 // Rotation from Euler degrees in the scene's order: z first, then x, then y.
-glm::quat euler_degrees(glm::vec3 degrees);
-glm::vec3 to_euler_degrees(const glm::quat& q);
+Quat euler_degrees(glm::vec3 degrees);
+glm::vec3 to_euler_degrees(const Quat& q);
+
+// A list that owns what it points to, deleted with it (where the element's type is complete).
+template <class T>
+class OwningList {
+ public:
+  OwningList() = default;
+  OwningList(const OwningList&) = delete;
+  OwningList& operator=(const OwningList&) = delete;
+  ~OwningList() { clear(); }
+  void push_back(T* p) { items_.push_back(p); }
+  void clear() {
+    for (T* p : items_) delete p;
+    items_.clear();
+  }
+  const std::vector<T*>& items() const { return items_; }
+  size_t size() const { return items_.size(); }
+  T* operator[](size_t i) const { return items_[i]; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<T*> items_;
+};
+
+// At most one value, held on the heap: a value whose type the header only names.
+template <class T>
+class Boxed {
+ public:
+  Boxed() = default;
+  Boxed(const Boxed& o) : p_(o.p_ ? new T(*o.p_) : nullptr) {}
+  Boxed& operator=(const Boxed& o) {
+    if (this != &o) *this = o.p_ ? Boxed(*o.p_) : Boxed();
+    return *this;
+  }
+  Boxed(Boxed&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  Boxed& operator=(Boxed&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+  explicit Boxed(const T& v) : p_(new T(v)) {}
+  Boxed& operator=(const T& v) { return *this = Boxed(v); }
+  ~Boxed() { reset(); }
+  void reset() {
+    delete p_;
+    p_ = nullptr;
+  }
+  explicit operator bool() const { return p_ != nullptr; }
+  bool has_value() const { return p_ != nullptr; }
+  T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
+
+ private:
+  T* p_ = nullptr;
+};
 
 struct ColliderDesc {
   enum class Shape { Box, Sphere } shape = Shape::Box;
   glm::vec3 center{0.f};
   glm::vec3 size{1.f};  // box: full size; sphere: size.x is the radius
   bool trigger = false;
-};
-
-struct Model;
-
-struct VisualDesc {
-  std::string shape = "box";  // box, sphere, cylinder, capsule, plane
-  glm::vec3 size{1.f};
-  std::string material;       // a named material of the scene, swappable at run time
-  glm::vec4 color{1.f};       // used when the material has no entry
-  // A named model drawn instead of the shape, fitted into the box the shape
-  // would fill; `model_data` is its geometry, read when the scene loads.
-  std::string model;
-  std::shared_ptr<const Model> model_data;
-  bool sized = false;  // the file gave a size
-};
-
-// The scene's surroundings, drawn by the app only.
-struct Environment {
-  std::string sky = "none";      // none: the camera's background colour; space: stars, a planet, a nebula
-  std::string terrain = "none";  // none, rust or ice: an asteroid surface under the walkable ground
-  glm::vec4 planet{0.8f, 0.45f, 0.3f, 1.f};
-  glm::vec4 nebula{0.35f, 0.2f, 0.55f, 1.f};
-  uint32_t seed = 1;
-  // Light: the sky's and the ground's ambient and the sun's colour.
-  glm::vec4 ambient_sky{0.46f, 0.44f, 0.48f, 1.f};
-  glm::vec4 ambient_ground{0.28f, 0.22f, 0.2f, 1.f};
-  glm::vec4 sunlight{0.78f, 0.74f, 0.68f, 1.f};
-  // The terrain's colours: the flat pads, the slopes, the deep falls and the
-  // frozen lake (low ground among the pads filled up to one level; off when
-  // `lake` is false).
-  glm::vec4 pad{0.50f, 0.31f, 0.21f, 1.f};
-  glm::vec4 slope{0.50f, 0.26f, 0.15f, 1.f};
-  glm::vec4 deep{0.30f, 0.17f, 0.12f, 1.f};
-  glm::vec4 lake_color{0.45f, 0.68f, 0.88f, 1.f};
-  bool lake = false;
-  float variation = 0.2f;  // how much the ground's shade varies in patches (0: none)
-  std::vector<std::string> scatter;  // models strewn on the slopes, picked in turn by chance
 };
 
 struct NavDesc {
@@ -129,11 +177,11 @@ class Component {
   // Routines end when their object is switched off. A component whose work is
   // a routine says here (in start()) what to start each time it is enabled
   // again after such a switch-off, so that it goes on working.
-  void restart_with(std::function<Routine()> again);
+  void restart_with(Callback<Routine()> again);
   // The usual case: make()'s routine now, and a fresh one after every switch-off.
-  RoutineId start_restarting(std::function<Routine()> make);
-  RoutineId invoke_repeating(std::function<void()> fn, double first_delay, double period);
-  RoutineId invoke(std::function<void()> fn, double delay) { return invoke_repeating(std::move(fn), delay, 0); }
+  RoutineId start_restarting(Callback<Routine()> make);
+  RoutineId invoke_repeating(Callback<void()> fn, double first_delay, double period);
+  RoutineId invoke(Callback<void()> fn, double delay) { return invoke_repeating(std::move(fn), delay, 0); }
 
  protected:
   Component() = default;
@@ -157,7 +205,7 @@ class Component {
   bool is_mover_ = false;
   bool switched_off_ = false;  // its object went inactive since it last ran
   uint64_t order_ = 0;  // creation order in the world: the order of the update passes
-  std::function<Routine()> restart_;
+  Callback<Routine()> restart_;
   std::vector<uint32_t> routine_slots_;
 
   void on_enable_and_restart();
@@ -165,6 +213,10 @@ class Component {
 
 class GameObject {
  public:
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
   // Identity.
   std::string id;  // unique in the scene file; copies get "<template id>#<n>"
   std::string name;
@@ -176,7 +228,7 @@ class GameObject {
       if (!c.trigger) return &c;
     return nullptr;
   }
-  std::optional<VisualDesc> visual;
+  Boxed<VisualDesc> visual;  // what it looks like (visual.hpp); empty: nothing drawn
   NavDesc nav;
 
   World& world() const { return *world_; }
@@ -193,12 +245,12 @@ class GameObject {
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }
   void set_parent(GameObject* parent, bool keep_world = true);
-  glm::mat4 world_matrix() const;
+  glm::mat4 world_matrix() const;  // glm/mat4x4.hpp where it is used
   glm::vec3 world_position() const;
-  glm::quat world_rotation() const;
+  Quat world_rotation() const;
   glm::vec3 world_scale() const;
   void set_world_position(glm::vec3 p);
-  void set_world_rotation(glm::quat q);
+  void set_world_rotation(Quat q);
   glm::vec3 forward() const;  // +z of the object in world space
   void look_at(glm::vec3 target, glm::vec3 up = {0, 1, 0});
   void translate(glm::vec3 delta) { set_world_position(world_position() + delta); }
@@ -208,7 +260,7 @@ class GameObject {
   template <class T>
   T* get() const {
     for (auto& c : components_)
-      if (!c->removed_ && &c->type() == &type_of<T>()) return static_cast<T*>(c.get());
+      if (!c->removed_ && &c->type() == &type_of<T>()) return static_cast<T*>(c);
     return nullptr;
   }
   template <class T>
@@ -219,7 +271,7 @@ class GameObject {
   Component* get(const TypeInfo& type) const;
   Component* get(std::string_view type_name) const;
   void remove(Component* c);  // applied at the end of the frame
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const std::vector<Component*>& components() const { return components_.items(); }
 
   // Named message: every component with a no-argument operation of that name
   // runs it; others ignore it. Returns how many ran.
@@ -241,7 +293,7 @@ class GameObject {
   bool destroy_pending_ = false;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  OwningList<Component> components_;
 };
 
 // Hooks that the physics and navigation systems attach to a world.
@@ -270,12 +322,12 @@ class World {
   GameObject* find_id(std::string_view id) const;
   GameObject* find_name(std::string_view name) const;  // first active-or-not object with this name
   std::vector<GameObject*> find_all_tag(std::string_view tag) const;
-  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  const std::vector<GameObject*>& objects() const { return objects_.items(); }
   size_t live_object_count() const;
   // Copies a template (or any object) and its children at a world position and
   // rotation. The copy is active; references inside the copied subtree point
   // to the copies.
-  GameObject* instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+  GameObject* instantiate(const GameObject& original, glm::vec3 position, Quat rotation,
                           GameObject* parent = nullptr);
   void destroy(GameObject* o, double delay = 0);  // at the end of the frame (or after delay)
 
@@ -285,9 +337,16 @@ class World {
   Scheduler& scheduler() { return scheduler_; }
 
   // Scene loading by name, applied at the end of the frame.
-  void request_load(std::string scene) { requested_load_ = std::move(scene); }
-  const std::optional<std::string>& requested_load() const { return requested_load_; }
-  void clear_requested_load() { requested_load_.reset(); }
+  void request_load(std::string scene) {
+    requested_load_ = std::move(scene);
+    load_requested_ = true;
+  }
+  // The scene to load; null when none was asked for.
+  const std::string* requested_load() const { return load_requested_ ? &requested_load_ : nullptr; }
+  void clear_requested_load() {
+    requested_load_.clear();
+    load_requested_ = false;
+  }
 
   // Used while a scene file is read, before begin().
   void mark_template(GameObject* o) { o->template_ = true; }
@@ -306,18 +365,25 @@ class World {
   // Activates the objects that the scene file set active (after everything was read).
   void begin();
 
-  void add_system(std::unique_ptr<WorldSystem> s) { systems_.push_back(std::move(s)); }
-  const std::vector<std::unique_ptr<WorldSystem>>& systems() const { return systems_; }
+  // Takes a std::unique_ptr to a system (any owning pointer with release()).
+  template <class Owned>
+  void add_system(Owned s) {
+    systems_.push_back(s.release());
+  }
+  const std::vector<WorldSystem*>& systems() const { return systems_.items(); }
   template <class T>
   T* system() const {
-    for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    for (auto* s : systems_)
+      if (auto* t = dynamic_cast<T*>(s)) return t;
     return nullptr;
   }
 
-  // Named materials of the scene (mesh renderers swap them at run time).
-  std::unordered_map<std::string, glm::vec4> materials;
-  Environment environment;
+  // Named materials of the scene (mesh renderers swap them at run time) and its surroundings;
+  // visual.hpp gives their types.
+  MaterialTable& materials() { return *materials_; }
+  const MaterialTable& materials() const { return *materials_; }
+  Environment& environment() { return *environment_; }
+  const Environment& environment() const { return *environment_; }
 
   // Changes whenever an object's activity, a component's presence or enabled
   // state changes; lets lookups such as the main camera cache their answer.
@@ -327,7 +393,7 @@ class World {
   uint64_t serial() const { return serial_; }
 
   // Step 2 hook: the input layer runs widget presses and pointer state here.
-  std::function<void(World&)> input_step;
+  Callback<void(World&)> input_step;
 
  private:
   friend class GameObject;
@@ -343,8 +409,11 @@ class World {
 
   Engine* engine_;
   std::string scene_name_;
-  std::vector<std::unique_ptr<GameObject>> objects_;
-  std::unordered_map<std::string, GameObject*> by_id_;  // live objects only
+  OwningList<GameObject> objects_;
+  struct IdTable;
+  IdTable* by_id_;  // id -> live object (scene.cpp)
+  MaterialTable* materials_;
+  Environment* environment_;
   std::vector<Component*> components_;  // creation order
   // Started components whose class has the hook, in creation order. Contiguous
   // and free of classes without the hook, so a pass costs the same per
@@ -362,7 +431,7 @@ class World {
   // Objects whose destroy is due, a min-heap on uid: the deferred work takes
   // them in creation order without looking at every object of the scene.
   std::vector<GameObject*> destroy_queue_;
-  std::vector<std::unique_ptr<WorldSystem>> systems_;
+  OwningList<WorldSystem> systems_;
   FrameTime time_;
   Random random_;
   Scheduler scheduler_;
@@ -374,7 +443,8 @@ class World {
   uint64_t copies_ = 0;
   bool components_dirty_ = false;
   bool begun_ = false;
-  std::optional<std::string> requested_load_;
+  std::string requested_load_;
+  bool load_requested_ = false;
 };
 
 }  // namespace ob

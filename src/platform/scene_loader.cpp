@@ -41,7 +41,7 @@ FieldError read_color(const Json& v, glm::vec4& out) {
     glm::vec3 c;
     if (auto e = read_vec3(v, c)) return e;
     out = glm::vec4(c, 1);
-    return std::nullopt;
+    return {};
   }
   static const struct : RefResolver {
     GameObject* object(std::string_view) const override { return nullptr; }
@@ -72,7 +72,7 @@ FieldError read_collider(const Json& v, ColliderDesc& c) {
       return "unknown collider entry \"" + k + "\"";
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 FieldError read_visual(const Json& v, VisualDesc& vis, const World& w) {
@@ -89,7 +89,7 @@ FieldError read_visual(const Json& v, VisualDesc& vis, const World& w) {
     } else if (k == "material") {
       if (!x.is_string()) return std::string("visual material must be a text");
       vis.material = x.get<std::string>();
-      if (!w.materials.count(vis.material)) return "visual material \"" + vis.material + "\" is not in materials";
+      if (!w.materials().count(vis.material)) return "visual material \"" + vis.material + "\" is not in materials";
     } else if (k == "color") {
       if (auto e = read_color(x, vis.color)) return "visual color: " + *e;
     } else if (k == "model") {
@@ -102,7 +102,7 @@ FieldError read_visual(const Json& v, VisualDesc& vis, const World& w) {
       return "unknown visual entry \"" + k + "\"";
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // How the scene's world looks around its objects: sky and ground.
@@ -150,7 +150,7 @@ FieldError read_environment(const Json& v, Environment& env) {
       return "unknown entry \"" + k + "\"";
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 FieldError read_nav(const Json& v, NavDesc& n) {
@@ -161,7 +161,7 @@ FieldError read_nav(const Json& v, NavDesc& n) {
     else if (k == "obstacle") n.obstacle = x.get<bool>();
     else return "unknown nav entry \"" + k + "\"";
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -295,7 +295,7 @@ FieldError SceneReader::document(const std::string& text) {
       return source_ + ": unknown top-level entry \"" + k + "\"";
   if (!doc_.contains("objects") || !doc_["objects"].is_array()) return source_ + ": \"objects\" must be an array";
   if (doc_["objects"].size() > kMaxObjects) return source_ + ": too many objects";
-  return std::nullopt;
+  return {};
 }
 
 FieldError SceneReader::scene_wide() {
@@ -305,12 +305,12 @@ FieldError SceneReader::scene_wide() {
     for (auto& [name, c] : doc_["materials"].items()) {
       glm::vec4 color;
       if (auto e = read_color(c, color)) return source_ + ": material \"" + name + "\": " + *e;
-      world_->materials[name] = color;
+      world_->materials()[name] = color;
     }
   }
   if (doc_.contains("environment"))
-    if (auto e = read_environment(doc_["environment"], world_->environment)) return source_ + ": environment: " + *e;
-  return std::nullopt;
+    if (auto e = read_environment(doc_["environment"], world_->environment())) return source_ + ": environment: " + *e;
+  return {};
 }
 
 FieldError SceneReader::objects() {
@@ -318,7 +318,7 @@ FieldError SceneReader::objects() {
   pending_.reserve(objects.size());
   for (size_t i = 0; i < objects.size(); ++i)
     if (auto e = object(i, objects[i])) return e;
-  return std::nullopt;
+  return {};
 }
 
 // One entry of "objects": its identity first (so every later message can name it), then the rest.
@@ -337,16 +337,16 @@ FieldError SceneReader::object(size_t index, const Json& o) {
   for (auto& [k, v] : o.items())
     if (!known.count(k)) return at(id) + ": unknown entry \"" + k + "\"";
   auto text_entry = [&](const char* key, std::string& out) -> FieldError {
-    if (!o.contains(key)) return std::nullopt;
+    if (!o.contains(key)) return {};
     if (!o[key].is_string()) return std::string("\"") + key + "\" must be a text";
     out = o[key].get<std::string>();
-    return std::nullopt;
+    return {};
   };
   auto bool_entry = [&](const char* key, bool& out) -> FieldError {
-    if (!o.contains(key)) return std::nullopt;
+    if (!o.contains(key)) return {};
     if (!o[key].is_boolean()) return std::string("\"") + key + "\" must be true or false";
     out = o[key].get<bool>();
-    return std::nullopt;
+    return {};
   };
   std::string name = id, tag = "Untagged";
   bool active = true, is_template = false;
@@ -361,7 +361,7 @@ FieldError SceneReader::object(size_t index, const Json& o) {
   if (auto e = components(*obj, o)) return e;
   resolver_.by_id[id] = obj;
   pending_.push_back({obj, &o});
-  return std::nullopt;
+  return {};
 }
 
 // Transform, colliders, visual and navigation role.
@@ -397,12 +397,12 @@ FieldError SceneReader::parts(GameObject& obj, const Json& o) {
   }
   if (o.contains("nav"))
     if (auto e = read_nav(o["nav"], obj.nav)) return at(id) + ": " + *e;
-  return std::nullopt;
+  return {};
 }
 
 // The object's components, attached with their defaults: fields wait for every id to be known.
 FieldError SceneReader::components(GameObject& obj, const Json& o) {
-  if (!o.contains("components")) return std::nullopt;
+  if (!o.contains("components")) return {};
   const Json& comps = o["components"];
   const std::string& id = obj.id;
   if (!comps.is_array()) return at(id) + ": \"components\" must be an array";
@@ -420,7 +420,7 @@ FieldError SceneReader::components(GameObject& obj, const Json& o) {
       return at(id) + ": component " + type + ": \"enabled\" must be true or false";
     world_->attach(&obj, *t, !cj.contains("enabled") || cj["enabled"].get<bool>());
   }
-  return std::nullopt;
+  return {};
 }
 
 FieldError SceneReader::parents() {
@@ -435,12 +435,12 @@ FieldError SceneReader::parents() {
       if (++depth > kMaxNesting) return at(p.object->id) + ": " + too_deep;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 FieldError SceneReader::parent(const Pending& p, const std::string& too_deep) {
   const Json& o = *p.json;
-  if (!o.contains("parent") || o["parent"].is_null()) return std::nullopt;
+  if (!o.contains("parent") || o["parent"].is_null()) return {};
   if (!o["parent"].is_string()) return at(p.object->id) + ": \"parent\" must be an id text";
   std::string pid = o["parent"].get<std::string>();
   if (!pid.empty() && pid[0] == '#') pid = pid.substr(1);
@@ -452,22 +452,22 @@ FieldError SceneReader::parent(const Pending& p, const std::string& too_deep) {
     if (depth > kMaxNesting) return at(p.object->id) + ": " + too_deep;
   }
   world_->attach_child(parent, p.object);
-  return std::nullopt;
+  return {};
 }
 
 FieldError SceneReader::fields() {
   for (auto& p : pending_)
     if (auto e = component_fields(p)) return e;
-  return std::nullopt;
+  return {};
 }
 
 // The components were attached in the order the file lists them, so the n-th entry fills the n-th.
 FieldError SceneReader::component_fields(const Pending& p) {
   const Json& o = *p.json;
-  if (!o.contains("components")) return std::nullopt;
+  if (!o.contains("components")) return {};
   size_t ci = 0;
   for (auto& cj : o["components"]) {
-    Component* comp = p.object->components()[ci++].get();
+    Component* comp = p.object->components()[ci++];
     if (!cj.contains("fields")) continue;
     const Json& fields = cj["fields"];
     const std::string component = at(p.object->id) + ": component " + comp->type().name;
@@ -475,10 +475,10 @@ FieldError SceneReader::component_fields(const Pending& p) {
     for (auto& [fname, value] : fields.items()) {
       const FieldInfo* f = comp->type().field(fname);
       if (!f) return component + ": unknown field \"" + fname + "\"";
-      if (auto e = f->read(*comp, value, resolver_)) return component + ": field \"" + fname + "\": " + *e;
+      if (auto e = read_field(*f, *comp, value, resolver_)) return component + ": field \"" + fname + "\": " + *e;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // before the first frame: an unknown type or field, a wrong value type, a
 // reference that does not resolve or a duplicate id fails the whole load with
 // the file, the object and the field in the message.
+#include "platform/reflect_json.hpp"
 #include "platform/scene.hpp"
+#include "platform/visual.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -1,5 +1,7 @@
 #include "platform/scheduler.hpp"
 
+#include "platform/completion.hpp"
+
 #include "platform/scene.hpp"
 
 #include <algorithm>
@@ -12,10 +14,11 @@ namespace {
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
-Scheduler::Scheduler() : self_(std::make_shared<Scheduler*>(this)) {}
+Scheduler::Scheduler() : token_(new Token{std::make_shared<Scheduler*>(this)}) {}
 
 Scheduler::~Scheduler() {
-  *self_ = nullptr;
+  *token_->self = nullptr;
+  delete token_;
   for (uint32_t i = 0; i < slots_.size(); ++i)
     if (slots_[i].in_use && slots_[i].handle) slots_[i].handle.destroy();
 }
@@ -46,7 +49,7 @@ void Scheduler::release(uint32_t slot) {
   Slot& s = slots_[slot];
   if (s.handle) s.handle.destroy();
   s.handle = {};
-  s.invoke_fn = nullptr;
+  s.invoke_fn = {};
   if (s.owner) {
     auto& list = s.owner->routine_slots_;
     const size_t i = s.owner_index;
@@ -80,7 +83,7 @@ RoutineId Scheduler::start(Component* owner, Routine routine) {
   return id;
 }
 
-RoutineId Scheduler::invoke(Component* owner, std::function<void()> fn, double first_delay, double period) {
+RoutineId Scheduler::invoke(Component* owner, Callback<void()> fn, double first_delay, double period) {
   if (owner && !owner->object().active_in_hierarchy()) return {};
   const uint32_t slot = allocate(owner);
   slots_[slot].invoke_fn = std::move(fn);
@@ -165,10 +168,12 @@ void Scheduler::run_due() {
     Slot& s = slots_[d.slot];
     if (!s.in_use || s.generation != d.generation || s.cancelled) continue;
     if (s.invoke_fn) {
-      auto fn = s.invoke_fn;  // the call may stop this invocation
+      // Held here while it runs: the call may stop this invocation and free its slot.
+      Callback<void()> fn = std::move(s.invoke_fn);
       const double period = s.period;
       fn();
       if (!alive({d.slot, d.generation})) continue;
+      slots_[d.slot].invoke_fn = std::move(fn);
       if (period > 0)
         push_heap(Due{d.at + period, seq_++, d.slot, d.generation, frame_});
       else

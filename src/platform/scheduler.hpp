@@ -6,11 +6,12 @@
 // removed, or when its object becomes inactive. Waits resume in step 6 of the
 // frame, in the order they fell due; a wait never resumes in the frame that
 // began it, so `wait(0)` and `next_frame()` both mean "next frame".
+#include "platform/callback.hpp"
+
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,7 @@ class Scheduler {
 
   // Repeating invocation: first call after first_delay (0: this frame's
   // routine step), then every period seconds. period <= 0 calls it once.
-  RoutineId invoke(Component* owner, std::function<void()> fn, double first_delay, double period);
+  RoutineId invoke(Component* owner, Callback<void()> fn, double first_delay, double period);
 
   // Step 6: resumes every wait that has fallen due, in due order.
   void run_due();
@@ -88,13 +89,15 @@ class Scheduler {
   RoutineId id_of(uint32_t slot) const { return {slot, slots_[slot].generation}; }
   // Resumes a routine waiting on an outside completion (main thread only).
   void resume_external(RoutineId id);
-  std::weak_ptr<Scheduler*> token() const { return self_; }
+  // What outside completions hold to tell whether the scheduler still exists (completion.hpp).
+  struct Token;
+  Token& token() const { return *token_; }
 
  private:
   struct Slot {
     Routine::Handle handle;
     Component* owner = nullptr;
-    std::function<void()> invoke_fn;  // set for repeating invocations
+    Callback<void()> invoke_fn;  // set for repeating invocations
     double period = 0;
     uint32_t generation = 0;
     bool in_use = false;
@@ -126,7 +129,7 @@ class Scheduler {
   double now_ = 0;
   uint64_t frame_ = 0;
   size_t live_ = 0;
-  std::shared_ptr<Scheduler*> self_;
+  Token* token_;
 };
 
 // ---- awaitables ---------------------------------------------------------------
@@ -142,37 +145,4 @@ struct WaitSeconds {
 
 inline WaitSeconds wait(double seconds) { return {seconds}; }
 inline WaitSeconds next_frame() { return {0.0}; }
-
-// Waits for an outside completion: `begin` receives a callback to call once,
-// on the main thread, with the result. If the routine has ended by then, the
-// result is dropped.
-template <class T>
-class Completion {
- public:
-  using Begin = std::function<void(std::function<void(T)>)>;
-  explicit Completion(Begin begin) : begin_(std::move(begin)) {}
-
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) {
-    Scheduler* s = h.promise().scheduler;
-    const RoutineId id = s->id_of(h.promise().slot);
-    auto state = state_;
-    std::weak_ptr<Scheduler*> token = s->token();
-    begin_([state, id, token](T value) {
-      auto alive = token.lock();
-      if (!alive || !*alive) return;
-      state->value = std::move(value);
-      (*alive)->resume_external(id);
-    });
-  }
-  T await_resume() { return std::move(*state_->value); }
-
- private:
-  struct State {
-    std::optional<T> value;
-  };
-  Begin begin_;
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
 }  // namespace ob

@@ -1,6 +1,9 @@
 #pragma once
 // UI widgets. Each has its screen rectangle (x, y, width, height in pixels of
 // a 1280 x 720 canvas, from the top left) so that the front end can draw it.
+#include "platform/reflect_json.hpp"
+
+#include <glm/glm.hpp>
 #include "platform/scene.hpp"
 
 #include <memory>

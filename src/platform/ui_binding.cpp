@@ -10,11 +10,11 @@ FieldError Binding::run() const {
   if (component.empty()) {
     if (operation == "SetActive") {
       target->set_active(argument && argument->is_boolean() && argument->get<bool>());
-      return std::nullopt;
+      return {};
     }
     if (operation == "SendMessage" && argument && argument->is_string()) {
       target->send_message(argument->get<std::string>());
-      return std::nullopt;
+      return {};
     }
     return "unknown object action \"" + operation + "\"";
   }
@@ -22,7 +22,7 @@ FieldError Binding::run() const {
   if (!c) return "\"" + target->id + "\" has no " + component;
   const OpInfo* op = c->type().op(operation);
   if (!op) return component + " has no operation \"" + operation + "\"";
-  return op->call(*c, argument.get());
+  return call_op(*op, *c, argument.get());
 }
 
 namespace {
@@ -58,7 +58,7 @@ FieldError read_binding(Binding& out, const Json& v, const RefResolver& r) {
       return "binding \"" + s + "\": " + b.operation + (op->arity ? " needs an argument" : " takes no argument");
   }
   out = std::move(b);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -66,10 +66,12 @@ FieldError read_binding(Binding& out, const Json& v, const RefResolver& r) {
 const ValueCodec& FieldCodec<Binding>::ops() {
   static const ValueCodec c = [] {
     ValueCodec b;
-    b.read = [](const ValueCodec&, void* value, const Json& v, const RefResolver& r) {
-      return read_binding(*static_cast<Binding*>(value), v, r);
+    b.read = [](const ValueCodec&, void* value, const JsonValue& v, const RefResolver& r) {
+      return read_binding(*static_cast<Binding*>(value), as_json(v), r);
     };
-    b.write = [](const ValueCodec&, const void* value, Json& out) { out = static_cast<const Binding*>(value)->text; };
+    b.write = [](const ValueCodec&, const void* value, JsonValue& out) {
+      as_json(out) = static_cast<const Binding*>(value)->text;
+    };
     b.remap = [](const ValueCodec&, void* value, const RefRemap& m) {
       auto& bound = *static_cast<Binding*>(value);
       bound.target = m(bound.target);

@@ -1,6 +1,7 @@
 #include "services/exchange_rubies.hpp"
 
 #include "platform/catalogue.hpp"
+#include "platform/completion.hpp"
 #include "platform/engine.hpp"
 #include "platform/http_form.hpp"
 #include "platform/log.hpp"

@@ -10,7 +10,7 @@ constexpr const char* kOffline = "No Internet Connection";
 constexpr const char* kMainMenu = "Main Menu";
 
 void go(World& world, const char* scene) {
-  if (world.requested_load() != std::optional<std::string>(scene)) world.request_load(scene);
+  if (!world.requested_load() || *world.requested_load() != scene) world.request_load(scene);
 }
 }  // namespace
 

@@ -75,7 +75,7 @@ Json Screen::field(const std::string& id, const char* type, const char* name) {
   std::string error;
   const Component* c = driver_.find_component(id, type, &error);
   const FieldInfo* f = c ? c->type().field(name) : nullptr;
-  return f ? f->write(*c) : Json();
+  return f ? write_field(*f, *c) : Json();
 }
 
 std::string Screen::text(const std::string& label) {

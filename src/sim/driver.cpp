@@ -54,7 +54,7 @@ GameObject* Driver::find_object(std::string_view key, std::string* error) {
   int count = 0;
   for (auto& o : w->objects())
     if (!o->destroyed() && o->name == key) {
-      found = o.get();
+      found = o;
       ++count;
     }
   if (count == 1) return found;
@@ -102,7 +102,7 @@ Json object_json(const GameObject& o) {
 
 Json all_fields(const Component& c) {
   Json f = Json::object();
-  for (auto& field : c.type().fields) f[field.name] = field.write(c);
+  for (auto& field : c.type().fields) f[field.name] = write_field(field, c);
   f["enabled"] = c.enabled();
   return f;
 }
@@ -163,7 +163,7 @@ Json get(Driver& d, const Json& c) {
   if (name == "enabled") return Driver::ok({{"value", comp->enabled()}});
   const FieldInfo* f = comp->type().field(name);
   if (!f) return Driver::fail(comp->type().name + " has no field \"" + name + "\"");
-  return Driver::ok({{"value", f->write(*comp)}});
+  return Driver::ok({{"value", write_field(*f, *comp)}});
 }
 
 Json set(Driver& d, const Json& c) {
@@ -183,7 +183,7 @@ Json set(Driver& d, const Json& c) {
   World* w = d.engine().world();
   DriverResolver r;
   r.world = w;
-  if (auto e = f->read(*comp, c["value"], r)) return Driver::fail(name + ": " + *e);
+  if (auto e = read_field(*f, *comp, c["value"], r)) return Driver::fail(name + ": " + *e);
   w->touch_structure();  // a written field may change what cached lookups find
   return Driver::ok();
 }
@@ -207,7 +207,7 @@ Json call(Driver& d, const Json& c) {
     return Driver::fail(comp->type().name + " has no operation \"" + c["operation"].get<std::string>() + "\"");
   const Json* arg = c.contains("arg") ? &c["arg"] : nullptr;
   if (oi->arity == 0 && arg) return Driver::fail(oi->name + " takes no argument");
-  if (auto e = oi->call(*comp, arg)) return Driver::fail(oi->name + ": " + *e);
+  if (auto e = call_op(*oi, *comp, arg)) return Driver::fail(oi->name + ": " + *e);
   return Driver::ok();
 }
 

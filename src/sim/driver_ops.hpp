@@ -2,7 +2,7 @@
 // The driver's operations: one table of name, handler and a line of help.
 // A new operation is a handler function here and a row in the table
 // (driver_ops.cpp), and a row in README's driver table.
-#include "platform/reflect.hpp"
+#include "platform/reflect_json.hpp"
 
 #include <span>
 #include <string_view>

@@ -1,4 +1,5 @@
 #include "sim/scene_check.hpp"
+#include "platform/visual.hpp"
 
 #include "avatar/asteroid.hpp"
 #include "avatar/barell.hpp"
@@ -161,7 +162,7 @@ class Checker {
     for (auto& o : w_.objects()) {
       if (o->destroyed() || o->is_template()) continue;
       for (auto& c : o->components())
-        if (!c->removed() && &c->type() == &type_of<T>()) out.push_back(static_cast<const T*>(c.get()));
+        if (!c->removed() && &c->type() == &type_of<T>()) out.push_back(static_cast<const T*>(c));
     }
     return out;
   }
@@ -327,7 +328,7 @@ class Checker {
         if (!next->get<AnimationRig>()) problem(b->object(), "Next_Element \"" + next->id + "\" has no AnimationRig");
       }
       for (const std::string* m : {&b->Black, &b->Red})
-        if (!m->empty() && !w_.materials.count(*m)) problem(b->object(), "material \"" + *m + "\" is not in the scene");
+        if (!m->empty() && !w_.materials().count(*m)) problem(b->object(), "material \"" + *m + "\" is not in the scene");
     }
   }
 
@@ -684,7 +685,7 @@ class Checker {
           const auto& l = static_cast<const Label&>(*c);
           if (l.text.empty()) continue;
           if (!l.world_space) {
-            if (!in_overlay(*o)) widgets.push_back({o.get(), l.text, l.rect, 0});
+            if (!in_overlay(*o)) widgets.push_back({o, l.text, l.rect, 0});
             continue;
           }
           const glm::vec3 s = cam->world_to_screen(o->world_position());
@@ -692,10 +693,10 @@ class Checker {
           const glm::vec2 at = glm::vec2(s) * to_canvas;
           if (at.x < 0 || at.y < 0 || at.x > 1280 || at.y > 720) continue;
           const glm::vec2 e = text_extent(l.text, l.font_size, l.rect.z) + glm::vec2(6);
-          labels.push_back({o.get(), l.text, {at.x - e.x / 2, at.y - e.y / 2, e.x, e.y}, s.z});
+          labels.push_back({o, l.text, {at.x - e.x / 2, at.y - e.y / 2, e.x, e.y}, s.z});
         } else if (const glm::vec4* rect = widget_rect(*c)) {
           if (in_overlay(*o)) continue;
-          widgets.push_back({o.get(), "", *rect, 0});
+          widgets.push_back({o, "", *rect, 0});
         }
       }
     }

@@ -1,6 +1,6 @@
 #include "sim/sim_layout.hpp"
 
-#include "platform/reflect.hpp"
+#include "platform/reflect_json.hpp"
 
 #include <fstream>
 

@@ -99,7 +99,7 @@ TEST_F(DrawItemsTest, MaterialOfTheSceneElseOwnColourAndSwapsShowAtOnce) {
   // A name the scene does not know falls back to the visual's colour.
   obj("box").visual->material = "Missing";
   EXPECT_EQ(items()[0].color, obj("box").visual->color);
-  world().materials["Missing"] = {0.2f, 0.3f, 0.4f, 1};
+  world().materials()["Missing"] = {0.2f, 0.3f, 0.4f, 1};
   EXPECT_EQ(items()[0].color, glm::vec4(0.2f, 0.3f, 0.4f, 1));
 }
 

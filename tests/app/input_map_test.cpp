@@ -165,6 +165,50 @@ TEST_F(InputMapTest, FingerOnAWidgetIsNotATap) {
   EXPECT_TRUE(map.ui_button());
 }
 
+// One thumb on the joystick, the other tapping: each finger keeps what it landed on.
+TEST_F(InputMapTest, AFingerHoldsTheJoystickWhileAnotherTapsTheWorldAndTheUi) {
+  map.set_drawable_size({1000, 1000});
+  map.over_joystick = [](glm::vec2 p) { return p.x > 800 && p.y > 300 && p.y < 600; };
+  const Frame stick = frame({finger(SDL_FINGERDOWN, 1, 0.9f, 0.4f)});
+  EXPECT_TRUE(map.joystick_held());
+  EXPECT_FALSE(stick.held);
+  EXPECT_EQ(map.joystick_point(), glm::vec2(900, 400));
+  // A second finger on the ground taps it; the joystick stays held where the first finger is.
+  const Frame tap = frame({finger(SDL_FINGERDOWN, 2, 0.5f, 0.2f)});
+  EXPECT_TRUE(tap.down);
+  EXPECT_EQ(in.pointer, glm::vec2(500, 200));
+  frame({finger(SDL_FINGERMOTION, 1, 0.95f, 0.5f, 0.05f, 0.1f)});
+  EXPECT_EQ(map.joystick_point(), glm::vec2(950, 500));
+  EXPECT_EQ(in.pointer, glm::vec2(500, 200)) << "the joystick's finger does not move the pointer";
+  EXPECT_TRUE(frame({finger(SDL_FINGERUP, 2, 0.5f, 0.2f)}).up);
+  EXPECT_TRUE(map.joystick_held());
+  // Then a quick tap on a button (the widget in the bottom-left corner): the UI has the
+  // press, and the joystick is still held.
+  map.handle(finger(SDL_FINGERDOWN, 3, 0.1f, 0.7f));
+  map.handle(finger(SDL_FINGERUP, 3, 0.1f, 0.7f));
+  EXPECT_TRUE(map.ui_button()) << "a press on a widget while the joystick is held";
+  EXPECT_EQ(map.pointer(), glm::vec2(100, 700));
+  EXPECT_TRUE(map.joystick_held());
+  map.end_ui_frame();
+  EXPECT_FALSE(map.ui_button());
+  // Another finger on the held joystick is neither a tap nor a press of the UI.
+  const Frame extra = frame({finger(SDL_FINGERDOWN, 5, 0.85f, 0.45f)});
+  EXPECT_FALSE(extra.held);
+  EXPECT_FALSE(map.ui_button());
+  frame({finger(SDL_FINGERUP, 5, 0.85f, 0.45f)});
+  EXPECT_TRUE(map.joystick_held());
+  // Let go, the joystick is free; an advertisement lets go of it too.
+  frame({finger(SDL_FINGERUP, 1, 0.95f, 0.5f)});
+  EXPECT_FALSE(map.joystick_held());
+  frame({finger(SDL_FINGERDOWN, 6, 0.9f, 0.4f)});
+  EXPECT_TRUE(map.joystick_held());
+  map.block_game();
+  EXPECT_FALSE(map.joystick_held());
+  frame({finger(SDL_FINGERMOTION, 6, 0.5f, 0.5f, -0.4f, 0.1f), finger(SDL_FINGERUP, 6, 0.5f, 0.5f)});
+  EXPECT_FALSE(map.joystick_held());
+  EXPECT_FALSE(in.fire1_held);
+}
+
 TEST_F(InputMapTest, KeysSteerTheJoystick) {
   struct Case {
     std::vector<SDL_Scancode> held;

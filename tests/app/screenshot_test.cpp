@@ -267,6 +267,22 @@ TEST_F(ScreenshotTest, FunctionKeysShowTheirPanelsWhereTheyBelong) {
   }
 }
 
+// A script's picture of an earlier frame is the picture a run that ends there
+// writes, and the run goes on to its own last frame.
+TEST_F(ScreenshotTest, APictureOfAnEarlierFrameIsThatFramesPicture) {
+  REQUIRE_DISPLAY();
+  const auto early = dir_ / "early.png";
+  const Png last = shoot("colours", 8, {R"({"op":"window_key","key":"F1","frame":2})",
+                                        R"({"op":"window_screenshot","frame":2,"file":)" + Json(early.string()).dump() + "}"});
+  const Png third = shoot("colours", 3);
+  const auto mid = test::read_png(early);
+  ASSERT_TRUE(mid) << early;
+  ASSERT_GT(third.width, 0);
+  EXPECT_EQ(diff(*mid, third, {0, 0, 1280, 720}).count, 0) << "the picture is not that of the third frame";
+  // The controls, opened on the next frame, are in the last picture only.
+  EXPECT_GT(diff(last, *mid, {300, 160, 980, 560}).count, 300);
+}
+
 // The demo's help button opens a panel; its slider, name field and close
 // button work through pushed mouse and keyboard events.
 TEST_F(ScreenshotTest, HelpButtonOpensAWorkingPanel) {

@@ -156,10 +156,10 @@ class BillboardTest : public test::EngineFixture {
 
 TEST_F(BillboardTest, FixedBillboardTakesItsSetAngleWhateverTheCamera) {
   const glm::quat want = euler_degrees({-43.654f, -168.828f, 0.348f});
-  EXPECT_NEAR(std::abs(glm::dot(obj("fixed").world_rotation(), want)), 1.f, 1e-5f);
+  EXPECT_NEAR(std::abs(glm::dot(glm::quat(obj("fixed").world_rotation()), want)), 1.f, 1e-5f);
   obj("camera").set_world_position({-9, 1, 0});
   frames(2);
-  EXPECT_NEAR(std::abs(glm::dot(obj("fixed").world_rotation(), want)), 1.f, 1e-5f);
+  EXPECT_NEAR(std::abs(glm::dot(glm::quat(obj("fixed").world_rotation()), want)), 1.f, 1e-5f);
 }
 
 TEST_F(BillboardTest, UpdatingBillboardKeepsFacingTheCameraUpright) {

@@ -233,11 +233,14 @@ TEST_F(LedgerTest, ResetEmptiesTheStoreAndReloadsTheLevelFromZero) {
 
 TEST_F(LedgerTest, SceneActionsLoadByName) {
   g().Restart();
-  EXPECT_EQ(world().requested_load(), std::optional<std::string>("demo"));
+  ASSERT_TRUE(world().requested_load());
+  EXPECT_EQ(*world().requested_load(), "demo");
   g().to_MainMenu();
-  EXPECT_EQ(world().requested_load(), std::optional<std::string>("Main Menu"));
+  ASSERT_TRUE(world().requested_load());
+  EXPECT_EQ(*world().requested_load(), "Main Menu");
   g().SIGN_IN();
-  EXPECT_EQ(world().requested_load(), std::optional<std::string>("Main Menu"));
+  ASSERT_TRUE(world().requested_load());
+  EXPECT_EQ(*world().requested_load(), "Main Menu");
 }
 
 TEST_F(LedgerTest, BoostOutlivesASceneLoad) {

@@ -80,7 +80,7 @@ TEST_P(SpinnerTest, DrillsSetZWhileItRuns) {
   struct NoRefs : RefResolver {
     GameObject* object(std::string_view) const override { return nullptr; }
   } none;
-  ASSERT_FALSE(z->read(*obj("s").get(GetParam()), Json(-350), none));
+  ASSERT_FALSE(read_field(*z, *obj("s").get(GetParam()), Json(-350), none));
   frames_of(6, 1.f / 60);
   EXPECT_NEAR(turned(), 35.f, 0.05f);
 }

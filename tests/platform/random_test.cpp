@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/random_draws.hpp"
 #include "platform/time.hpp"
 
 namespace ob {

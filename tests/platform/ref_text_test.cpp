@@ -2,7 +2,7 @@
 // "#id/Type.Op(arg)", as scene files, bindings and the autopilot's layout use it.
 #include <gtest/gtest.h>
 
-#include "platform/reflect.hpp"
+#include "platform/reflect_json.hpp"
 
 namespace ob {
 namespace {

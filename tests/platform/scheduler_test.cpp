@@ -1,5 +1,7 @@
 #include "support/engine_fixture.hpp"
 
+#include "platform/completion.hpp"
+
 namespace ob {
 
 class Runner final : public Component {

@@ -63,8 +63,8 @@ class CollectorDroneTest : public ptest::MachineFixture, public ::testing::WithP
     load_doc(doc);
   }
   Component& drone() { return *obj("drone").get(std::string_view(GetParam().type)); }
-  bool at_goal() { return drone().type().field("Goal_Achieved")->write(drone()).get<bool>(); }
-  int count() { return drone().type().field(GetParam().count)->write(drone()).get<int>(); }
+  bool at_goal() { return write_field(*drone().type().field("Goal_Achieved"), drone()).get<bool>(); }
+  int count() { return write_field(*drone().type().field(GetParam().count), drone()).get<int>(); }
   GameObject* target() {
     if (auto* c = dynamic_cast<Crystal_Drone*>(&drone())) return c->target();
     return static_cast<GoldDrone&>(drone()).target();

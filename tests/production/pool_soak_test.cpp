@@ -51,8 +51,8 @@ class PoolSoakTest : public test::EngineFixture {
       if (auto* p = o->get<Gold>()) pool = &p->HeavyMachineryGold->Rock_S;
       if (auto* p = o->get<Asteroid>()) pool = &p->HeavyMachinery->Rock_S;
       if (!pool) continue;
-      index_[o.get()] = tracked_.size();
-      tracked_.push_back({o.get(), pool, o->active_self()});
+      index_[o] = tracked_.size();
+      tracked_.push_back({o, pool, o->active_self()});
       if (std::find(pools_.begin(), pools_.end(), pool) == pools_.end()) pools_.push_back(pool);
     }
     ASSERT_EQ(tracked_.size(), 80u);

@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in for the takers that pickups send their named messages to.
-#include "platform/reflect.hpp"
+#include "platform/reflect_json.hpp"
 #include "platform/scene.hpp"
 
 #include <string>

@@ -77,8 +77,8 @@ class RouteDroneTest : public ptest::MachineFixture, public ::testing::WithParam
     load_doc(doc);
   }
   Component& drone() { return *obj("drone").get(std::string_view(GetParam().type)); }
-  bool stopped() { return drone().type().field("Stop_Working")->write(drone()).get<bool>(); }
-  int point() { return drone().type().field("Point_S_Index")->write(drone()).get<int>(); }
+  bool stopped() { return write_field(*drone().type().field("Stop_Working"), drone()).get<bool>(); }
+  int point() { return write_field(*drone().type().field("Point_S_Index"), drone()).get<int>(); }
   int drops() { return comp<AudioSource>("transfer").play_count; }
   int banked() { return ledger().*GetParam().deposit; }
   void give() { ASSERT_EQ(obj("drone").send_message(GetParam().add), 1); }

@@ -1,7 +1,7 @@
 #pragma once
 // Small scenes for the production tests, written as JSON documents in code:
 // a walkable ground, the level's ledger and whatever a test places on it.
-#include "platform/reflect.hpp"
+#include "platform/reflect_json.hpp"
 #include "platform/scene.hpp"
 
 #include <nlohmann/json.hpp>

@@ -2,6 +2,7 @@
 #include "support/online_engine.hpp"
 #include "support/log_capture.hpp"
 
+#include "platform/http_form.hpp"
 #include "platform/ui.hpp"
 #include "services/database.hpp"
 #include "services/exchange_rubies.hpp"
@@ -204,7 +205,11 @@ TEST_F(ExchangeTest, ClosingThePanelWhileWaitingDropsTheAnswer) {
   ASSERT_TRUE(game_.comp<Button>("submit").press());
   game_.obj("panel").set_active(false);
   ASSERT_TRUE(game_.run_until([&] { return check_.requests().size() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the reply land
+  // The reply has landed once the client has queued its completion; the next frames run it.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // a hang guard only
+  while (game_.engine().forms().busy() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(game_.engine().forms().busy()) << "the reply never landed";
   game_.frames(2);
   EXPECT_EQ(message(), kEnter);
   game_.obj("panel").set_active(true);

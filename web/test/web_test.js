@@ -328,90 +328,295 @@ function nativeDrive(lines) {
       }
     });
 
-    await windowCheck('a typed nickname and Play load Level_1, a tap walks the astronaut, the nickname survives a reload', async () => {
-      // Where a tap on the middle of the screen would land, asked at a grid of points; the
-      // ground a few metres from the astronaut is then tapped.
-      const grid = [];
-      for (const x of [400, 520, 640, 760, 880])
-        for (const y of [220, 320, 420, 520]) grid.push([x, y]);
-      const probes = probeScript([
-        { op: 'scene' },
-        { op: 'get', object: 'nickname_input', component: 'InputField' },
-        { op: 'get', object: 'play', component: 'Button' },
-        { op: 'get', object: 'tutorial_page_0_next', component: 'Button' },
-        ...[0, 1, 2, 3].map((n) => ({ op: 'get', object: 'tutorial_page_' + n })),
-        { op: 'position', object: 'Spaceman' },
-        ...grid.map((screen) => ({ op: 'view', screen })),
-      ]);
+    // ---- A player's first minutes in the window, with a mouse and with a touch screen. ----
+    // Where a tap on the middle of the screen would land, asked at a grid of points; then the
+    // rest of what the checks look at. One probe's answers come out together, in this order.
+    const grid = [];
+    for (const x of [400, 520, 640, 760, 880])
+      for (const y of [220, 320, 420, 520]) grid.push([x, y]);
+    const probed = [
+      ['scene', { op: 'scene' }],
+      ['field', { op: 'get', object: 'nickname_input', component: 'InputField' }],
+      ['play', { op: 'get', object: 'play', component: 'Button' }],
+      ...[0, 1, 2, 3].map((n) => ['page' + n, { op: 'get', object: 'tutorial_page_' + n }]),
+      ...[0, 1, 2, 3].map((n) => ['next' + n, { op: 'get', object: 'tutorial_page_' + n + '_next', component: 'Button' }]),
+      ['joystick', { op: 'get', object: 'joystick', component: 'Joystick' }],
+      ['settings', { op: 'get', object: 'btn_settings', component: 'Button' }],
+      ['settingsPanel', { op: 'get', object: 'settings_panel' }],
+      ['rig', { op: 'position', object: 'camera_rig' }],
+      ['seen', { op: 'view', object: 'Spaceman' }],
+      ['astronaut', { op: 'position', object: 'Spaceman' }],
+      ...grid.map((screen, k) => ['grid' + k, { op: 'view', screen }]),
+    ];
+    const firstMinutesProbes = probeScript(probed.map(([, command]) => command));
+    // The answers of the latest whole probe, by name (null before the first).
+    async function probe(page) {
+      const lines = await page.evaluate(() => (window.orebaseLog || []).slice(-400).filter((l) => l[0] === '{'));
+      const answers = lines.map((l) => { try { return JSON.parse(l); } catch (e) { return {}; } });
+      for (let i = answers.length - probed.length; i >= 0; --i) {
+        if (!('scene' in answers[i]) || 'frames' in answers[i]) continue;
+        if (!('ray' in answers[i + probed.length - 1])) continue;
+        return Object.fromEntries(probed.map(([name], k) => [name, answers[i + k]]));
+      }
+      return null;
+    }
+    const probeUntil = (page, what, seconds, wanted) => until(what, seconds, async () => {
+      const p = await probe(page);
+      return p && wanted(p) ? p : null;
+    });
+
+    // Browsers hold a page's sound until the player presses something. Headless Chromium starts
+    // it at once, so the page is given the usual rule here: every audio context starts suspended
+    // and resumes only once the page has had a press. What reaches the speakers is measured on
+    // the way, K-weighted as loudness meters weigh it (ITU-R BS.1770): mean squares per 100 ms
+    // and channel.
+    function audioRule() {
+      // The presses that let a page start its sound (navigator.userActivation says yes from the
+      // start in automated Chromium, so the page's own presses are watched instead).
+      let pressed = false;
+      for (const type of ['keydown', 'mousedown', 'pointerdown', 'pointerup', 'touchend'])
+        window.addEventListener(type, (e) => { if (e.isTrusted) pressed = true; }, { capture: true });
+      const Original = window.AudioContext;
+      const resume = Original.prototype.resume, suspend = Original.prototype.suspend;
+      window.AudioContext = class extends Original {
+        constructor(...args) {
+          super(...args);
+          if (!pressed) suspend.call(this);
+        }
+        resume() {
+          return pressed ? resume.call(this) : new Promise(() => {});
+        }
+      };
+      const taps = [], nodes = new Map();
+      window.orebaseSpeakers = taps;
+      const connect = AudioNode.prototype.connect;
+      function biquad(b0, b1, b2, a0, a1, a2) {
+        let x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        return (x) => {
+          const y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+          x2 = x1; x1 = x; y2 = y1; y1 = y;
+          return y;
+        };
+      }
+      function kWeighting(rate) {
+        let w = 2 * Math.PI * 1681.974450955532 / rate, A = Math.pow(10, 3.999843853973347 / 40);
+        let alpha = Math.sin(w) / (2 * 0.7071752369554196), c = Math.cos(w), r = 2 * Math.sqrt(A) * alpha;
+        const shelf = biquad(A * ((A + 1) + (A - 1) * c + r), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - r),
+                             (A + 1) - (A - 1) * c + r, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - r);
+        w = 2 * Math.PI * 38.13547087602444 / rate;
+        alpha = Math.sin(w) / (2 * 0.5003270373238773);
+        c = Math.cos(w);
+        const high = biquad((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+        return (x) => high(shelf(x));
+      }
+      function tapFor(context) {
+        const node = context.createScriptProcessor(4096, 2, 2);
+        const weigh = [kWeighting(context.sampleRate), kWeighting(context.sampleRate)];
+        const block = Math.round(context.sampleRate / 10);
+        const tap = { rate: context.sampleRate, samples: 0, peak: 0, blocks: [] };
+        nodes.set(context, node);
+        let sums = [0, 0], filled = 0;
+        node.onaudioprocess = (e) => {
+          const channels = [0, 1].map((c) => e.inputBuffer.getChannelData(Math.min(c, e.inputBuffer.numberOfChannels - 1)));
+          for (let i = 0; i < channels[0].length; ++i) {
+            for (let c = 0; c < 2; ++c) {
+              const x = channels[c][i];
+              tap.peak = Math.max(tap.peak, Math.abs(x));
+              const y = weigh[c](x);
+              sums[c] += y * y;
+            }
+            if (++filled === block) {
+              tap.blocks.push([sums[0] / block, sums[1] / block]);
+              sums = [0, 0];
+              filled = 0;
+            }
+          }
+          tap.samples += channels[0].length;
+        };
+        connect.call(node, context.destination);  // pulled with the rest; it writes silence
+        return tap;
+      }
+      AudioNode.prototype.connect = function (target, ...rest) {
+        const result = connect.call(this, target, ...rest);
+        if (target instanceof AudioDestinationNode) {
+          if (!nodes.has(target.context)) taps.push(tapFor(target.context));
+          connect.call(this, nodes.get(target.context), ...rest);
+        }
+        return result;
+      };
+    }
+
+    // Integrated loudness (LUFS) of K-weighted 100 ms blocks: 400 ms windows a block apart,
+    // gated at -70 LUFS and then at 10 LU below the mean of what passed.
+    function loudness(blocks) {
+      const windows = [];
+      for (let i = 0; i + 4 <= blocks.length; ++i)
+        windows.push([0, 1].map((c) => (blocks[i][c] + blocks[i + 1][c] + blocks[i + 2][c] + blocks[i + 3][c]) / 4));
+      const loud = (z) => -0.691 + 10 * Math.log10(z[0] + z[1]);
+      const mean = (ws) => [0, 1].map((c) => ws.reduce((sum, w) => sum + w[c], 0) / ws.length);
+      const heard = windows.filter((z) => loud(z) > -70);
+      if (!heard.length) return -Infinity;
+      const gate = loud(mean(heard)) - 10;
+      return loud(mean(heard.filter((z) => loud(z) > gate)));
+    }
+    const speakers = (page) => page.evaluate(() => (window.orebaseSpeakers || []).map((t) => ({ rate: t.rate, samples: t.samples, peak: t.peak, blocks: t.blocks.length })));
+    const speakerBlocks = (page, from) => page.evaluate((n) => (window.orebaseSpeakers || []).flatMap((t) => t.blocks.slice(n)), from);
+    const soundStates = (page) => page.evaluate(() => (window.orebaseAudio || []).map((c) => c.state));
+
+    // From the sign-in to a walk on Level_1, pressed the way `input` presses (a mouse's click or a
+    // finger's tap, at page pixels): the sound starts at the first press, the nickname is typed at
+    // the keyboard's own pace and ended with an instant Enter, Play loads Level_1, the tutorial's
+    // buttons close its pages, a tap on the ground walks the astronaut, and what the speakers
+    // get is the game's mix at its loudness. Returns the last probe.
+    async function firstMinutes(page, errors, input, label) {
+      await probeUntil(page, label + ': the sign-in scene', 90, (p) => p.scene.scene === 'Sign_In' && p.field.ok);
+      await page.waitForTimeout(1000);
+      let p = await probe(page);
+      const waiting = await soundStates(page);
+      expect(waiting.length > 0 && waiting.every((s) => s === 'suspended'), label + ': before any press the sound is ' + waiting.join(' '));
+      expect((await speakers(page)).every((t) => t.samples === 0), label + ': the speakers played before any press');
+      const at = await uiPoint(page, p.field.value.rect);
+      await input.tap(at.x, at.y);
+      await until(label + ': the sound to start at the first press', 10, async () => (await soundStates(page)).every((s) => s === 'running'));
+      await page.keyboard.type('Ore_Tester');
+      await page.keyboard.press('Enter');
+      // Enter ends the edit: the field hands the game what was typed.
+      await probeUntil(page, label + ': the typed nickname to reach the game', 20, (q) => q.field.value && q.field.value.text === 'Ore_Tester');
+      p = await probe(page);
+      const play = await uiPoint(page, p.play.value.rect);
+      await input.tap(play.x, play.y);
+      await probeUntil(page, label + ': Level_1 after Play', 60, (q) => q.scene.scene === 'Level_1');
+      const loaded = Math.max(0, ...(await speakers(page)).map((t) => t.blocks));
+      await canvasShot(page, label + '_level_1');
+
+      // A new player's tutorial comes first: its four pages, each closed with its button.
+      for (let n = 0; n < 4; ++n) {
+        const q = await probeUntil(page, label + ': tutorial page ' + n, 30, (r) => r['page' + n].ok && r['page' + n].value.active);
+        const next = await uiPoint(page, q['next' + n].value.rect);
+        await input.tap(next.x, next.y);
+        await probeUntil(page, label + ': tutorial page ' + n + ' to close', 30, (r) => r['page' + n].ok && !r['page' + n].value.active);
+      }
+
+      // The tap: a point of the grid where the game says the ground is, a few metres away.
+      await page.waitForTimeout(3000);  // the view settles after the tutorial
+      p = await probe(page);
+      const distance = (a, b) => Math.hypot(a[0] - b[0], a[2] - b[2]);
+      const before = p.astronaut.position;
+      const choices = grid.map((screen, k) => ({ screen, hit: p['grid' + k].hit }))
+        .filter((c) => c.hit && c.hit.tag === 'Clickable' && distance(c.hit.point, before) > 3 && distance(c.hit.point, before) < 10);
+      expect(choices.length > 0, label + ': no ground 3 to 10 m from the astronaut at ' + before + ' under the screen grid');
+      const target = choices[0].hit.point;
+      const tap = await viewPoint(page, { screen: choices[0].screen });
+      await input.tap(tap.x, tap.y);
+      p = await probeUntil(page, label + ': the astronaut to walk', 30, (q) => distance(q.astronaut.position, before) > 1.5 &&
+                                                                           distance(q.astronaut.position, target) < distance(before, target) - 1);
+      await canvasShot(page, label + '_level_1_walked');
+      const after = p.astronaut.position;
+      console.log(`     ${label}: the astronaut walked from ${before.map((v) => v.toFixed(1))} to ${after.map((v) => v.toFixed(1))} toward ${target}`);
+
+      // The speakers since Level_1 began (its music fades in over the first seconds).
+      await until(label + ': 15 s of Level_1 at the speakers', 60, async () => Math.max(...(await speakers(page)).map((t) => t.blocks)) > loaded + 150);
+      const blocks = await speakerBlocks(page, loaded + 50);
+      const lufs = loudness(blocks), heard = await speakers(page);
+      console.log(`     ${label}: the speakers got ${(blocks.length / 10).toFixed(1)} s of Level_1 at ${lufs.toFixed(1)} LUFS, peak ${(20 * Math.log10(Math.max(...heard.map((t) => t.peak)))).toFixed(1)} dBFS, ${heard[0].rate} Hz`);
+      expect(Math.abs(lufs + 16) <= 2, label + ': the speakers got ' + lufs.toFixed(1) + ' LUFS of Level_1, not the mix\'s -16');
+      expect(errors.length === 0, label + ': uncaught errors: ' + errors.join('; '));
+      return p;
+    }
+
+    const startPage = async (fresh) => {
+      await fresh.addInitScript((text) => {
+        window.orebaseTest = { arguments: ['play', '--drive', '/tmp/probes.jsonl'], files: { '/tmp/probes.jsonl': text } };
+      }, firstMinutesProbes);
+      await fresh.addInitScript(audioRule);
+      return open(fresh, isolated + '/index.html');
+    };
+
+    await windowCheck('with a mouse: the nickname and Play load Level_1, a click walks, the sound plays, full screen fits, the nickname survives a reload', async () => {
       const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
       try {
-        await fresh.addInitScript((text) => {
-          window.orebaseTest = { arguments: ['play', '--drive', '/tmp/probes.jsonl'], files: { '/tmp/probes.jsonl': text } };
-        }, probes);
-        const { page, errors } = await open(fresh, isolated + '/index.html');
-        const scene = async () => ((await latest(page, (a) => 'scene' in a && !('frames' in a))) || {}).scene;
-        const field = async () => ((await latest(page, (a) => a.value && a.value.placeholder !== undefined)) || {}).value;
-        await until('the sign-in scene', 90, async () => (await scene()) === 'Sign_In');
-        const at = await uiPoint(page, (await until('the nickname field', 10, field)).rect);
-        // The sound runs from the first press on (headless Chromium may start it earlier).
-        const sound = () => page.evaluate(() => (window.orebaseAudio || []).map((c) => c.state).join(' '));
-        await page.mouse.click(at.x, at.y);
-        await until('the sound to start at the first press', 10, async () => /^running( running)*$/.test(await sound()));
-        await page.keyboard.type('Ore_Tester', { delay: 30 });
-        // The field takes what is typed when its editing ends: here, at the press on Play.
-        const play = await until('the Play button', 10, () => latest(page, (a) => a.value && a.value.text === 'Play'));
-        const press = await uiPoint(page, play.value.rect);
-        await page.mouse.click(press.x, press.y);
-        await until('Level_1 after Play', 60, async () => (await scene()) === 'Level_1');
-        await canvasShot(page, 'level_1');
+        const { page, errors } = await startPage(fresh);
+        await firstMinutes(page, errors, { tap: (x, y) => page.mouse.click(x, y) }, 'mouse');
 
-        // A new player's tutorial comes first: its four pages, each closed with the button the
-        // game says it has there.
-        for (let n = 0; n < 4; ++n) {
-          await until('tutorial page ' + n, 30, async () => {
-            const a = await latest(page, isValue('tutorial_page_' + n));
-            return a && a.value.active ? a : null;
-          });
-          const next = await until('the tutorial\'s button', 10, () => latest(page, (a) => a.value && Array.isArray(a.value.on_click) &&
-                                                                                        String(a.value.on_click).includes('Tutorial.Next_Page')));
-          const at = await uiPoint(page, next.value.rect);
-          await page.mouse.click(at.x, at.y);
-          await until('tutorial page ' + n + ' to close', 30, async () => {
-            const a = await latest(page, isValue('tutorial_page_' + n));
-            return a && !a.value.active;
-          });
-        }
-
-        // The tap: a point of the grid where the game says the ground is, a few metres away.
-        await page.waitForTimeout(3000);  // the view settles after the tutorial
-        const distance = (p, q) => Math.hypot(p[0] - q[0], p[2] - q[2]);
-        // One probe's answers: the astronaut's position, then the grid's in its order.
-        const lines = await page.evaluate(() => window.orebaseLog.slice(-600));
-        const answers = lines.filter((l) => l[0] === '{').map((l) => JSON.parse(l));
-        let start = -1;
-        for (let i = answers.length - 1 - grid.length; i >= 0 && start < 0; --i)
-          if ('position' in answers[i] && answers.slice(i + 1, i + 1 + grid.length).every((a) => 'ray' in a)) start = i;
-        expect(start >= 0, 'no whole probe of the screen grid in the log');
-        const before = answers[start].position;
-        const choices = grid.map((screen, k) => ({ screen, hit: answers[start + 1 + k].hit }))
-          .filter((c) => c.hit && c.hit.tag === 'Clickable' && distance(c.hit.point, before) > 3 && distance(c.hit.point, before) < 10);
-        expect(choices.length > 0, 'no ground 3 to 10 m from the astronaut at ' + before + ' under the screen grid');
-        const target = choices[0].hit.point;
-        const tap = await viewPoint(page, { screen: choices[0].screen });
-        await page.mouse.click(tap.x, tap.y);
-        const after = await until('the astronaut to walk', 30, async () => {
-          const p = ((await latest(page, (a) => 'position' in a)) || {}).position;
-          return p && distance(p, before) > 1.5 && distance(p, target) < distance(before, target) - 1 ? p : null;
+        // Full screen from the game's own key, and back with the page's button. A browser gives
+        // a page in full screen the whole screen; headless Chromium keeps its window, so the
+        // test gives the page a larger one as the screen would. The canvas follows at the pixel
+        // ratio, the game's view with it, and the astronaut stays where the view shows it.
+        const fits = (label) => until(label, 10, async () => {
+          const q = await probe(page);
+          const size = await page.evaluate(() => [canvas.width, canvas.height, innerWidth * devicePixelRatio, innerHeight * devicePixelRatio]);
+          const ok = q && q.seen.ok && Math.abs(size[0] - size[2]) <= 1 && Math.abs(size[1] - size[3]) <= 1 &&
+                     q.seen.viewport[0] === size[0] && q.seen.viewport[1] === size[1];
+          return ok ? { size, seen: q.seen } : null;
         });
-        await canvasShot(page, 'level_1_walked');
-        console.log(`     the astronaut walked from ${before.map((v) => v.toFixed(1))} to ${after.map((v) => v.toFixed(1))} toward ${target}`);
+        const windowed = await fits('the view to fit the window');
+        await page.keyboard.press('F11');
+        await until('full screen after F11', 10, () => page.evaluate(() => document.fullscreenElement === document.documentElement));
+        await page.setViewportSize({ width: 1600, height: 900 });
+        const full = await fits('the canvas and the view to fit the full screen');
+        const shot = await page.screenshot();
+        fs.writeFileSync(path.join(shots, 'mouse_full_screen.png'), shot);
+        const share = (f) => [f.seen.screen[0] / f.size[0], f.seen.screen[1] / f.size[1]];
+        console.log(`     full screen: canvas ${windowed.size.slice(0, 2).join(' x ')} -> ${full.size.slice(0, 2).join(' x ')}, ` +
+                    `the astronaut at ${share(windowed).map((v) => v.toFixed(2))} -> ${share(full).map((v) => v.toFixed(2))} of the view`);
+        expect(Math.abs(share(full)[1] - share(windowed)[1]) < 0.05 && Math.abs(share(full)[0] - share(windowed)[0]) < 0.05,
+               'the astronaut moved on screen with full screen (a stretched or clipped view)');
+        await page.click('#fullscreen');
+        await until('full screen to end at the button', 10, () => page.evaluate(() => document.fullscreenElement === null));
+        await page.setViewportSize({ width: 1280, height: 720 });
+        await fits('the view to fit the window again');
         expect(errors.length === 0, 'uncaught errors: ' + errors.join('; '));
 
         // The nickname the sign-in stored is the one the field shows after a reload.
         await page.reload();
-        await until('the sign-in scene after the reload', 90, async () => (await scene()) === 'Sign_In');
-        await until('the kept nickname in the field', 20, async () => ((await field()) || {}).text === 'Ore_Tester');
+        await probeUntil(page, 'the kept nickname in the field after the reload', 90,
+                         (q) => q.scene.scene === 'Sign_In' && q.field.ok && q.field.value.text === 'Ore_Tester');
         expect(errors.length === 0, 'uncaught errors after the reload: ' + errors.join('; '));
+      } finally {
+        await fresh.close();
+      }
+    });
+
+    await windowCheck('on a touch screen: taps sign in, close the tutorial and walk; one finger drags the joystick while another presses a button', async () => {
+      const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true, isMobile: false });
+      try {
+        const { page, errors } = await startPage(fresh);
+        const cdp = await fresh.newCDPSession(page);
+        const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p, k) => ({ id: p.id, x: p.x, y: p.y })) });
+        await firstMinutes(page, errors, { tap: (x, y) => page.touchscreen.tap(x, y) }, 'touch');
+
+        // The joystick: a finger down on its middle, moved right and up, and held.
+        let p = await probe(page);
+        const stick = await uiPoint(page, p.joystick.value.rect);
+        const reach = { x: p.joystick.value.rect[2] * 0.4, y: p.joystick.value.rect[3] * 0.3 };
+        const thumb = { id: 1, x: stick.x, y: stick.y };
+        await touch('touchStart', [thumb]);
+        for (let step = 1; step <= 5; ++step) {
+          thumb.x = stick.x + reach.x * step / 5;
+          thumb.y = stick.y - reach.y * step / 5;
+          await touch('touchMove', [thumb]);
+        }
+        p = await probeUntil(page, 'the joystick held right and up', 10, (q) => q.joystick.value.held && q.joystick.value.horizontal > 0.5 && q.joystick.value.vertical > 0.3);
+        const rigBefore = p.rig.position;
+        // Meanwhile a second finger taps Settings, and is lifted while the first stays.
+        const button = await uiPoint(page, p.settings.value.rect);
+        const finger = { id: 2, x: button.x, y: button.y };
+        await touch('touchStart', [thumb, finger]);
+        await page.waitForTimeout(100);
+        await touch('touchEnd', [finger]);  // the points lifted
+        p = await probeUntil(page, 'the settings panel open from the second finger', 10, (q) => q.settingsPanel.value.active).catch(async (e) => {
+          await canvasShot(page, 'touch_second_finger');
+          const q = await probe(page);
+          throw new Error(e.message + ' (Settings at ' + JSON.stringify(button) + ' of ' + JSON.stringify(q.settings.value.rect) + ', the panel ' + JSON.stringify(q.settingsPanel) + ')');
+        });
+        expect(p.joystick.value.held, 'the joystick let go when another finger pressed a button');
+        p = await probeUntil(page, 'the camera to pan with the joystick', 10,
+                             (q) => q.rig.position[0] > rigBefore[0] + 2 && q.rig.position[2] > rigBefore[2] + 2);
+        console.log(`     touch: the joystick panned the camera from ${rigBefore.map((v) => v.toFixed(1))} to ${p.rig.position.map((v) => v.toFixed(1))}, Settings opened meanwhile`);
+        await canvasShot(page, 'touch_joystick_and_settings');
+        await touch('touchEnd', []);
+        await probeUntil(page, 'the joystick to centre when let go', 10, (q) => !q.joystick.value.held && q.joystick.value.horizontal === 0);
+        expect(errors.length === 0, 'uncaught errors: ' + errors.join('; '));
       } finally {
         await fresh.close();
       }
