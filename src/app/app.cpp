@@ -214,6 +214,8 @@ bool App::open(std::string* error) {
   // Pictures that compare the renderer's ways of drawing one scene.
   if (const char* off = std::getenv("OREBASE_NO_MERGE"); off && *off) renderer_->set_merge_models(false);
   if (const char* off = std::getenv("OREBASE_NO_SHADOWS"); off && *off) renderer_->set_shadows(false);
+  if (const char* on = std::getenv("OREBASE_MOVER_LOOKUP_EVERYWHERE"); on && *on)
+    renderer_->set_mover_lookup_everywhere(true);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();

@@ -241,11 +241,15 @@ bool Renderer::init(std::string* error) {
   if (!lit_program_) return false;
   ground_program_ = shaders::link(shaders::kGroundVertex, shaders::kGroundFragment, error);
   if (!ground_program_) return false;
+  lit_still_program_ = shaders::link(shaders::kLitVertex, shaders::kLitStillFragment, error);
+  if (!lit_still_program_) return false;
+  ground_still_program_ = shaders::link(shaders::kGroundVertex, shaders::kGroundStillFragment, error);
+  if (!ground_still_program_) return false;
   shadow_program_ = shaders::link(shaders::kShadowVertex, shaders::kShadowFragment, error);
   if (!shadow_program_) return false;
   sky_program_ = shaders::link(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!sky_program_) return false;
-  for (unsigned p : {lit_program_, ground_program_}) {
+  for (unsigned p : {lit_program_, ground_program_, lit_still_program_, ground_still_program_}) {
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "u_still_map"), 0);
     glUniform1i(glGetUniformLocation(p, "u_moving_map"), 1);
@@ -309,6 +313,8 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &target_depth_);
   glDeleteProgram(lit_program_);
   glDeleteProgram(ground_program_);
+  glDeleteProgram(lit_still_program_);
+  glDeleteProgram(ground_still_program_);
   glDeleteProgram(shadow_program_);
   glDeleteProgram(sky_program_);
 }
@@ -794,10 +800,14 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, moving_map_.texture);
   glActiveTexture(GL_TEXTURE0);
+  // The movers' map is looked up only where a mover's shadow can fall: by
+  // nothing when none moves in the sun, and by the ground's chunks that its
+  // square reaches. Elsewhere the lookup would read its cleared depth: lit.
+  const bool movers = moving_on_ && shadows_;
   PassState lit = view;
-  lit.program = lit_program_;
+  lit.program = movers || mover_lookup_everywhere_ ? lit_program_ : lit_still_program_;
   state_.apply(lit);
-  set_light_uniforms(lit_program_, *world);
+  set_light_uniforms(lit.program, *world);
   std::vector<Batch> solid_batches, clear_batches;
   build_batches(opaque, solid_batches);
   // See-through things far to near, so the nearer blend over the farther.
@@ -810,19 +820,30 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
     build_batches({it}, one);
     clear_batches.insert(clear_batches.end(), one.begin(), one.end());
   }
-  std::vector<Batch> ground_batches;
-  for (const DrawItem* it : ground_seen) build_batches({it}, ground_batches);
+  std::vector<Batch> ground_moving, ground_still;
+  {
+    const Frustum reach(moving_map_.view_proj);
+    for (const DrawItem* it : ground_seen) {
+      // A little wider than the chunk: lookups are pushed along the normal.
+      const glm::vec4 s = sphere_of(*it);
+      const bool shaded = mover_lookup_everywhere_ || (movers && reach.sees(glm::vec3(s), s.w + 1.f));
+      build_batches({it}, shaded ? ground_moving : ground_still);
+    }
+  }
+  stats_.ground_moving = static_cast<int>(ground_moving.size());
   upload_instances();
   draw_batches(solid_batches, stats_.lit);
   stats_.lit.cpu_ms = ms_since(t_lit);
 
   const auto t_ground = Clock::now();
-  if (!ground_batches.empty()) {
+  for (const auto& [program, batches] : {std::pair{ground_still_program_, &ground_still},
+                                         std::pair{ground_program_, &ground_moving}}) {
+    if (batches->empty()) continue;
     PassState ground = view;
-    ground.program = ground_program_;
+    ground.program = program;
     state_.apply(ground);
-    set_light_uniforms(ground_program_, *world);
-    draw_batches(ground_batches, stats_.ground);
+    set_light_uniforms(program, *world);
+    draw_batches(*batches, stats_.ground);
   }
   stats_.ground.cpu_ms = ms_since(t_ground);
 

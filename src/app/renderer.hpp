@@ -47,6 +47,7 @@ struct RenderStats {
   int still_bands = 0;    // bands of the next still map drawn
   int still_drawn = 0;    // casters drawn into the still maps
   PassStats shadow, lit, ground, sky, clear, upscale;
+  int ground_moving = 0;   // ground chunks drawn with the movers' shadow lookup
   float scale = 1;         // the 3D view's internal resolution, of the window's
 };
 
@@ -71,6 +72,9 @@ class Renderer {
   void set_merge_models(bool on) { merge_models_ = on; }
   // Shadows (off: everything lit as if nothing stood in the sun's way).
   void set_shadows(bool on) { shadows_ = on; }
+  // Every pixel looks up the movers' shadow map, even where no mover's
+  // shadow can fall (on: for pictures that check leaving it out changes nothing).
+  void set_mover_lookup_everywhere(bool on) { mover_lookup_everywhere_ = on; }
   // The 3D view's resolution as a share of the window's, clamped to 0.25..1.
   void set_scale(float scale);
   float scale() const { return scale_; }
@@ -131,6 +135,9 @@ class Renderer {
   unsigned instance_vbo_ = 0;
   std::vector<float> instance_data_;
   unsigned lit_program_ = 0, ground_program_ = 0, shadow_program_ = 0, sky_program_ = 0, sky_vao_ = 0;
+  // Without the movers' lookup: the lit solids when nothing moves in the sun,
+  // the ground where no mover's shadow reaches.
+  unsigned lit_still_program_ = 0, ground_still_program_ = 0;
   // Two still maps: the one in use, and the one drawn in bands for a new window.
   ShadowMap still_maps_[2], moving_map_;
   int still_in_use_ = 0;
@@ -171,6 +178,7 @@ class Renderer {
   bool hover_highlight_ = true;
   bool merge_models_ = true;
   bool shadows_ = true;
+  bool mover_lookup_everywhere_ = false;
 };
 
 }  // namespace ob

@@ -156,29 +156,33 @@ void main() {
 }
 )";
 
-const char* const kLitFragment = OB_SHADOW_COMMON R"(
-in vec3 v_still;
-in vec3 v_moving;
-in vec3 v_base;
-in vec3 v_direct;
-in float v_alpha;
-uniform vec2 u_still_texel;  // one texel of the still map, in its coordinates
-out vec4 frag_color;
+// The lit pixel, with the movers' shadows or without them (for a frame in
+// which nothing the sun sees is moving: the lookup is left out, not switched
+// off, so it costs nothing).
+#define OB_LIT_FRAGMENT(SHADOW)                                                             \
+  "in vec3 v_still;\n"                                                                     \
+  "in vec3 v_moving;\n"                                                                    \
+  "in vec3 v_base;\n"                                                                      \
+  "in vec3 v_direct;\n"                                                                    \
+  "in float v_alpha;\n"                                                                    \
+  "uniform vec2 u_still_texel;  // one texel of the still map, in its coordinates\n"       \
+  "out vec4 frag_color;\n"                                                                 \
+  "// Four bilinear compares half a texel apart: a soft edge with no steps.\n"             \
+  "float soft(sampler2DShadow map, vec3 p, vec2 texel) {\n"                                \
+  "  float s = texture(map, p + vec3(-0.5 * texel.x, -0.5 * texel.y, 0.0));\n"             \
+  "  s += texture(map, p + vec3(0.5 * texel.x, -0.5 * texel.y, 0.0));\n"                   \
+  "  s += texture(map, p + vec3(-0.5 * texel.x, 0.5 * texel.y, 0.0));\n"                   \
+  "  s += texture(map, p + vec3(0.5 * texel.x, 0.5 * texel.y, 0.0));\n"                    \
+  "  return s * 0.25;\n"                                                                   \
+  "}\n"                                                                                    \
+  "void main() {\n"                                                                        \
+  "  float shadow = with_shadows(" SHADOW ");\n"                                           \
+  "  frag_color = vec4(v_base + v_direct * shadow, v_alpha);\n"                            \
+  "}\n"
 
-// Four bilinear compares half a texel apart: a soft edge with no steps.
-float soft(sampler2DShadow map, vec3 p, vec2 texel) {
-  float s = texture(map, p + vec3(-0.5 * texel.x, -0.5 * texel.y, 0.0));
-  s += texture(map, p + vec3(0.5 * texel.x, -0.5 * texel.y, 0.0));
-  s += texture(map, p + vec3(-0.5 * texel.x, 0.5 * texel.y, 0.0));
-  s += texture(map, p + vec3(0.5 * texel.x, 0.5 * texel.y, 0.0));
-  return s * 0.25;
-}
-
-void main() {
-  float shadow = with_shadows(min(soft(u_still_map, v_still, u_still_texel), moving_shadow(v_moving)));
-  frag_color = vec4(v_base + v_direct * shadow, v_alpha);
-}
-)";
+const char* const kLitFragment =
+    OB_SHADOW_COMMON OB_LIT_FRAGMENT("min(soft(u_still_map, v_still, u_still_texel), moving_shadow(v_moving))");
+const char* const kLitStillFragment = OB_SHADOW_COMMON OB_LIT_FRAGMENT("soft(u_still_map, v_still, u_still_texel)");
 
 const char* const kGroundVertex = R"(
 layout(location = 0) in vec3 a_position;
@@ -210,17 +214,22 @@ void main() {
 }
 )";
 
-const char* const kGroundFragment = OB_SHADOW_COMMON R"(
-in vec3 v_still;
-in vec3 v_moving;
-in vec3 v_ambient;
-in vec3 v_direct;
-out vec4 frag_color;
-void main() {
-  float shadow = with_shadows(min(texture(u_still_map, v_still), moving_shadow(v_moving)));
-  frag_color = vec4(v_ambient + v_direct * shadow, 1.0);
-}
-)";
+// The ground's pixel: one bilinear compare in each map. A chunk of ground
+// that no mover's shadow can reach is drawn without the movers' lookup.
+#define OB_GROUND_FRAGMENT(SHADOW)                                  \
+  "in vec3 v_still;\n"                                             \
+  "in vec3 v_moving;\n"                                            \
+  "in vec3 v_ambient;\n"                                           \
+  "in vec3 v_direct;\n"                                            \
+  "out vec4 frag_color;\n"                                         \
+  "void main() {\n"                                                \
+  "  float shadow = with_shadows(" SHADOW ");\n"                   \
+  "  frag_color = vec4(v_ambient + v_direct * shadow, 1.0);\n"     \
+  "}\n"
+
+const char* const kGroundFragment =
+    OB_SHADOW_COMMON OB_GROUND_FRAGMENT("min(texture(u_still_map, v_still), moving_shadow(v_moving))");
+const char* const kGroundStillFragment = OB_SHADOW_COMMON OB_GROUND_FRAGMENT("texture(u_still_map, v_still)");
 
 const char* const kShadowVertex = OB_PALETTE R"(
 layout(location = 0) in vec3 a_position;

@@ -16,9 +16,14 @@ unsigned link(const char* vertex, const char* fragment, std::string* error);
 
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
-// The ground and the rocks on it: lit per vertex, one shadow lookup per pixel.
+// The same without the movers' shadow map, for frames in which nothing moves
+// in the sun.
+extern const char* const kLitStillFragment;
+// The ground and the rocks on it: lit per vertex, one shadow lookup per pixel
+// in each map, or in the still map only where no mover's shadow can fall.
 extern const char* const kGroundVertex;
 extern const char* const kGroundFragment;
+extern const char* const kGroundStillFragment;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;

@@ -161,6 +161,40 @@ TEST_F(RenderLookTest, AMergedModelDrawsTheSamePictureAsItsPartsOneByOne) {
   }
 }
 
+// Leaving the movers' shadow lookup out where none of their shadows can fall
+// must change no pixel: in full production astronauts, drones and vehicles
+// cast moving shadows over part of the ground and on the machines.
+TEST_F(RenderLookTest, MoversShadowsLookTheSameWhereTheirLookupIsLeftOut) {
+  REQUIRE_DISPLAY();
+  const std::string script = (std::filesystem::path(OREBASE_SOURCE_SCENES) / ".." / "docs" / "full_production.jsonl").string();
+  std::vector<std::string> lines;
+  std::ifstream in(script);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) lines.push_back(l);
+  // Each from a new save: a run's save carries its deposits into the next.
+  auto fresh = [&](const std::vector<std::string>& env) {
+    std::filesystem::remove_all(dir_ / "data");
+    return shoot("Level_1", 240, env, lines, false);
+  };
+  const Png chosen = fresh({});
+  const Png everywhere = fresh({"OREBASE_MOVER_LOOKUP_EVERYWHERE=1"});
+  const Png unshadowed = fresh({"OREBASE_NO_SHADOWS=1"});
+  ASSERT_EQ(chosen.rgb.size(), everywhere.rgb.size());
+  ASSERT_FALSE(chosen.rgb.empty());
+  size_t differ = 0, shadowed = 0;
+  for (size_t i = 0; i < chosen.rgb.size(); i += 3) {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(chosen.rgb[i + c]) - int(everywhere.rgb[i + c])) > 1) {
+        ++differ;
+        break;
+      }
+    shadowed += chosen.rgb[i] + 8 < unshadowed.rgb[i];
+  }
+  EXPECT_EQ(differ, 0u) << differ << " pixels differ";
+  // The picture does have shadows to lose.
+  EXPECT_GT(shadowed, chosen.rgb.size() / 3 / 50);
+}
+
 TEST_F(RenderLookTest, EmittersThrowParticlesWhileTheirStatePlaysAndPuffWhereTheirObjectGoes) {
   REQUIRE_DISPLAY();
   // The vanisher goes at frame 20; the picture is taken soon after.
