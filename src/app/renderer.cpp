@@ -254,7 +254,7 @@ bool Renderer::init(std::string* error) {
     glUniform1i(glGetUniformLocation(p, "u_still_map"), 0);
     glUniform1i(glGetUniformLocation(p, "u_moving_map"), 1);
   }
-  for (unsigned p : {lit_program_, shadow_program_}) {
+  for (unsigned p : {lit_program_, lit_still_program_, shadow_program_}) {
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "u_palette"), 2);
   }

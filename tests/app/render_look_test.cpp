@@ -62,6 +62,19 @@ constexpr const char* kMovingPartsScene = R"({
        {"name": "Work", "length": 1, "loop": true, "parts": [{"part": "valve", "spin": [0, 720, 0]}]}]}}]}
   ]})";
 
+// The same models standing still: nothing moves in the sun, so the view
+// draws without the movers' shadow map, and the limbs still hang where
+// their poses put them.
+constexpr const char* kStandingScene = R"({
+  "scene": "standing",
+  "materials": {"Ground": [0.45, 0.45, 0.5]},
+  "objects": [
+    {"id": "cam", "position": [0, 3, -4], "rotation": [30, 0, 0], "components": [{"type": "Camera"}]},
+    {"id": "ground", "position": [0, -0.5, 0], "visual": {"shape": "box", "size": [40, 1, 40], "material": "Ground"}},
+    {"id": "walker", "position": [-0.8, 0, 0], "rotation": [0, 150, 0], "visual": {"shape": "capsule", "size": [0.6, 1.8, 0.6], "model": "astronaut"}},
+    {"id": "robot", "position": [0.9, 0, 0.3], "rotation": [0, 200, 0], "visual": {"shape": "capsule", "size": [0.8, 1.4, 0.8], "model": "miner_robot"}}
+  ]})";
+
 // Emitters of each kind: dust while a rig plays "Dig" (and none from its twin
 // whose rig idles), exhaust from a shown object, a puff where one goes.
 constexpr const char* kEmitterScene = R"({
@@ -92,6 +105,7 @@ class RenderLookTest : public ::testing::Test {
     dir_.write("scenes/ship.json", kShipScene);
     dir_.write("scenes/emitters.json", kEmitterScene);
     dir_.write("scenes/moving_parts.json", kMovingPartsScene);
+    dir_.write("scenes/standing.json", kStandingScene);
     // The game's own models, beside the scenes as the engine looks for them.
     std::filesystem::create_directories(dir_ / "assets");
     std::filesystem::create_symlink(std::filesystem::path(OREBASE_SOURCE_SCENES) / ".." / "assets" / "models",
@@ -144,7 +158,7 @@ TEST_F(RenderLookTest, AMergedModelDrawsTheSamePictureAsItsPartsOneByOne) {
     int frames;
     std::vector<std::string> script;
     bool own_scenes;
-  } cases[] = {{"Level_1", 240, lines, false}, {"moving_parts", 50, {}, true}};
+  } cases[] = {{"Level_1", 240, lines, false}, {"moving_parts", 50, {}, true}, {"standing", 40, {}, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scene);
     const Png merged = shoot(c.scene, c.frames, {}, c.script, c.own_scenes);
