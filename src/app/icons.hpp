@@ -2,7 +2,7 @@
 // The game's pictures, drawn with Dear ImGui's shapes so that no image file
 // is needed: sprite icons inside an image's rectangle and the software
 // cursor's images at the pointer. Names are those of `sprite_names()` and
-// `cursor_names()` (platform/ui.hpp).
+// `cursor_names()` (platform/ui_pictures.hpp).
 #include <imgui.h>
 
 #include <string_view>

@@ -1,6 +1,7 @@
 // The pictures the game's scenes name: the icons of images and the software cursor's images.
 // The front end draws each of them; the scene check refuses any other name.
 #include "platform/ui.hpp"
+#include "platform/ui_pictures.hpp"
 
 #include <string_view>
 

@@ -29,7 +29,7 @@ std::vector<PartPose> AnimationRig::part_poses() const {
   if (!s) return out;
   const float phase = glm::two_pi<float>() * time_ / s->length;
   for (const auto& m : s->parts) {
-    PartPose p{m.part, glm::vec3(0.f), glm::quat(1, 0, 0, 0)};
+    PartPose p{m.part, glm::vec3(0.f), Quat(1, 0, 0, 0)};
     switch (m.kind) {
       case PartMotion::Kind::Spin: p.turn = euler_degrees(m.amount * std::fmod(spun_, 3600.f)); break;
       case PartMotion::Kind::Swing: p.turn = euler_degrees(m.amount * std::sin(phase)); break;
@@ -51,21 +51,24 @@ void AnimationRig::play(const std::string& state) {
 }
 
 int AnimationRig::play_count(const std::string& state) const {
-  auto it = play_counts_.find(state);
-  return it == play_counts_.end() ? 0 : it->second;
+  const int* n = play_counts_.find(state);
+  return n ? *n : 0;
 }
 
 void AnimationRig::set_bool(const std::string& name, bool value) {
-  auto [it, inserted] = bools_.try_emplace(name, !value);
-  if (!inserted && it->second == value) return;
-  it->second = value;
+  bool* held = bools_.find(name);
+  if (held && *held == value) return;
+  if (held)
+    *held = value;
+  else
+    bools_[name] = value;
   forced_ = false;
   choose();
 }
 
 bool AnimationRig::get_bool(const std::string& name) const {
-  auto it = bools_.find(name);
-  return it != bools_.end() && it->second;
+  const bool* b = bools_.find(name);
+  return b && *b;
 }
 
 void AnimationRig::choose() {

@@ -8,14 +8,37 @@
 // replaced; a state that does not loop returns to the chosen state when done.
 #include "platform/scene.hpp"
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
-
-#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ob {
+
+// A few values by name, in the order first set (a rig has a handful: a list is enough).
+template <class V>
+struct NamedValues {
+  std::vector<std::pair<std::string, V>> items;
+
+  const V* find(std::string_view name) const {
+    for (const auto& [n, v] : items)
+      if (n == name) return &v;
+    return nullptr;
+  }
+  V* find(std::string_view name) {
+    for (auto& [n, v] : items)
+      if (n == name) return &v;
+    return nullptr;
+  }
+  V& operator[](const std::string& name) {
+    if (V* v = find(name)) return *v;
+    items.emplace_back(name, V{});
+    return items.back().second;
+  }
+  bool empty() const { return items.empty(); }
+  auto begin() const { return items.begin(); }
+  auto end() const { return items.end(); }
+};
 
 struct AnimEvent {
   float time = 0;
@@ -36,14 +59,14 @@ struct PartMotion {
 struct PartPose {
   std::string part;
   glm::vec3 offset{0.f};
-  glm::quat turn{1, 0, 0, 0};
+  Quat turn{1, 0, 0, 0};
 };
 
 struct AnimState {
   std::string name;
   float length = 1;
   bool loop = true;
-  std::map<std::string, bool> when;
+  NamedValues<bool> when;
   std::vector<AnimEvent> events;
   std::vector<PartMotion> parts;
 };
@@ -85,8 +108,8 @@ class AnimationRig final : public Component {
   const AnimState* find(const std::string& name) const;
   void choose();
   void enter(const std::string& name);
-  std::map<std::string, bool> bools_;
-  std::map<std::string, int> play_counts_;
+  NamedValues<bool> bools_;
+  NamedValues<int> play_counts_;
   std::string current_;
   float time_ = 0;
   float spun_ = 0;  // state time since entering, unwrapped, for steady spins

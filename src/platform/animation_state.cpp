@@ -85,7 +85,9 @@ FieldError read_state(AnimState& out, const Json& v) {
 Json write_state(const AnimState& s) {
   Json events = Json::array();
   for (auto& e : s.events) events.push_back({{"time", e.time}, {"message", e.message}});
-  Json out = {{"name", s.name}, {"length", s.length}, {"loop", s.loop}, {"when", s.when}, {"events", events}};
+  Json when = Json::object();
+  for (const auto& [p, b] : s.when) when[p] = b;
+  Json out = {{"name", s.name}, {"length", s.length}, {"loop", s.loop}, {"when", when}, {"events", events}};
   if (!s.parts.empty()) {
     Json parts = Json::array();
     for (auto& m : s.parts) parts.push_back({{"part", m.part}, {kind_name(m.kind), {m.amount.x, m.amount.y, m.amount.z}}});

@@ -3,7 +3,8 @@
 // rays. One camera of a scene is its main camera.
 #include "platform/scene.hpp"
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 namespace ob {
 

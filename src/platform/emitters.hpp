@@ -4,7 +4,7 @@
 // never reads them; headless runs load them and ignore them.
 #include "platform/scene.hpp"
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 #include <string>
 

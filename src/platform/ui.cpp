@@ -1,5 +1,7 @@
 #include "platform/ui.hpp"
 
+#include "platform/ui_pictures.hpp"
+
 #include "platform/audio.hpp"
 #include "platform/engine.hpp"
 #include "platform/input.hpp"

@@ -1,13 +1,11 @@
 #pragma once
 // UI widgets. Each has its screen rectangle (x, y, width, height in pixels of
 // a 1280 x 720 canvas, from the top left) so that the front end can draw it.
-#include "platform/reflect_json.hpp"
-
-#include <glm/glm.hpp>
 #include "platform/scene.hpp"
 
-#include <memory>
-#include <span>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +16,17 @@ namespace ob {
 // built-in action of an object (SetActive). Written in scene files as
 // "#id/Type.Operation", "#id/Type.Operation(arg)" or "#id.SetActive(true)".
 struct Binding {
+  Binding() = default;
+  Binding(const Binding& o);
+  Binding& operator=(const Binding& o);
+  ~Binding();
+
   GameObject* target = nullptr;
   std::string component;  // type name; empty for object actions
   std::string operation;
-  std::shared_ptr<const Json> argument;  // none when the operation takes none
+  // The argument, a JSON value (reflect_json.hpp reads it); null when the operation takes none.
+  // Owned: a copy of the binding copies it (ui_binding.cpp).
+  const JsonValue* argument = nullptr;
   std::string text;       // as written, for messages and the driver
 
   // Runs the binding; an error text when it cannot (target gone, unknown op).
@@ -124,17 +129,6 @@ class Joystick final : public Component {
  private:
   void publish();
 };
-
-// The pictures the front end can draw: sprite names for images (icons) and
-// cursor image names, registered by the game (the engine names none). A scene
-// naming any other picture is a scene-check problem; the window never shows a
-// picture's name instead of the picture. Names are kept in registration order.
-void register_sprites(std::span<const std::string_view> names);
-void register_cursors(std::span<const std::string_view> names);
-std::span<const std::string_view> sprite_names();
-std::span<const std::string_view> cursor_names();
-bool known_sprite(std::string_view name);
-bool known_cursor(std::string_view name);
 
 // Process-wide UI state that is not a widget: the software cursor.
 class UiState {

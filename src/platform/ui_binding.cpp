@@ -1,19 +1,47 @@
 // Bindings of buttons and sliders: read from scene files and run.
 #include "platform/ui.hpp"
 
+#include "platform/reflect_json.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace ob {
 
+namespace {
+const JsonValue* copy_argument(const JsonValue* a) { return a ? &as_value(*new Json(as_json(*a))) : nullptr; }
+void drop_argument(const JsonValue* a) {
+  if (a) delete &as_json(*a);
+}
+}  // namespace
+
+Binding::Binding(const Binding& o)
+    : target(o.target), component(o.component), operation(o.operation), argument(copy_argument(o.argument)),
+      text(o.text) {}
+
+Binding& Binding::operator=(const Binding& o) {
+  if (this == &o) return *this;
+  const JsonValue* copied = copy_argument(o.argument);
+  drop_argument(argument);
+  target = o.target;
+  component = o.component;
+  operation = o.operation;
+  argument = copied;
+  text = o.text;
+  return *this;
+}
+
+Binding::~Binding() { drop_argument(argument); }
+
 FieldError Binding::run() const {
+  const Json* arg = argument ? &as_json(*argument) : nullptr;
   if (!target || target->destroyed()) return "target of \"" + text + "\" is gone";
   if (component.empty()) {
     if (operation == "SetActive") {
-      target->set_active(argument && argument->is_boolean() && argument->get<bool>());
+      target->set_active(arg && arg->is_boolean() && arg->get<bool>());
       return {};
     }
-    if (operation == "SendMessage" && argument && argument->is_string()) {
-      target->send_message(argument->get<std::string>());
+    if (operation == "SendMessage" && arg && arg->is_string()) {
+      target->send_message(arg->get<std::string>());
       return {};
     }
     return "unknown object action \"" + operation + "\"";
@@ -22,7 +50,7 @@ FieldError Binding::run() const {
   if (!c) return "\"" + target->id + "\" has no " + component;
   const OpInfo* op = c->type().op(operation);
   if (!op) return component + " has no operation \"" + operation + "\"";
-  return call_op(*op, *c, argument.get());
+  return call_op(*op, *c, arg);
 }
 
 namespace {
@@ -40,7 +68,7 @@ FieldError read_binding(Binding& out, const Json& v, const RefResolver& r) {
   if (call->argument) {
     Json argument = Json::parse(*call->argument, nullptr, false);
     if (argument.is_discarded()) argument = *call->argument;  // a bare word is a text
-    if (!argument.is_null()) b.argument = std::make_shared<const Json>(std::move(argument));
+    if (!argument.is_null()) b.argument = &as_value(*new Json(std::move(argument)));
   }
   b.operation = call->operation;
   b.target = r.object(id);

@@ -1,5 +1,7 @@
 #include "production/loader.hpp"
 
+#include "platform/math.hpp"
+
 namespace ob {
 
 void Loader::on_enable() {
@@ -16,7 +18,7 @@ void Loader::head_for_target() {
 
 void Loader::update() {
   if (!Target) return;
-  if (glm::distance(Target->world_position(), object().world_position()) <= kReached) Shitch_Target();
+  if (math::distance(Target->world_position(), object().world_position()) <= kReached) Shitch_Target();
 }
 
 void Loader::Shitch_Target() {

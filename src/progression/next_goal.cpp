@@ -1,6 +1,7 @@
 #include "progression/next_goal.hpp"
 
 #include "platform/camera.hpp"
+#include "platform/math.hpp"
 #include "progression/buyed_check.hpp"
 #include "progression/gates.hpp"
 #include "progression/tutorial.hpp"
@@ -107,8 +108,8 @@ void Next_Goal::choose() {
     // The middle of the places' extent.
     glm::vec3 lo = places_.front(), hi = places_.front();
     for (const glm::vec3& p : places_) {
-      lo = glm::min(lo, p);
-      hi = glm::max(hi, p);
+      lo = math::min(lo, p);
+      hi = math::max(hi, p);
     }
     target_ = (lo + hi) * 0.5f;
     has_target_ = true;
@@ -150,7 +151,7 @@ void Next_Goal::place_pointer() {
   const ob::Camera* cam = main_camera(world());
   bool show = false;
   if (cam) {
-    const glm::vec2 to_canvas = kCanvas / glm::max(cam->viewport(), glm::vec2(1));
+    const glm::vec2 to_canvas = kCanvas / math::max(cam->viewport(), glm::vec2(1));
     const glm::vec2 lo(View_Rect.x, View_Rect.y), hi = lo + glm::vec2(View_Rect.z, View_Rect.w);
     const glm::vec2 centre = (lo + hi) * 0.5f;
     // The first place out of clear view gets the pointer.

@@ -18,6 +18,7 @@
 #include "platform/model.hpp"
 #include "platform/nav_scene.hpp"
 #include "platform/ui.hpp"
+#include "platform/ui_pictures.hpp"
 #include "production/asteroid_drone_2.hpp"
 #include "production/crystal_drone.hpp"
 #include "production/crystal_drone_2.hpp"

@@ -4,6 +4,7 @@
 #include "app/icons.hpp"
 #include "app/ui_draw.hpp"
 #include "platform/ui.hpp"
+#include "platform/ui_pictures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "support/engine_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <map>

@@ -287,7 +287,7 @@ TEST_F(ModelTest, RigsMovePartsWhileWorkingAndHoldThemWhenStopped) {
   auto angle = [&] {
     const auto poses = rig.part_poses();
     EXPECT_EQ(poses.size(), 1u);
-    return poses.empty() ? 0.f : glm::degrees(glm::angle(poses[0].turn));
+    return poses.empty() ? 0.f : glm::degrees(glm::angle(glm::quat(poses[0].turn)));
   };
   frames(30);  // half a second: 45 degrees
   EXPECT_NEAR(angle(), 45.f, 1.f);

@@ -5,6 +5,8 @@
 #include "decor/rotate.hpp"
 #include "production/driller_gold.hpp"
 
+#include <glm/gtc/quaternion.hpp>
+
 namespace ob {
 namespace {
 
