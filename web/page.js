@@ -116,6 +116,42 @@
     fullscreen.addEventListener('click', toggleFullscreen);
   }
 
+  // A touch screen's own keyboard: the canvas cannot bring it up, so while a text field of the
+  // game has the keyboard and the player is using touch, a hidden text box of the page has the
+  // focus, and what is typed into it goes to the game, which takes it each frame: text as it is
+  // committed, Backspace as the key. A hardware keyboard's keys still go to the game directly
+  // (the game keeps them from the box).
+  const typing = document.getElementById('typing');
+  const typed = [];
+  window.orebaseTyped = typed;
+  let wantsText = false, touching = false;
+  window.addEventListener('pointerdown', (e) => { touching = e.pointerType === 'touch'; }, { capture: true, passive: true });
+  function openKeyboard() {
+    if (wantsText && touching && document.activeElement !== typing) typing.focus({ preventScroll: true });
+  }
+  window.orebaseTextInput = (wanted) => {
+    wantsText = wanted;
+    if (wanted) {
+      openKeyboard();
+    } else if (document.activeElement === typing) {
+      typing.blur();
+      canvas.focus();
+    }
+  };
+  // Some browsers open the keyboard only from inside a tap's own handler: a tap while a field
+  // already has the keyboard opens it there.
+  window.addEventListener('touchend', openKeyboard, { capture: true, passive: true });
+  typing.addEventListener('input', (e) => {
+    if (e.isComposing) return;  // the word arrives when it is committed
+    if (e.inputType && e.inputType.startsWith('delete')) typed.push('\b');
+    else if (typing.value) typed.push(typing.value);
+    typing.value = '';
+  });
+  typing.addEventListener('compositionend', (e) => {
+    if (e.data) typed.push(e.data);
+    typing.value = '';
+  });
+
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
   canvas.addEventListener('pointerdown', () => canvas.focus());
 

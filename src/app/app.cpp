@@ -36,6 +36,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <iomanip>
@@ -53,6 +54,32 @@ EM_JS(int, page_toggle_fullscreen, (), {
   if (typeof window === 'undefined' || typeof window.orebaseToggleFullscreen !== 'function') return 0;
   window.orebaseToggleFullscreen();
   return 1;
+});
+// A text field has the keyboard, or no longer: on a touch screen the page opens the device's
+// own keyboard for it (web/page.js).
+EM_JS(void, page_text_input, (int wanted), {
+  if (typeof window !== 'undefined' && typeof window.orebaseTextInput === 'function') window.orebaseTextInput(!!wanted);
+});
+// The next piece of what the device's keyboard typed, as UTF-8 into `out` (at most size - 1
+// bytes, cut between characters): its length, 0 when nothing waits, -1 for a Backspace.
+EM_JS(int, page_take_typed, (char* out, int size), {
+  var typed = typeof window !== 'undefined' ? window.orebaseTyped : null;
+  if (!typed || !typed.length) return 0;
+  var next = typed[0];
+  if (next === '\b') {
+    typed.shift();
+    return -1;
+  }
+  var take = next;
+  while (lengthBytesUTF8(take) > size - 1) take = take.slice(0, -1);
+  if (take.length > 0 && take.charCodeAt(take.length - 1) >= 0xD800 && take.charCodeAt(take.length - 1) < 0xDC00) take = take.slice(0, -1);
+  if (!take.length) {
+    typed.shift();
+    return 0;
+  }
+  if (take.length === next.length) typed.shift();
+  else typed[0] = next.slice(take.length);
+  return stringToUTF8(take, out, size);
 });
 #endif
 
@@ -96,6 +123,8 @@ class App {
 #ifdef __EMSCRIPTEN__
   // The canvas takes the size the page's layout gives it, in the device's pixels.
   void fit_canvas();
+  // What the device's on-screen keyboard typed in the page, as the window's text and keys.
+  void take_page_typing();
 #endif
   // False when the screenshot asked for could not be written.
   bool one_frame(int index, float dt, bool screenshot);
@@ -147,6 +176,7 @@ class App {
   bool controls_ = false;  // F1
   bool quit_ = false;
   bool screen_kept_on_ = false;
+  bool text_wanted_ = false;  // a text field had the keyboard in the last frame
   glm::ivec2 drawable_{0, 0};
   glm::vec2 pixel_scale_{1, 1};
 };
@@ -460,6 +490,32 @@ void App::toggle_fullscreen() {
 }
 
 #ifdef __EMSCRIPTEN__
+void App::take_page_typing() {
+  const Uint32 window = SDL_GetWindowID(window_);
+  char piece[sizeof(SDL_TextInputEvent::text)];
+  for (int n = 0; n < 64; ++n) {  // a paste of a page of text still leaves the frame its time
+    const int got = page_take_typed(piece, static_cast<int>(sizeof piece));
+    if (got == 0) return;
+    SDL_Event e{};
+    if (got < 0) {
+      e.type = SDL_KEYDOWN;
+      e.key.windowID = window;
+      e.key.state = SDL_PRESSED;
+      e.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+      e.key.keysym.sym = SDLK_BACKSPACE;
+      SDL_PushEvent(&e);
+      e.type = SDL_KEYUP;
+      e.key.state = SDL_RELEASED;
+      SDL_PushEvent(&e);
+      continue;
+    }
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window;
+    std::memcpy(e.text.text, piece, static_cast<size_t>(got) + 1);
+    SDL_PushEvent(&e);
+  }
+}
+
 void App::fit_canvas() {
   double css_w = 0, css_h = 0;
   if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return;
@@ -483,6 +539,9 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   run_due_commands(index);
   // What the system has queued comes first, then the scripted events.
   SDL_PumpEvents();
+#ifdef __EMSCRIPTEN__
+  take_page_typing();
+#endif
   script_.push_due(index);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle_event(e);
@@ -557,6 +616,10 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   ImGui::NewFrame();
   ui_events_.next_frame();
   input_.set_keyboard_taken(io.WantTextInput || ads.current().has_value());
+#ifdef __EMSCRIPTEN__
+  if (io.WantTextInput != text_wanted_) page_text_input(io.WantTextInput);
+#endif
+  text_wanted_ = io.WantTextInput;
   ui_.set_catalogue(&engine_.catalogue());
   ui_.show_ad(ads.current(), ads.now());
   if (engine_.world()) draw_effect_labels(renderer_->effects(), *engine_.world(), pixel_scale_);

@@ -31,8 +31,9 @@ constexpr int kRate = 48000;
 constexpr double kSettleSeconds = 3, kMeasuredSeconds = 20;
 // A stream this long with no sound in it is a silent device.
 constexpr double kSilentSeconds = 40;
-// Only a guard against a game that hangs; a healthy run ends long before.
-constexpr auto kGiveUp = std::chrono::minutes(5);
+// Only a guard against a game that hangs (inside the test's own limit); a
+// healthy run ends long before, even on two busy cores.
+constexpr auto kGiveUp = std::chrono::minutes(3);
 
 // One game in a window, its device's stream read as it grows.
 class DeviceRun {
@@ -42,7 +43,7 @@ class DeviceRun {
     // when the test leaves the stop file, or when its own guard runs out.
     const std::string game = shell_quote(OREBASE_BINARY) + " --data-dir " + shell_quote((dir_ / "data").string()) +
                              " play --scene " + shell_quote(scene) + " --frames 1000000";
-    const std::string script = "timeout -s INT 600 " + game + " & pid=$!; while [ ! -e " + shell_quote(stop_.string()) +
+    const std::string script = "timeout -s INT 240 " + game + " & pid=$!; while [ ! -e " + shell_quote(stop_.string()) +
                                " ] && kill -0 $pid 2>/dev/null; do sleep 0.1; done; kill -INT $pid 2>/dev/null; wait $pid";
     cmd_ = "env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + shell_quote(raw_.string()) +
            " xvfb-run -a -s '-screen 0 1280x720x24' bash -c " + shell_quote(script) + " >/dev/null 2>" +

@@ -464,8 +464,9 @@ function nativeDrive(lines) {
     const soundStates = (page) => page.evaluate(() => (window.orebaseAudio || []).map((c) => c.state));
 
     // From the sign-in to a walk on Level_1, pressed the way `input` presses (a mouse's click or a
-    // finger's tap, at page pixels): the sound starts at the first press, the nickname is typed at
-    // the keyboard's own pace and ended with an instant Enter, Play loads Level_1, the tutorial's
+    // finger's tap, at page pixels) and typed the way it types: the sound starts at the first press,
+    // the nickname is typed at the keyboard's own pace, one letter too many rubbed out and the edit
+    // ended with an instant Enter, Play loads Level_1, the tutorial's
     // buttons close its pages, a tap on the ground walks the astronaut, and what the speakers
     // get is the game's mix at its loudness. Returns the last probe.
     async function firstMinutes(page, errors, input, label) {
@@ -478,7 +479,8 @@ function nativeDrive(lines) {
       const at = await uiPoint(page, p.field.value.rect);
       await input.tap(at.x, at.y);
       await until(label + ': the sound to start at the first press', 10, async () => (await soundStates(page)).every((s) => s === 'running'));
-      await page.keyboard.type('Ore_Tester');
+      await input.type('Ore_Testerx');
+      await page.keyboard.press('Backspace');
       await page.keyboard.press('Enter');
       // Enter ends the edit: the field hands the game what was typed.
       await probeUntil(page, label + ': the typed nickname to reach the game', 20, (q) => q.field.value && q.field.value.text === 'Ore_Tester');
@@ -536,7 +538,7 @@ function nativeDrive(lines) {
       const fresh = await browser.newContext({ viewport: { width: 1280, height: 720 } });
       try {
         const { page, errors } = await startPage(fresh);
-        await firstMinutes(page, errors, { tap: (x, y) => page.mouse.click(x, y) }, 'mouse');
+        await firstMinutes(page, errors, { tap: (x, y) => page.mouse.click(x, y), type: (text) => page.keyboard.type(text) }, 'mouse');
 
         // Full screen from the game's own key, and back with the page's button. A browser gives
         // a page in full screen the whole screen; headless Chromium keeps its window, so the
@@ -583,7 +585,14 @@ function nativeDrive(lines) {
         const { page, errors } = await startPage(fresh);
         const cdp = await fresh.newCDPSession(page);
         const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p, k) => ({ id: p.id, x: p.x, y: p.y })) });
-        await firstMinutes(page, errors, { tap: (x, y) => page.touchscreen.tap(x, y) }, 'touch');
+        // The device's own keyboard: the page has a text box take the focus while the field has
+        // the keyboard, and the keyboard commits its text there (as an on-screen keyboard does).
+        const type = async (text) => {
+          await until('the page to open the device\'s keyboard', 10, () => page.evaluate(() => document.activeElement && document.activeElement.id === 'typing'));
+          await cdp.send('Input.insertText', { text });
+        };
+        await firstMinutes(page, errors, { tap: (x, y) => page.touchscreen.tap(x, y), type }, 'touch');
+        expect(await page.evaluate(() => document.activeElement !== document.getElementById('typing')), 'the text box kept the focus after the edit');
 
         // The joystick: a finger down on its middle, moved right and up, and held.
         let p = await probe(page);
