@@ -8,7 +8,7 @@
 #include "app/ui_draw.hpp"
 #include "app/ui_render.hpp"
 #include "app/input_map.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
 

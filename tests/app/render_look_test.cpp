@@ -3,7 +3,7 @@
 // shadows have smooth edges and leave lit faces alone. Shadows are found by
 // drawing the same frame once more without them.
 #include "game_run.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/camera.hpp"
 #include "platform/store.hpp"
 
