@@ -79,9 +79,15 @@ void DeviceAudioSink::scene_changed(const std::string& scene) {
   // One composition at a time: a scene left before its music was ready
   // still finishes (and is cached), then the new one starts.
   if (composing_.valid()) composing_.wait();
-  composing_ = run_off_thread<Beds>([sound = sound_.get(), scene] {
+  auto compose = [sound = sound_.get(), scene] {
     return Beds{sound->music(scene), sound::GameSound::is_level(scene) ? sound->ambience(scene) : nullptr};
-  });
+  };
+#ifdef __EMSCRIPTEN__
+  // The page's build without threads composes here (see off_thread.hpp).
+  composing_ = run_off_thread<Beds>(compose);
+#else
+  composing_ = std::async(std::launch::async, compose);
+#endif
   // The first scene is part of starting the game: its music is there from
   // its first frame.
   if (first_scene_) {
