@@ -100,6 +100,30 @@ def why(entry, root, jobs):
         print(f"{n:8d}    {h}")
 
 
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"$', re.M)
+
+
+def unbatched(entries):
+    """The build's entries with each batch of files (a unity unit) replaced by one entry per file
+    in it, compiled with the batch's command: what each file costs on its own."""
+    out = []
+    for e in entries:
+        path = os.path.join(e["directory"], e["file"])
+        if os.sep + "Unity" + os.sep not in path or not os.path.basename(path).startswith("unity_"):
+            out.append(e)
+            continue
+        with open(path, encoding="utf-8") as f:
+            members = UNITY_INCLUDE.findall(f.read())
+        for member in members:
+            one = dict(e, file=member)
+            if "command" in one:
+                one["command"] = one["command"].replace(e["file"], member)
+            else:
+                one["arguments"] = [member if x == e["file"] else x for x in one["arguments"]]
+            out.append(one)
+    return out
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("build")
@@ -111,7 +135,7 @@ def main():
     p.add_argument("--why", metavar="FILE")
     a = p.parse_args()
     with open(os.path.join(a.build, "compile_commands.json")) as f:
-        entries = json.load(f)
+        entries = unbatched(json.load(f))
     root = os.path.dirname(os.path.realpath(os.path.join(os.path.dirname(__file__))))
     with open(os.path.join(a.build, "CMakeCache.txt")) as f:
         for line in f:

@@ -742,6 +742,10 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   stats_.ground_moving = static_cast<int>(ground_moving.size());
   upload_instances();
   draw_batches(solid_batches, stats_.lit);
+  // The software rasteriser starts on what is queued only when it is flushed:
+  // flushed here, its threads shade the solids while this one sends the
+  // ground, and again before the UI (below), the rest while the UI is built.
+  glFlush();
   stats_.lit.cpu_ms = ms_since(t_lit);
 
   const auto t_ground = Clock::now();
@@ -805,6 +809,7 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
     ++stats_.upscale.draws;
   }
   state_.reset();
+  glFlush();
   stats_.upscale.cpu_ms = ms_since(t_up);
 
   for (const PassStats* p : {&stats_.shadow, &stats_.lit, &stats_.ground, &stats_.sky, &stats_.clear}) {

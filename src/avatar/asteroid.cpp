@@ -7,14 +7,14 @@ namespace ob {
 
 namespace {
 // A rock counts 2 on the carried meteorite load, so it is taken up to 18 carried.
-const PickupRules kRules{
+const PickupRules kAsteroidRules{
     &ob::GameController::Meteorite_S, 18, 20,  // carried count, taken up to, refused from
     &ob::GameController::Add_Meteorite, 2,     // ledger call on taking, times
     "Thief_Asteroid", "Asteroid_Drone", "Add_Asteroid_S"};
 }  // namespace
 
 void Asteroid::on_trigger_enter(GameObject& other) {
-  pickup_entered(*this, other, {GameController, Asteroid_S_Red_Anim, Collect}, kRules);
+  pickup_entered(*this, other, {GameController, Asteroid_S_Red_Anim, Collect}, kAsteroidRules);
 }
 
 void Asteroid::on_disable() { pickup_left_play(*this, HeavyMachinery ? &HeavyMachinery->Rock_S : nullptr); }

@@ -7,7 +7,7 @@
 namespace ob {
 
 namespace {
-const PickupRules kRules{
+const PickupRules kBarrelRules{
     &ob::GameController::Barrel_S, 9, 10,  // carried count, taken up to, refused from
     &ob::GameController::Add_Barrel_S, 1,     // ledger call on taking, times
     "Thief", "Loader", "Add_Barell"};
@@ -15,8 +15,8 @@ const PickupRules kRules{
 
 void Barell::on_trigger_enter(GameObject& other) {
   // A full loader drives past: the barrel stays for later instead of vanishing uncounted.
-  const Loader* loader = other.tag == kRules.taker_tag ? other.get<Loader>() : nullptr;
-  pickup_entered(*this, other, {GameController, Barrel_S_Red_Anim, Collect}, kRules, !loader || loader->has_room());
+  const Loader* loader = other.tag == kBarrelRules.taker_tag ? other.get<Loader>() : nullptr;
+  pickup_entered(*this, other, {GameController, Barrel_S_Red_Anim, Collect}, kBarrelRules, !loader || loader->has_room());
 }
 
 void Barell::on_disable() { pickup_left_play(*this, OilSpawn ? &OilSpawn->Barell_S : nullptr); }

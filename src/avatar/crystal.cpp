@@ -6,14 +6,14 @@
 namespace ob {
 
 namespace {
-const PickupRules kRules{
+const PickupRules kCrystalRules{
     &ob::GameController::Crystal_S, 14, 15,  // carried count, taken up to, refused from
     &ob::GameController::Add_Crystal_S, 1,     // ledger call on taking, times
     "Thief_Crystal_S", "Crystal_Drone", "Add_Crystal"};
 }  // namespace
 
 void Crystal::on_trigger_enter(GameObject& other) {
-  pickup_entered(*this, other, {GameController, Crystal_S_Red_Anim, Collect}, kRules);
+  pickup_entered(*this, other, {GameController, Crystal_S_Red_Anim, Collect}, kCrystalRules);
 }
 
 void Crystal::on_disable() { pickup_left_play(*this, HeavyMachineryCry ? &HeavyMachineryCry->Rock_S : nullptr); }

@@ -6,14 +6,14 @@
 namespace ob {
 
 namespace {
-const PickupRules kRules{
+const PickupRules kGoldRules{
     &ob::GameController::Gold_S, 14, 15,  // carried count, taken up to, refused from
     &ob::GameController::Add_Gold, 1,     // ledger call on taking, times
     "Thief_Gold", "Gold_Drone", "Add_Gold_S"};
 }  // namespace
 
 void Gold::on_trigger_enter(GameObject& other) {
-  pickup_entered(*this, other, {GameController, Gold_S_Red_Anim, Collect}, kRules);
+  pickup_entered(*this, other, {GameController, Gold_S_Red_Anim, Collect}, kGoldRules);
 }
 
 void Gold::on_disable() { pickup_left_play(*this, HeavyMachineryGold ? &HeavyMachineryGold->Rock_S : nullptr); }

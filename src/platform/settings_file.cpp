@@ -18,7 +18,7 @@ namespace ob {
 
 namespace {
 
-std::string plain_errno(int number) {
+std::string errno_sentence(int number) {
   std::string text = std::strerror(number);
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
@@ -115,7 +115,7 @@ SmallFile read_small_file(const std::filesystem::path& file, std::size_t limit, 
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) {
     if (errno == ENOENT) return SmallFile::absent;
-    why = "cannot be read: " + plain_errno(errno);
+    why = "cannot be read: " + errno_sentence(errno);
     return SmallFile::refused;
   }
   if (!S_ISREG(info.st_mode)) {
@@ -125,7 +125,7 @@ SmallFile read_small_file(const std::filesystem::path& file, std::size_t limit, 
   Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (in.fd < 0) {
     if (errno == ENOENT) return SmallFile::absent;
-    why = "cannot be read: " + plain_errno(errno);
+    why = "cannot be read: " + errno_sentence(errno);
     return SmallFile::refused;
   }
   if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -143,7 +143,7 @@ SmallFile read_small_file(const std::filesystem::path& file, std::size_t limit, 
     const ssize_t n = ::read(in.fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = "cannot be read: " + plain_errno(errno);
+      why = "cannot be read: " + errno_sentence(errno);
       text.clear();
       return SmallFile::refused;
     }
@@ -173,18 +173,18 @@ bool replace_file(const std::filesystem::path& file, std::string_view text, std:
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   Fd out{::open(temp.c_str(), flags, 0644)};
   if (out.fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) out.fd = ::open(temp.c_str(), flags, 0644);
-  if (out.fd < 0) return fail("cannot create " + temp.string() + ": " + plain_errno(errno));
+  if (out.fd < 0) return fail("cannot create " + temp.string() + ": " + errno_sentence(errno));
   if (!write_all(out.fd, text) || ::fsync(out.fd) != 0) {
     const int saved = errno;
     ::unlink(temp.c_str());
-    return fail("cannot write " + temp.string() + ": " + plain_errno(saved));
+    return fail("cannot write " + temp.string() + ": " + errno_sentence(saved));
   }
   ::close(out.fd);
   out.fd = -1;
   if (::rename(temp.c_str(), file.c_str()) != 0) {
     const int saved = errno;
     ::unlink(temp.c_str());
-    return fail("cannot replace " + file.string() + ": " + plain_errno(saved));
+    return fail("cannot replace " + file.string() + ": " + errno_sentence(saved));
   }
   // The rename itself is only kept once the folder is on disk.
   Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};

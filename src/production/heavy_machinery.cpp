@@ -5,7 +5,7 @@
 namespace ob {
 
 namespace {
-constexpr const char* kPrefix = "2 / ";
+constexpr const char* kCountPrefix = "2 / ";
 }  // namespace
 
 // The first cycle waits for space too: a machine bought while all its rocks are
@@ -14,8 +14,8 @@ void HeavyMachinery::start() {
   start_restarting([this] { return paid_ ? Start_Processing() : Check_Space(); });
 }
 
-Routine HeavyMachinery::Start_Processing() { return heavy_start_processing(*this, kPrefix, paid_); }
-Routine HeavyMachinery::Check_Space() { return heavy_check_space(*this, kPrefix, paid_); }
+Routine HeavyMachinery::Start_Processing() { return heavy_start_processing(*this, kCountPrefix, paid_); }
+Routine HeavyMachinery::Check_Space() { return heavy_check_space(*this, kCountPrefix, paid_); }
 
 void HeavyMachinery::reflect(Reflector<HeavyMachinery>& r) {
   r.field("Spawn_Time_Text", &HeavyMachinery::Spawn_Time_Text).field("Animator", &HeavyMachinery::Animator)

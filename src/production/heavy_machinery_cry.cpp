@@ -5,7 +5,7 @@
 namespace ob {
 
 namespace {
-constexpr const char* kPrefix = "1 / ";
+constexpr const char* kCryCountPrefix = "1 / ";
 }  // namespace
 
 // The first cycle waits for space too: a machine bought while all its rocks are
@@ -14,8 +14,8 @@ void HeavyMachineryCry::start() {
   start_restarting([this] { return paid_ ? Start_Processing() : Check_Space(); });
 }
 
-Routine HeavyMachineryCry::Start_Processing() { return heavy_start_processing(*this, kPrefix, paid_); }
-Routine HeavyMachineryCry::Check_Space() { return heavy_check_space(*this, kPrefix, paid_); }
+Routine HeavyMachineryCry::Start_Processing() { return heavy_start_processing(*this, kCryCountPrefix, paid_); }
+Routine HeavyMachineryCry::Check_Space() { return heavy_check_space(*this, kCryCountPrefix, paid_); }
 
 void HeavyMachineryCry::reflect(Reflector<HeavyMachineryCry>& r) {
   r.field("Spawn_Time_Text", &HeavyMachineryCry::Spawn_Time_Text).field("Animator", &HeavyMachineryCry::Animator)

@@ -5,7 +5,7 @@
 namespace ob {
 
 namespace {
-constexpr const char* kPrefix = "1 / ";
+constexpr const char* kGoldCountPrefix = "1 / ";
 }  // namespace
 
 // The first cycle waits for space too: a machine bought while all its rocks are
@@ -14,8 +14,8 @@ void HeavyMachineryGold::start() {
   start_restarting([this] { return paid_ ? Start_Processing() : Check_Space(); });
 }
 
-Routine HeavyMachineryGold::Start_Processing() { return heavy_start_processing(*this, kPrefix, paid_); }
-Routine HeavyMachineryGold::Check_Space() { return heavy_check_space(*this, kPrefix, paid_); }
+Routine HeavyMachineryGold::Start_Processing() { return heavy_start_processing(*this, kGoldCountPrefix, paid_); }
+Routine HeavyMachineryGold::Check_Space() { return heavy_check_space(*this, kGoldCountPrefix, paid_); }
 
 void HeavyMachineryGold::reflect(Reflector<HeavyMachineryGold>& r) {
   r.field("Spawn_Time_Text", &HeavyMachineryGold::Spawn_Time_Text).field("Animator", &HeavyMachineryGold::Animator)

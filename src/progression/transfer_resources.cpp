@@ -20,19 +20,19 @@ struct Transfer_Resources::Line {
   Label* Transfer_Resources::*text;
 };
 
-using T = Transfer_Resources;
-using G = GameController;
-const T::Line T::kLines[5] = {
-    {&G::D_Barrel_S, &G::Multi_Remove_Barrel_S, &T::Barrel_S_inShip, LevelKey::Barrel_S_inShip,
-     &T::Need_Total_Resurces, &T::Barrel_S_Button, &T::Barrel_S_inShip_Text},
-    {&G::D_Crystal_S, &G::Remove_Multi_Crystal_S, &T::Crystal_S_inShip, LevelKey::Crystal_S_inShip,
-     &T::Need_Total_Resurces, &T::Crystal_S_Button, &T::Crystal_S_inShip_Text},
-    {&G::D_Meteorite_S, &G::Multi_Remove_D_Meteorite_S, &T::Meteorit_S_inShip, LevelKey::Meteorit_S_inShip,
-     &T::Need_Total_Resurces, &T::Meteorit_S_Button, &T::Meteorit_S_inShip_Text},
-    {&G::D_Gold_S, &G::Multi_Remove_Gold, &T::Gold_S_inShip, LevelKey::Gold_S_inShip, &T::Need_Total_Resurces,
-     &T::Gold_S_Button, &T::Gold_S_inShip_Text},
-    {&G::Energy, &G::Remove_Energy, &T::Energy_inShip, LevelKey::Energy_inShip, &T::Need_Energy,
-     &T::Energy_S_Button, &T::Energy_inShip_Text},
+using TR = Transfer_Resources;
+using GC = GameController;
+const TR::Line TR::kLines[5] = {
+    {&GC::D_Barrel_S, &GC::Multi_Remove_Barrel_S, &TR::Barrel_S_inShip, LevelKey::Barrel_S_inShip,
+     &TR::Need_Total_Resurces, &TR::Barrel_S_Button, &TR::Barrel_S_inShip_Text},
+    {&GC::D_Crystal_S, &GC::Remove_Multi_Crystal_S, &TR::Crystal_S_inShip, LevelKey::Crystal_S_inShip,
+     &TR::Need_Total_Resurces, &TR::Crystal_S_Button, &TR::Crystal_S_inShip_Text},
+    {&GC::D_Meteorite_S, &GC::Multi_Remove_D_Meteorite_S, &TR::Meteorit_S_inShip, LevelKey::Meteorit_S_inShip,
+     &TR::Need_Total_Resurces, &TR::Meteorit_S_Button, &TR::Meteorit_S_inShip_Text},
+    {&GC::D_Gold_S, &GC::Multi_Remove_Gold, &TR::Gold_S_inShip, LevelKey::Gold_S_inShip,
+     &TR::Need_Total_Resurces, &TR::Gold_S_Button, &TR::Gold_S_inShip_Text},
+    {&GC::Energy, &GC::Remove_Energy, &TR::Energy_inShip, LevelKey::Energy_inShip, &TR::Need_Energy,
+     &TR::Energy_S_Button, &TR::Energy_inShip_Text},
 };
 
 int Transfer_Resources::level() const { return GameController ? GameController->Global_Level : 0; }
@@ -139,26 +139,27 @@ Routine Transfer_Resources::toNext_Text_Routine() {
 }
 
 void Transfer_Resources::reflect(Reflector<Transfer_Resources>& r) {
-  r.field("Error", &T::Error).field("Barrel_S_Button", &T::Barrel_S_Button)
-      .field("Crystal_S_Button", &T::Crystal_S_Button).field("Meteorit_S_Button", &T::Meteorit_S_Button)
-      .field("Gold_S_Button", &T::Gold_S_Button).field("Energy_S_Button", &T::Energy_S_Button)
-      .field("GameController", &T::GameController).field("Transfer_Audio", &T::Transfer_Audio)
-      .field("Camera", &T::Camera).field("Need_Total_Resurces", &T::Need_Total_Resurces)
-      .field("Need_Energy", &T::Need_Energy).field("Barrel_S_inShip", &T::Barrel_S_inShip)
-      .field("Crystal_S_inShip", &T::Crystal_S_inShip).field("Meteorit_S_inShip", &T::Meteorit_S_inShip)
-      .field("Gold_S_inShip", &T::Gold_S_inShip).field("Energy_inShip", &T::Energy_inShip)
-      .field("Barrel_S_inShip_Text", &T::Barrel_S_inShip_Text)
-      .field("Crystal_S_inShip_Text", &T::Crystal_S_inShip_Text)
-      .field("Meteorit_S_inShip_Text", &T::Meteorit_S_inShip_Text)
-      .field("Gold_S_inShip_Text", &T::Gold_S_inShip_Text).field("Energy_inShip_Text", &T::Energy_inShip_Text)
-      .field("Transfer_GUI", &T::Transfer_GUI).field("Completion_GUI", &T::Completion_GUI)
-      .field("Launch_Button", &T::Launch_Button).field("Refused_GUI", &T::Refused_GUI)
-      .field("Refused_Text", &T::Refused_Text).field("Not_Enough_Text", &T::Not_Enough_Text)
-      .field("Line_Full_Text", &T::Line_Full_Text).field("Refused_Seconds", &T::Refused_Seconds);
-  r.op("Enable_Transfer", &T::Enable_Transfer).op("Disable_Transfer", &T::Disable_Transfer)
-      .op("Transfer_Barrel_S", &T::Transfer_Barrel_S).op("Transfer_Crystal_S", &T::Transfer_Crystal_S)
-      .op("Transfer_Meteorit_S", &T::Transfer_Meteorit_S).op("Transfer_Gold_S", &T::Transfer_Gold_S)
-      .op("Transfer_Energy", &T::Transfer_Energy).op("toNext_Text", &T::toNext_Text);
+  r.field("Error", &TR::Error).field("Barrel_S_Button", &TR::Barrel_S_Button)
+      .field("Crystal_S_Button", &TR::Crystal_S_Button).field("Meteorit_S_Button", &TR::Meteorit_S_Button)
+      .field("Gold_S_Button", &TR::Gold_S_Button).field("Energy_S_Button", &TR::Energy_S_Button)
+      .field("GameController", &TR::GameController).field("Transfer_Audio", &TR::Transfer_Audio)
+      .field("Camera", &TR::Camera).field("Need_Total_Resurces", &TR::Need_Total_Resurces)
+      .field("Need_Energy", &TR::Need_Energy).field("Barrel_S_inShip", &TR::Barrel_S_inShip)
+      .field("Crystal_S_inShip", &TR::Crystal_S_inShip).field("Meteorit_S_inShip", &TR::Meteorit_S_inShip)
+      .field("Gold_S_inShip", &TR::Gold_S_inShip).field("Energy_inShip", &TR::Energy_inShip)
+      .field("Barrel_S_inShip_Text", &TR::Barrel_S_inShip_Text)
+      .field("Crystal_S_inShip_Text", &TR::Crystal_S_inShip_Text)
+      .field("Meteorit_S_inShip_Text", &TR::Meteorit_S_inShip_Text)
+      .field("Gold_S_inShip_Text", &TR::Gold_S_inShip_Text)
+      .field("Energy_inShip_Text", &TR::Energy_inShip_Text)
+      .field("Transfer_GUI", &TR::Transfer_GUI).field("Completion_GUI", &TR::Completion_GUI)
+      .field("Launch_Button", &TR::Launch_Button).field("Refused_GUI", &TR::Refused_GUI)
+      .field("Refused_Text", &TR::Refused_Text).field("Not_Enough_Text", &TR::Not_Enough_Text)
+      .field("Line_Full_Text", &TR::Line_Full_Text).field("Refused_Seconds", &TR::Refused_Seconds);
+  r.op("Enable_Transfer", &TR::Enable_Transfer).op("Disable_Transfer", &TR::Disable_Transfer)
+      .op("Transfer_Barrel_S", &TR::Transfer_Barrel_S).op("Transfer_Crystal_S", &TR::Transfer_Crystal_S)
+      .op("Transfer_Meteorit_S", &TR::Transfer_Meteorit_S).op("Transfer_Gold_S", &TR::Transfer_Gold_S)
+      .op("Transfer_Energy", &TR::Transfer_Energy).op("toNext_Text", &TR::toNext_Text);
 }
 
 OB_REGISTER_COMPONENT(Transfer_Resources)

@@ -19,7 +19,7 @@
 namespace ob {
 
 namespace {
-constexpr const char* kUsers = "Users";
+constexpr const char* kUsersBranch = "Users";
 constexpr int kLargestAmount = 1000;
 
 // The credit's number in an entry's key, or 0 when the key is no entry's.
@@ -57,7 +57,7 @@ bool CreditQueue::load_entry(const nlohmann::json& item, std::uint64_t id, bool*
   // "sending" may be missing (an older list); anything but a boolean is as unreadable as the rest.
   const bool* sending_flag = sending != item.end() ? sending->get_ptr<const bool*>() : nullptr;
   if (!record_text || !amount_number || *amount_number < 1 || *amount_number > kLargestAmount ||
-      !tree::check_path({kUsers, *record_text}) || (sending != item.end() && !sending_flag))
+      !tree::check_path({kUsersBranch, *record_text}) || (sending != item.end() && !sending_flag))
     return false;
   Credit credit;
   credit.record = *record_text;
@@ -208,7 +208,7 @@ void CreditQueue::send(std::uint64_t id) {
   const int amount = credit.amount;
   MainThreadQueue& main = engine_.main_queue();
   engine_.tree().transaction(
-      {kUsers, credit.record},
+      {kUsersBranch, credit.record},
       [amount, attempt, id, &main, alive = std::weak_ptr<char>(alive_), this](
           const nlohmann::json& stored) -> std::optional<nlohmann::json> {
         const std::optional<std::int32_t> next = credited_count(stored, amount);
