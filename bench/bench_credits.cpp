@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_save.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "services/credit_queue.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // Frame cost of a working production base: 30 machines, 10 robots and drones
 // and 80 pickups, with oil and energy enough that everything keeps working.
 #include "core/save_keys.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
 

@@ -8,7 +8,7 @@
 #include "app/ui_draw.hpp"
 #include "app/ui_render.hpp"
 #include "app/input_map.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
 
@@ -156,10 +156,10 @@ void BM_RenderFullProductionUnmerged(benchmark::State& state) {
     return;
   }
   s.renderer->set_scale(1.f);
-  s.renderer->set_merge_rigid(false);
+  s.renderer->set_merge_models(false);
   s.frame(false);
   for (auto _ : state) s.frame(false);
-  s.renderer->set_merge_rigid(true);
+  s.renderer->set_merge_models(true);
   state.counters["lit_draws"] = s.renderer->stats().lit.draws;
   state.counters["shadow_draws"] = s.renderer->stats().shadow.draws;
 }

@@ -8,7 +8,7 @@
 #include "fuzz_replies.hpp"
 #include "core/save_keys.hpp"
 #include "fuzz_support.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/http_form.hpp"
 #include "platform/net_curl.hpp"
 #include "platform/online_tree.hpp"

@@ -4,7 +4,7 @@
 // in all, so that a legitimate "step a game day" cannot stall the fuzzer.
 #include "fuzz_support.hpp"
 #include "json_mutator.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
 #include "sim/driver_ops.hpp"

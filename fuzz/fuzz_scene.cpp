@@ -5,7 +5,7 @@
 // missing reference quietly, so the frames run either way.
 #include "fuzz_support.hpp"
 #include "json_mutator.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"
 #include "sim/scene_check.hpp"

@@ -6,7 +6,7 @@
 #include "core/game_controller.hpp"
 #include "core/save_keys.hpp"
 #include "fuzz_support.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,6 +1,6 @@
 // The `orebase` command: the game in a window, the automation driver, and
 // tools for looking at a save.
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/secret_env.hpp"
@@ -195,7 +195,7 @@ int run_driver(ob::Engine& engine, const std::string& first_scene) {
     return 1;
   }
   const int code = driver.run(std::cin, std::cout);
-  engine.settle_online(kSettleOnline);
+  engine.settle_online(kSettleOnline.count());
   return code;
 }
 
@@ -212,7 +212,7 @@ int run_play(ob::Engine& engine, const PlayOptions& p) {
   options.benchmark = p.benchmark;
   if (!p.frame_log.empty()) options.frame_log = p.frame_log;
   const int code = ob::run_app(engine, options);
-  engine.settle_online(kSettleOnline);
+  engine.settle_online(kSettleOnline.count());
   return code;
 #else
   std::cerr << "orebase: built without the desktop front end; reading driver commands on stdin\n";

@@ -242,7 +242,7 @@ bool App::open(std::string* error) {
   // Pictures that compare only what the pointer draws turn the hover glow off.
   if (const char* off = std::getenv("OREBASE_NO_HOVER_GLOW"); off && *off) renderer_->set_hover_highlight(false);
   // Pictures that compare the renderer's ways of drawing one scene.
-  if (const char* off = std::getenv("OREBASE_NO_MERGE"); off && *off) renderer_->set_merge_rigid(false);
+  if (const char* off = std::getenv("OREBASE_NO_MERGE"); off && *off) renderer_->set_merge_models(false);
   if (const char* off = std::getenv("OREBASE_NO_SHADOWS"); off && *off) renderer_->set_shadows(false);
   if (const char* on = std::getenv("OREBASE_MOVER_LOOKUP_EVERYWHERE"); on && *on)
     renderer_->set_mover_lookup_everywhere(true);

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop front end: a window, the renderer, UI drawing, sound and input.
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -87,49 +87,116 @@ std::vector<bool> moving_parts(const Model& m, const AnimationRig* rig) {
   return out;
 }
 
-const MergedModel& merged_model(const std::shared_ptr<const Model>& m, const std::vector<bool>& separate) {
+namespace {
+
+glm::vec4 sphere_around(glm::vec3 lo, glm::vec3 hi) {
+  if (lo.x > hi.x) return glm::vec4(0.f);
+  return glm::vec4((lo + hi) * 0.5f, 0.5f * glm::length(hi - lo));
+}
+
+float largest_scale(const glm::mat4& m) {
+  return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
+}  // namespace
+
+const MergedModel& merged_model(const std::shared_ptr<const Model>& m, const std::vector<bool>& moving) {
   // Kept for the process: a handful of models, each with one or two rigs.
   static std::mutex mutex;
   static std::map<std::pair<const Model*, std::vector<bool>>, MergedModel> made;
   std::lock_guard lock(mutex);
-  auto key = std::make_pair(m.get(), separate);
+  auto key = std::make_pair(m.get(), moving);
   if (auto it = made.find(key); it != made.end()) return it->second;
   std::vector<glm::mat4> rest;
   rest.reserve(m->parts.size());
   for (const auto& p : m->parts) rest.push_back(p.local());
   const auto g = m->globals(rest);
-  auto rigid = std::make_shared<Model>();
-  rigid->name = m->name + " (rigid)";
+  auto mesh = std::make_shared<Model>();
+  mesh->name = m->name + " (merged)";
   ModelPart merged;
-  merged.name = "rigid";
-  glm::vec3 lo(1e30f), hi(-1e30f);
-  for (size_t i = 0; i < m->parts.size(); ++i) {
-    if (separate[i]) continue;
+  merged.name = "merged";
+  MergedModel out;
+  out.moving = moving;
+  out.slot_part.push_back(-1);
+  out.slot_sphere.push_back(glm::vec4(0.f));
+  glm::vec3 lo(1e30f), hi(-1e30f), still_lo(1e30f), still_hi(-1e30f);
+  // The still parts first, then the moving ones, each in the model's order.
+  std::vector<size_t> order;
+  for (const bool moves : {false, true})
+    for (size_t i = 0; i < m->parts.size(); ++i)
+      if (moving[i] == moves) order.push_back(i);
+  for (const size_t i : order) {
     const ModelPart& p = m->parts[i];
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(g[i])));
+    if (p.indices.empty()) continue;
+    const bool moves = moving[i];
+    if (!moves) out.still_indices += static_cast<int>(p.indices.size());
+    // Still parts are baked at rest into model space; a moving part keeps its
+    // own space and takes its transform from its slot each frame.
+    const glm::mat4 to_model = moves ? glm::mat4(1.f) : g[i];
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(to_model)));
+    const float slot = moves ? static_cast<float>(out.slots) : 0.f;
     const uint32_t base = static_cast<uint32_t>(merged.vertices.size());
+    glm::vec3 part_lo(1e30f), part_hi(-1e30f);
     for (ModelVertex v : p.vertices) {
-      v.position = glm::vec3(g[i] * glm::vec4(v.position, 1.f));
+      v.position = glm::vec3(to_model * glm::vec4(v.position, 1.f));
       const glm::vec3 n = normal * v.normal;
       v.normal = glm::length(n) > 0 ? glm::normalize(n) : n;
-      lo = glm::min(lo, v.position);
-      hi = glm::max(hi, v.position);
+      part_lo = glm::min(part_lo, v.position);
+      part_hi = glm::max(part_hi, v.position);
       merged.vertices.push_back(v);
+      out.slot_of_vertex.push_back(slot);
     }
     for (uint32_t index : p.indices) merged.indices.push_back(base + index);
+    const glm::vec3 rest_lo = moves ? glm::vec3(g[i] * glm::vec4(part_lo, 1.f)) : part_lo;
+    const glm::vec3 rest_hi = moves ? glm::vec3(g[i] * glm::vec4(part_hi, 1.f)) : part_hi;
+    lo = glm::min(lo, glm::min(rest_lo, rest_hi));
+    hi = glm::max(hi, glm::max(rest_lo, rest_hi));
+    glm::vec3 own_lo(1e30f), own_hi(-1e30f);
+    for (const ModelVertex& v : p.vertices) {
+      own_lo = glm::min(own_lo, v.position);
+      own_hi = glm::max(own_hi, v.position);
+    }
+    out.boxes.push_back({moves ? out.slots : 0, g[i], own_lo, own_hi});
+    if (moves) {
+      out.slot_part.push_back(static_cast<int>(i));
+      out.slot_sphere.push_back(sphere_around(part_lo, part_hi));
+      ++out.slots;
+    } else {
+      still_lo = glm::min(still_lo, part_lo);
+      still_hi = glm::max(still_hi, part_hi);
+    }
   }
-  MergedModel out;
-  out.separate = separate;
+  out.slot_sphere[0] = sphere_around(still_lo, still_hi);
   if (!merged.indices.empty()) {
-    rigid->lo = lo;
-    rigid->hi = hi;
-    rigid->parts.push_back(std::move(merged));
-    out.rigid = rigid;
+    mesh->lo = lo;
+    mesh->hi = hi;
+    mesh->parts.push_back(std::move(merged));
+    out.mesh = mesh;
   }
   return made.emplace(std::move(key), std::move(out)).first->second;
 }
 
-std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const MotionTracker* motion) {
+glm::vec4 slot_poses(const MergedModel& merged, const std::vector<glm::mat4>& parts, std::vector<glm::mat4>& out) {
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  auto add = [&](glm::vec3 c, float r) {
+    lo = glm::min(lo, c - r);
+    hi = glm::max(hi, c + r);
+  };
+  if (merged.slot_sphere[0].w > 0 || merged.slots == 1) add(glm::vec3(merged.slot_sphere[0]), merged.slot_sphere[0].w);
+  for (int s = 1; s < merged.slots; ++s) {
+    const glm::mat4& pose = parts[static_cast<size_t>(merged.slot_part[static_cast<size_t>(s)])];
+    out.push_back(pose);
+    const glm::vec4 sphere = merged.slot_sphere[static_cast<size_t>(s)];
+    add(glm::vec3(pose * glm::vec4(glm::vec3(sphere), 1.f)), sphere.w * largest_scale(pose));
+  }
+  return sphere_around(lo, hi);
+}
+
+namespace {
+
+// Each part's local transform: its rest pose moved by the object's rig and,
+// with a tracker, by what its model marks it to do.
+std::vector<glm::mat4> posed_locals(const GameObject& o, const Model& m, const MotionTracker* motion) {
   std::vector<glm::vec3> offset(m.parts.size(), glm::vec3(0.f));
   std::vector<glm::quat> turn(m.parts.size(), glm::quat(1, 0, 0, 0));
   if (const auto* rig = o.get<AnimationRig>())
@@ -168,7 +235,15 @@ std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const Mo
     locals[i] = glm::translate(glm::mat4(1.f), p.translation + offset[i]) * glm::mat4_cast(p.rotation * turn[i]) *
                 glm::scale(glm::mat4(1.f), scale);
   }
-  auto out = m.globals(locals);
+  return locals;
+}
+
+}  // namespace
+
+std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const MotionTracker* motion) {
+  auto out = m.globals(posed_locals(o, m, motion));
+  const MotionTracker::Gait* g = motion ? motion->gait(&o) : nullptr;
+  const float walk = g ? std::min(g->speed / 2.f, 1.f) : 0.f;
   if (g && walk > 0) {
     const glm::mat4 bob = walk_bob(g);
     for (auto& x : out) x = bob * x;
@@ -214,6 +289,7 @@ void collect_draw_items(const World& w, std::vector<DrawItem>& out, const Motion
 void collect_draw_items(const World& w, std::vector<DrawItem>& out, const CollectOptions& options) {
   const MotionTracker* motion = options.motion;
   out.clear();
+  if (options.poses) options.poses->clear();
   for (const auto& obj : w.objects()) {
     const GameObject& o = *obj;
     if (o.destroyed() || !o.active_in_hierarchy() || !o.visual) continue;
@@ -221,21 +297,28 @@ void collect_draw_items(const World& w, std::vector<DrawItem>& out, const Collec
     if (v.model_data) {
       const Model& m = *v.model_data;
       const glm::mat4 to_world = model_to_world(o, v, m);
-      const auto parts = posed_parts(o, m, motion);
       const glm::vec4 color = visual_color(w, v);
-      const MergedModel* merged =
-          options.merge_rigid ? &merged_model(v.model_data, moving_parts(m, o.get<AnimationRig>())) : nullptr;
-      if (merged && merged->rigid) {
+      if (options.poses) {
+        const MergedModel& merged = merged_model(v.model_data, moving_parts(m, o.get<AnimationRig>()));
+        if (!merged.mesh) continue;
         DrawItem it;
         it.model = to_world * walk_bob(motion ? motion->gait(&o) : nullptr);
         it.color = color;
-        it.source = merged->rigid.get();
+        it.source = merged.mesh.get();
         it.part = 0;
         it.object = &o;
+        it.merged = &merged;
+        // Only a model whose parts move needs them posed.
+        if (merged.slots > 1) {
+          it.pose = static_cast<int>(options.poses->size());
+          it.sphere = slot_poses(merged, m.globals(posed_locals(o, m, motion)), *options.poses);
+        }
         out.push_back(it);
+        continue;
       }
+      const auto parts = posed_parts(o, m, motion);
       for (size_t i = 0; i < m.parts.size(); ++i) {
-        if (m.parts[i].indices.empty() || (merged && !merged->separate[i])) continue;
+        if (m.parts[i].indices.empty()) continue;
         DrawItem it;
         it.model = to_world * parts[i];
         it.color = color;
@@ -273,13 +356,32 @@ void collect_draw_items(const World& w, std::vector<DrawItem>& out, const Collec
   }
 }
 
-DrawBounds draw_bounds(const std::vector<DrawItem>& items) {
+DrawBounds draw_bounds(const std::vector<DrawItem>& items, const std::vector<glm::mat4>* poses) {
   if (items.empty()) return {};
   glm::vec3 lo(1e30f), hi(-1e30f);
+  auto add_box = [&](const glm::mat4& m, glm::vec3 plo, glm::vec3 phi) {
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 c((i & 1) ? phi.x : plo.x, (i & 2) ? phi.y : plo.y, (i & 4) ? phi.z : plo.z);
+      const glm::vec3 wp = glm::vec3(m * glm::vec4(c, 1.f));
+      lo = glm::min(lo, wp);
+      hi = glm::max(hi, wp);
+    }
+  };
   for (const auto& it : items) {
+    // A merged model: each part's own box where it is, as if drawn alone.
+    if (it.merged && (it.merged->slots == 1 || (it.pose >= 0 && poses))) {
+      for (const MergedModel::PartBox& b : it.merged->boxes) {
+        const glm::mat4& pose = b.slot == 0 ? b.rest : (*poses)[static_cast<size_t>(it.pose + b.slot - 1)];
+        add_box(it.model * pose, b.lo, b.hi);
+      }
+      continue;
+    }
     // Corners of the unit cube bound every unit mesh; a part's own box bounds it.
     glm::vec3 plo(-0.5f), phi(0.5f);
-    if (it.source) {
+    if (it.sphere.w > 0) {
+      plo = glm::vec3(it.sphere) - it.sphere.w;
+      phi = glm::vec3(it.sphere) + it.sphere.w;
+    } else if (it.source) {
       plo = glm::vec3(1e30f);
       phi = glm::vec3(-1e30f);
       for (const auto& v : it.source->parts[static_cast<size_t>(it.part)].vertices) {
@@ -287,12 +389,7 @@ DrawBounds draw_bounds(const std::vector<DrawItem>& items) {
         phi = glm::max(phi, v.position);
       }
     }
-    for (int i = 0; i < 8; ++i) {
-      const glm::vec3 c((i & 1) ? phi.x : plo.x, (i & 2) ? phi.y : plo.y, (i & 4) ? phi.z : plo.z);
-      const glm::vec3 wp = glm::vec3(it.model * glm::vec4(c, 1.f));
-      lo = glm::min(lo, wp);
-      hi = glm::max(hi, wp);
-    }
+    add_box(it.model, plo, phi);
   }
   return {(lo + hi) * 0.5f, std::max(0.5f * glm::length(hi - lo), 0.01f)};
 }

@@ -23,6 +23,8 @@ namespace ob {
 
 enum class UnitMesh { Box, Sphere, Cylinder, Plane };
 
+struct MergedModel;
+
 struct DrawItem {
   UnitMesh mesh = UnitMesh::Box;
   glm::mat4 model{1.f};  // unit mesh (or model part) -> world
@@ -31,6 +33,14 @@ struct DrawItem {
   int part = -1;
   const GameObject* object = nullptr;  // null for scenery the app adds
   float glow = 0;  // extra light of its own: effects, the object under the pointer
+  // A whole model in one mesh: its moving parts take their pose from the
+  // frame's pose list, `merged->slots - 1` transforms from `pose` on (slot 0,
+  // what never moves on the model, needs none).
+  const MergedModel* merged = nullptr;
+  int pose = -1;
+  glm::vec4 sphere{0.f};  // model space bounds as posed (centre, radius); radius 0: the mesh's own
+  // The run of the mesh's indices drawn (count -1: all of them).
+  int first_index = 0, index_count = -1;
 };
 
 // Walk cycles, read from how far each object moved since the last frame, so
@@ -62,29 +72,55 @@ struct DrawBounds {
 // The scene's named material, else the visual's own colour.
 glm::vec4 visual_color(const World& w, const VisualDesc& v);
 
-// A model's parts that nothing moves, merged into one mesh at their rest
-// pose, so that an object draws with one call for them and objects of one
-// model share it (instanced). `separate[i]`: part i is moved (by the object's
-// rig, a walk cycle, a rotor) and draws on its own.
+// A whole model in one mesh at its rest pose, so that an object draws with one
+// call and objects of one model share it (instanced). The parts that move (by
+// the object's rig, a walk cycle, a rotor) still move: each vertex carries the
+// slot whose transform it takes, slot 0 for every part that stands still on
+// the model and one slot for each part that moves on its own (with what hangs
+// from it, unless that moves on its own too).
 struct MergedModel {
-  std::shared_ptr<const Model> rigid;  // one part in model space; null when every part moves
-  std::vector<bool> separate;
+  std::shared_ptr<const Model> mesh;  // one part, in model space
+  std::vector<float> slot_of_vertex;  // of the mesh's vertices
+  int slots = 1;
+  // The triangles of slot 0 come first, this many indices of them: a still
+  // object's shadow keeps them while only the moving parts' change.
+  int still_indices = 0;
+  std::vector<int> slot_part;          // each slot's part (slot 0: -1)
+  // Each slot's vertices (centre, radius): slot 0's in model space, where
+  // they are baked at rest; a moving part's in its own space, where they stay.
+  std::vector<glm::vec4> slot_sphere;
+  std::vector<bool> moving;  // the moving parts this was made for
+  // Each part's own box (its space) and its slot; a still part's rest
+  // transform (model space): bounds come out as tight as the parts'.
+  struct PartBox {
+    int slot = 0;
+    glm::mat4 rest{1.f};
+    glm::vec3 lo{0.f}, hi{0.f};
+  };
+  std::vector<PartBox> boxes;
 };
 
 // Which parts of `m` move on an object with `rig` (null: none): the parts
-// its states name, the limbs, rotors and markers that move by themselves,
-// and everything hanging from those.
+// its states name, the parts its model marks as moving by themselves, and
+// everything hanging from those.
 std::vector<bool> moving_parts(const Model& m, const class AnimationRig* rig);
-// The merged mesh for `m` with those parts apart; made once and kept.
-const MergedModel& merged_model(const std::shared_ptr<const Model>& m, const std::vector<bool>& separate);
+// The merged mesh for `m` with those parts moving; made once and kept.
+const MergedModel& merged_model(const std::shared_ptr<const Model>& m, const std::vector<bool>& moving);
+// Appends the transforms of slots 1.. (their part's space -> model space)
+// given each part's posed transform; returns the model-space sphere around
+// the posed model.
+glm::vec4 slot_poses(const MergedModel& merged, const std::vector<glm::mat4>& parts, std::vector<glm::mat4>& out);
 
 struct CollectOptions {
   const MotionTracker* motion = nullptr;  // walkers swing their limbs and rotors turn
-  bool merge_rigid = true;                // false: every part on its own (pictures compare the two)
+  // Each model in one mesh, its moving parts posed from here (cleared first);
+  // null: every part on its own (pictures compare the two).
+  std::vector<glm::mat4>* poses = nullptr;
 };
 
 // Every active object's visual, in scene order. Clears `out` first. With a
-// tracker, walkers swing their limbs and rotors turn.
+// tracker, walkers swing their limbs and rotors turn. Without a pose list
+// every model part is an item of its own.
 void collect_draw_items(const World& w, std::vector<DrawItem>& out, const MotionTracker* motion = nullptr);
 void collect_draw_items(const World& w, std::vector<DrawItem>& out, const CollectOptions& options);
 
@@ -95,8 +131,9 @@ std::vector<glm::mat4> posed_parts(const GameObject& o, const Model& m, const Mo
 // Model space -> world for an object's model visual.
 glm::mat4 model_to_world(const GameObject& o, const VisualDesc& v, const Model& m);
 
-// A sphere around every item (for fitting the sun's shadow map).
-DrawBounds draw_bounds(const std::vector<DrawItem>& items);
+// A sphere around every item (for fitting the sun's shadow map); `poses`:
+// the list the items were posed from.
+DrawBounds draw_bounds(const std::vector<DrawItem>& items, const std::vector<glm::mat4>* poses = nullptr);
 
 // World-space centre of an object's visual (tests and labels aim at it).
 glm::vec3 visual_center(const GameObject& o);

@@ -1,5 +1,7 @@
 #include "app/input_map.hpp"
 
+#include <glm/glm.hpp>
+
 namespace ob {
 
 void InputMap::press(glm::vec2 at) {

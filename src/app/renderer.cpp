@@ -22,8 +22,11 @@ namespace ob {
 
 namespace {
 
-// Per instance: model matrix (16), colour (4), normal matrix (9), glow (1).
-constexpr int kInstanceFloats = 30;
+// Per instance: model matrix (16), colour (4), normal matrix (9), glow (1),
+// its first pose in the palette (1).
+constexpr int kInstanceFloats = 31;
+// The palette's poses a row (three texels each; see the shaders).
+constexpr int kPosesPerRow = 256;
 
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -75,8 +78,9 @@ uint64_t mix_hash(uint64_t h, uint64_t v) {
 }
 
 uint64_t item_key(const DrawItem& it) {
-  const uint64_t what = mix_hash(reinterpret_cast<uintptr_t>(it.source), static_cast<uint64_t>(it.part + 1) * 8 +
-                                                                            static_cast<uint64_t>(it.mesh));
+  uint64_t what = mix_hash(reinterpret_cast<uintptr_t>(it.source), static_cast<uint64_t>(it.part + 1) * 8 +
+                                                                      static_cast<uint64_t>(it.mesh));
+  what = mix_hash(what, static_cast<uint64_t>(it.first_index));
   return mix_hash(reinterpret_cast<uintptr_t>(it.object), what);
 }
 
@@ -129,7 +133,8 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
   return r;
 }
 
-int Renderer::upload(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
+int Renderer::upload(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                     const std::vector<float>* slots) {
   GpuMesh g;
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
@@ -149,9 +154,17 @@ int Renderer::upload(const std::vector<ModelVertex>& vertices, const std::vector
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ModelVertex, color)));
   // Instance attributes: their buffer offset is set per batch.
-  for (int a = 3; a <= 11; ++a) {
+  for (int a = 3; a <= 12; ++a) {
     glEnableVertexAttribArray(static_cast<GLuint>(a));
     glVertexAttribDivisor(static_cast<GLuint>(a), 1);
+  }
+  // Each vertex's moving part; without them every vertex is in slot 0.
+  if (slots) {
+    glGenBuffers(1, &g.slot_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.slot_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(slots->size() * sizeof(float)), slots->data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(13);
+    glVertexAttribPointer(13, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
   }
   glBindVertexArray(0);
   g.index_count = static_cast<int>(indices.size());
@@ -171,17 +184,56 @@ int Renderer::mesh_of(const DrawItem& it) {
   const ModelPart& part = it.source->parts[static_cast<size_t>(it.part)];
   auto found = part_meshes_.find(&part);
   if (found != part_meshes_.end()) return found->second;
-  const int index = upload(part.vertices, part.indices);
+  const int index = upload(part.vertices, part.indices, it.merged ? &it.merged->slot_of_vertex : nullptr);
   part_meshes_[&part] = index;
   return index;
 }
 
 glm::vec4 Renderer::sphere_of(const DrawItem& it) {
   const GpuMesh& g = meshes_[static_cast<size_t>(mesh_of(it))];
-  const glm::vec3 c = glm::vec3(it.model * glm::vec4(g.center, 1.f));
+  // A posed model brings its own bounds; the mesh's are at rest.
+  const glm::vec3 center = it.sphere.w > 0 ? glm::vec3(it.sphere) : g.center;
+  const float radius = it.sphere.w > 0 ? it.sphere.w : g.radius;
+  const glm::vec3 c = glm::vec3(it.model * glm::vec4(center, 1.f));
   const float scale = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])),
                                 glm::length(glm::vec3(it.model[2]))});
-  return glm::vec4(c, g.radius * scale);
+  return glm::vec4(c, radius * scale);
+}
+
+uint64_t Renderer::pose_hash(const DrawItem& it) const {
+  if (it.pose < 0 || !it.merged) return 0;
+  uint64_t h = 0;
+  for (int s = 0; s + 1 < it.merged->slots; ++s) {
+    const float* f = glm::value_ptr(poses_[static_cast<size_t>(it.pose + s)]);
+    for (int k = 0; k < 16; ++k) {
+      uint32_t bits;
+      std::memcpy(&bits, f + k, 4);
+      h = mix_hash(h, bits);
+    }
+  }
+  return h | 1;  // never 0, the hash of having no pose
+}
+
+void Renderer::upload_palette() {
+  // The first pose is none (slot 0 of every model), then the frame's.
+  const int count = 1 + static_cast<int>(poses_.size());
+  const int rows = (count + kPosesPerRow - 1) / kPosesPerRow;
+  palette_data_.assign(static_cast<size_t>(rows) * kPosesPerRow * 12, 0.f);
+  auto put = [&](int k, const glm::mat4& m) {
+    float* row = &palette_data_[static_cast<size_t>(k) * 12];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) row[r * 4 + c] = m[c][r];
+  };
+  put(0, glm::mat4(1.f));
+  for (size_t i = 0; i < poses_.size(); ++i) put(static_cast<int>(i) + 1, poses_[i]);
+  glActiveTexture(GL_TEXTURE2);
+  if (rows > palette_rows_) {
+    palette_rows_ = std::max(rows, 2 * palette_rows_);
+    fill_texture(palette_, GL_RGBA32F, GL_RGBA, GL_FLOAT, 3 * kPosesPerRow, palette_rows_, false);
+  }
+  glBindTexture(GL_TEXTURE_2D, palette_);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3 * kPosesPerRow, rows, GL_RGBA, GL_FLOAT, palette_data_.data());
+  glActiveTexture(GL_TEXTURE0);
 }
 
 bool Renderer::init(std::string* error) {
@@ -201,6 +253,10 @@ bool Renderer::init(std::string* error) {
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "u_still_map"), 0);
     glUniform1i(glGetUniformLocation(p, "u_moving_map"), 1);
+  }
+  for (unsigned p : {lit_program_, lit_still_program_, shadow_program_}) {
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "u_palette"), 2);
   }
   glUseProgram(0);
 
@@ -243,8 +299,10 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &g.vao);
     glDeleteBuffers(1, &g.vbo);
     glDeleteBuffers(1, &g.ebo);
+    glDeleteBuffers(1, &g.slot_vbo);
   }
   glDeleteBuffers(1, &instance_vbo_);
+  glDeleteTextures(1, &palette_);
   glDeleteVertexArrays(1, &sky_vao_);
   for (ShadowMap* m : {&still_maps_[0], &still_maps_[1], &moving_map_}) {
     glDeleteFramebuffers(1, &m->fbo);
@@ -366,20 +424,24 @@ void Renderer::prepare_scenery(const World& w) {
 }
 
 void Renderer::build_batches(const std::vector<const DrawItem*>& items, std::vector<Batch>& out) {
-  // Items sharing a mesh go out as one instanced call.
+  // Items sharing a mesh (and the run of it they draw) go out as one instanced call.
   std::vector<std::pair<int, const DrawItem*>> keyed;
   keyed.reserve(items.size());
   for (const DrawItem* it : items) keyed.push_back({mesh_of(*it), it});
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->first_index < b.second->first_index;
+  });
   for (const auto& [mesh, it] : keyed) {
     const int index = static_cast<int>(instance_data_.size() / kInstanceFloats);
-    if (out.empty() || out.back().mesh != mesh) out.push_back({mesh, index, 0});
+    if (out.empty() || out.back().mesh != mesh || out.back().first_index != it->first_index)
+      out.push_back({mesh, it->first_index, it->index_count, index, 0});
     ++out.back().count;
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it->model)));
     instance_data_.insert(instance_data_.end(), glm::value_ptr(it->model), glm::value_ptr(it->model) + 16);
     instance_data_.insert(instance_data_.end(), glm::value_ptr(it->color), glm::value_ptr(it->color) + 4);
     instance_data_.insert(instance_data_.end(), glm::value_ptr(normal), glm::value_ptr(normal) + 9);
     instance_data_.push_back(it->glow);
+    instance_data_.push_back(it->pose >= 0 ? static_cast<float>(it->pose) : 0.f);
   }
 }
 
@@ -403,9 +465,12 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, PassStats& pass) 
     for (int c = 0; c < 3; ++c)
       glVertexAttribPointer(static_cast<GLuint>(8 + c), 3, GL_FLOAT, GL_FALSE, stride, at(static_cast<size_t>(20 + 3 * c)));
     glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, at(29));
-    glDrawElementsInstanced(GL_TRIANGLES, g.index_count, GL_UNSIGNED_INT, nullptr, b.count);
+    glVertexAttribPointer(12, 1, GL_FLOAT, GL_FALSE, stride, at(30));
+    const int count = b.index_count < 0 ? g.index_count : b.index_count;
+    glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<size_t>(b.first_index) * sizeof(uint32_t)), b.count);
     ++pass.draws;
-    pass.triangles += static_cast<long>(g.index_count / 3) * b.count;
+    pass.triangles += static_cast<long>(count / 3) * b.count;
   }
   glBindVertexArray(0);
 }
@@ -414,7 +479,7 @@ void Renderer::fit_shadows(const Camera& camera, const std::vector<const DrawIte
   // The sun's view is fixed for the world: it looks at the scenery's centre.
   glm::vec3 lo = scenery_lo_, hi = scenery_hi_;
   if (!terrain_) {
-    const DrawBounds b = draw_bounds(items_);
+    const DrawBounds b = draw_bounds(items_, &poses_);
     lo = b.center - glm::vec3(b.radius);
     hi = b.center + glm::vec3(b.radius);
   }
@@ -643,8 +708,10 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   effects_.update(*world, dt);
   CollectOptions collect;
   collect.motion = &motion_;
-  collect.merge_rigid = merge_rigid_;
+  collect.poses = merge_models_ ? &poses_ : nullptr;
   collect_draw_items(*world, items_, collect);
+  if (!merge_models_) poses_.clear();
+  upload_palette();
   // The object under the pointer that a tap would reach lights up a little.
   if (const auto* physics = hover_highlight_ ? world->system<PhysicsSystem>() : nullptr)
     if (const GameObject* hovered = physics->hovered())
@@ -657,10 +724,33 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   // What casts a shadow: everything solid; what is drawn: what the camera sees.
   const Frustum view_frustum(view_proj_);
   std::vector<const DrawItem*> casters, opaque, clear;
+  // A posed model casts in two halves: its still triangles, which a still
+  // object keeps in the still map, and its moving ones, drawn every frame.
+  shadow_halves_.clear();
+  shadow_halves_.reserve(2 * items_.size());
+  auto cast = [&](const DrawItem& it) {
+    const MergedModel* m = it.merged;
+    const int all = m && m->mesh ? static_cast<int>(m->mesh->parts.front().indices.size()) : 0;
+    if (it.pose < 0 || m->still_indices == 0 || m->still_indices >= all) {
+      casters.push_back(&it);
+      return;
+    }
+    DrawItem still = it;
+    still.pose = -1;
+    still.sphere = m->slot_sphere[0];
+    still.index_count = m->still_indices;
+    shadow_halves_.push_back(still);
+    casters.push_back(&shadow_halves_.back());
+    DrawItem moving = it;
+    moving.first_index = m->still_indices;
+    moving.index_count = all - m->still_indices;
+    shadow_halves_.push_back(moving);
+    casters.push_back(&shadow_halves_.back());
+  };
   auto consider = [&](const DrawItem& it) {
     const glm::vec4 s = sphere_of(it);
     const bool solid = it.color.w >= 0.999f;
-    if (solid && it.glow < 0.9f) casters.push_back(&it);
+    if (solid && it.glow < 0.9f) cast(it);
     if (!view_frustum.sees(glm::vec3(s), s.w)) return;
     (solid ? opaque : clear).push_back(&it);
   };
@@ -686,6 +776,7 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
                           : it->source ? ShadowCaster::Kind::Scenery : ShadowCaster::Kind::Effect;
       c.key = item_key(*it);
       c.model = it->model;
+      c.pose = pose_hash(*it);
       c.sphere = sphere_of(*it);
       described.push_back(c);
     }

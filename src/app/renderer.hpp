@@ -67,8 +67,9 @@ class Renderer {
   // The glow on the object under the pointer (off for pictures that compare
   // only what the pointer itself draws).
   void set_hover_highlight(bool on) { hover_highlight_ = on; }
-  // Rigid model parts merged into one mesh per model (off: every part alone).
-  void set_merge_rigid(bool on) { merge_rigid_ = on; }
+  // Each model drawn as one mesh, its moving parts posed from the palette
+  // (off: every part alone).
+  void set_merge_models(bool on) { merge_models_ = on; }
   // Shadows (off: everything lit as if nothing stood in the sun's way).
   void set_shadows(bool on) { shadows_ = on; }
   // Every pixel looks up the movers' shadow map, even where no mover's
@@ -95,13 +96,14 @@ class Renderer {
   bool init(std::string* error);
 
   struct GpuMesh {
-    unsigned vao = 0, vbo = 0, ebo = 0;
+    unsigned vao = 0, vbo = 0, ebo = 0, slot_vbo = 0;
     int index_count = 0;
     glm::vec3 center{0.f};
     float radius = 0;
   };
   struct Batch {
     int mesh = 0;
+    int first_index = 0, index_count = -1;  // of the mesh's (-1: all)
     int first = 0, count = 0;  // instances
   };
   struct ShadowMap {
@@ -112,7 +114,10 @@ class Renderer {
     glm::mat4 lookup{1.f};      // the moving map: world -> its whole texture's clip space
   };
   ShadowMap& still_map() { return still_maps_[still_in_use_]; }
-  int upload(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);
+  int upload(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+             const std::vector<float>* slots = nullptr);
+  void upload_palette();
+  uint64_t pose_hash(const DrawItem& it) const;
   int mesh_of(const DrawItem& it);
   void build_batches(const std::vector<const DrawItem*>& items, std::vector<Batch>& out);
   void upload_instances();
@@ -143,6 +148,11 @@ class Renderer {
   glm::vec2 light_depth_{0.f, 1.f};  // near, far along the sun
   bool moving_on_ = false;
   std::vector<DrawItem> items_;
+  std::vector<DrawItem> shadow_halves_;  // a posed model's still and moving triangles, apart
+  std::vector<glm::mat4> poses_;  // the frame's moving parts (see DrawItem::pose)
+  unsigned palette_ = 0;           // their texture (see the shaders)
+  int palette_rows_ = 0;
+  std::vector<float> palette_data_;
   MotionTracker motion_;
   Effects effects_;
   PassStateCache state_;
@@ -166,7 +176,7 @@ class Renderer {
   glm::mat4 view_proj_{1.f};
   RenderStats stats_;
   bool hover_highlight_ = true;
-  bool merge_rigid_ = true;
+  bool merge_models_ = true;
   bool shadows_ = true;
   bool mover_lookup_everywhere_ = false;
 };

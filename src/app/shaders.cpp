@@ -84,10 +84,36 @@ const char* prelude() {
   "float moving_shadow(vec3 p) { return max(texture(u_moving_map, p), 1.0 - u_moving_on); }\n" \
   "float with_shadows(float s) { return max(s, 1.0 - u_shadows); }\n"
 
+// A whole model is one mesh: the vertices of a part that moves name its slot
+// in the instance's run of poses in the palette, a texture of three texels a
+// pose (the rows of a 3x4 transform, part space -> model space). Slot 0, what
+// never moves on the model, reads the palette's first pose, which is none.
+#define OB_PALETTE                                                                           \
+  "layout(location = 12) in float i_palette;\n"                                              \
+  "layout(location = 13) in float a_slot;\n"                                                 \
+  "uniform highp sampler2D u_palette;\n"                                                     \
+  "vec4 pose_row0, pose_row1, pose_row2;\n"                                                  \
+  "void fetch_pose() {\n"                                                                    \
+  "  int k = a_slot > 0.5 ? int(i_palette + a_slot + 0.5) : 0;\n"                            \
+  "  ivec2 at = ivec2((k % 256) * 3, k / 256);\n"                                            \
+  "  pose_row0 = texelFetch(u_palette, at, 0);\n"                                            \
+  "  pose_row1 = texelFetch(u_palette, at + ivec2(1, 0), 0);\n"                              \
+  "  pose_row2 = texelFetch(u_palette, at + ivec2(2, 0), 0);\n"                              \
+  "}\n"                                                                                      \
+  "vec3 posed_position(vec3 p) {\n"                                                          \
+  "  vec4 q = vec4(p, 1.0);\n"                                                               \
+  "  return vec3(dot(pose_row0, q), dot(pose_row1, q), dot(pose_row2, q));\n"                \
+  "}\n"                                                                                      \
+  "vec3 posed_normal(vec3 n) {\n"                                                            \
+  "  vec3 a = pose_row0.xyz, b = pose_row1.xyz, c = pose_row2.xyz;\n"                        \
+  "  vec3 m = vec3(dot(cross(b, c), n), dot(cross(c, a), n), dot(cross(a, b), n));\n"        \
+  "  return dot(a, cross(b, c)) < 0.0 ? -m : m;\n"                                           \
+  "}\n"
+
 // Lit per vertex: most models are faceted (a face's corners share its normal),
 // where sun and ambient light come out as they would per pixel; round shapes
 // shade smoothly across their faces. A pixel is left with the shadow lookups.
-const char* const kLitVertex = R"(
+const char* const kLitVertex = OB_PALETTE R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;   // rgb; a: glow, plus 2 on parts the scene's colour tints
@@ -109,8 +135,9 @@ out vec3 v_base;    // all the light that no shadow takes away (ambient, glow)
 out vec3 v_direct;  // the sun's share, before the shadow
 out float v_alpha;
 void main() {
-  vec4 world = i_model * vec4(a_position, 1.0);
-  vec3 n = normalize(i_normal * a_normal);
+  fetch_pose();
+  vec4 world = i_model * vec4(posed_position(a_position), 1.0);
+  vec3 n = normalize(i_normal * posed_normal(a_normal));
   float facing = dot(n, -u_sun_direction);
   vec4 pushed = vec4(world.xyz + n * u_normal_offset * (1.0 + 1.5 * (1.0 - clamp(facing, 0.0, 1.0))), 1.0);
   vec4 s = u_still_vp * pushed;
@@ -204,11 +231,14 @@ const char* const kGroundFragment =
     OB_SHADOW_COMMON OB_GROUND_FRAGMENT("min(texture(u_still_map, v_still), moving_shadow(v_moving))");
 const char* const kGroundStillFragment = OB_SHADOW_COMMON OB_GROUND_FRAGMENT("texture(u_still_map, v_still)");
 
-const char* const kShadowVertex = R"(
+const char* const kShadowVertex = OB_PALETTE R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 3) in mat4 i_model;
 uniform mat4 u_light_view_proj;
-void main() { gl_Position = u_light_view_proj * i_model * vec4(a_position, 1.0); }
+void main() {
+  fetch_pose();
+  gl_Position = u_light_view_proj * i_model * vec4(posed_position(a_position), 1.0);
+}
 )";
 
 const char* const kShadowFragment = R"(

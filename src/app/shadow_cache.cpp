@@ -113,9 +113,10 @@ ShadowPlan StillShadowCache::plan(const ShadowWindow& fitted, glm::vec2 view_lo,
     }
     Entry e;
     e.model = c.model;
+    e.pose = c.pose;
     e.sphere = c.sphere;
     if (auto found = entries_.find(c.key); found != entries_.end()) {
-      if (found->second.model != c.model) {
+      if (found->second.model != c.model || found->second.pose != c.pose) {
         // One that has moved stays out for good: robots that start and stop
         // never touch the map again.
         movers_.insert(c.key);

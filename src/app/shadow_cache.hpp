@@ -35,6 +35,7 @@ struct ShadowCaster {
   Kind kind = Kind::Object;
   uint64_t key = 0;       // the same thing from frame to frame (objects)
   glm::mat4 model{1.f};   // where it stands: a change is a move
+  uint64_t pose = 0;      // its parts' pose, hashed: a change is a move too
   glm::vec4 sphere{0.f};  // world centre and radius
 };
 
@@ -96,6 +97,7 @@ class StillShadowCache {
  private:
   struct Entry {
     glm::mat4 model{0.f};
+    uint64_t pose = 0;
     glm::vec4 sphere{0.f};
     int frames = 0;
     bool cached = false;  // drawn into the maps

@@ -1,6 +1,6 @@
 #include "avatar/menu.hpp"
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 
 #include "avatar/view_settings.hpp"
 #include "platform/engine.hpp"

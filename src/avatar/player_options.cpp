@@ -1,6 +1,6 @@
 #include "avatar/player_options.hpp"
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 
 #include "platform/engine.hpp"
 #include "platform/settings_file.hpp"

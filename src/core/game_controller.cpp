@@ -1,6 +1,6 @@
 #include "core/game_controller.hpp"
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 
 #include "core/resource_kind.hpp"
 #include "platform/engine.hpp"

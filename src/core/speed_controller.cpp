@@ -1,6 +1,6 @@
 #include "core/speed_controller.hpp"
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 
 namespace ob {
 

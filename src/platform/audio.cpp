@@ -2,6 +2,7 @@
 
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
+#include "platform/math.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -61,7 +62,7 @@ Heard AudioSource::heard() const {
     const float t = (p.y - centre.origin.y) / centre.direction.y;
     if (t > 0 && t < 1000) focus = centre.origin + t * centre.direction;
   }
-  Heard h{volume * distance_gain(glm::length(p - focus)), 0};
+  Heard h{volume * distance_gain(math::length(p - focus)), 0};
   const glm::vec3 s = cam->world_to_screen(p);
   const float width = cam->viewport().x;
   if (s.z > 0 && width > 0) h.pan = std::clamp(s.x / width * 2 - 1, -1.f, 1.f) * kPanWidth;

@@ -10,6 +10,8 @@
 // ("Next: " then "Solar battery") is translated piece by piece, and a count
 // after a catalogued word ("crystal 3/15") keeps its figures. What is left is
 // shown in English.
+#include "platform/texts.hpp"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,11 +20,6 @@
 
 namespace ob {
 
-// Marks a literal the player reads: the catalogue check finds every one in
-// the sources and needs it in each catalogue. A '#' in it stands for a number.
-constexpr const char* ui_text(const char* english) { return english; }
-// The marked text with its first '#' replaced by `n` ("Reward in # s", 5).
-std::string with_number(const char* text, long long n);
 
 class Catalogue {
  public:

@@ -2,7 +2,7 @@
 // Input as the game reads it: the pointer button "Fire1", the pointer position
 // and axes, and the on-screen joystick. The app fills it from SDL; headless,
 // the driver sets it.
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
 
 #include <string_view>
 

@@ -10,6 +10,10 @@ inline float sqrt(float x) { return __builtin_sqrtf(x); }
 inline float abs(float x) { return __builtin_fabsf(x); }
 inline float floor(float x) { return __builtin_floorf(x); }
 
+// As std::min and std::max: a tie keeps the first.
+inline float min(float a, float b) { return b < a ? b : a; }
+inline float max(float a, float b) { return a < b ? b : a; }
+
 // As glm: the products summed x, then y, then z.
 inline float dot(const glm::vec3& a, const glm::vec3& b) {
   const glm::vec3 t = a * b;

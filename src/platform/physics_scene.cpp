@@ -1,7 +1,7 @@
 #include "platform/physics_scene.hpp"
 
 #include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/input.hpp"
 
 #include <cstring>

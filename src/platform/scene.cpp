@@ -1,6 +1,6 @@
 #include "platform/scene.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/reflect_json.hpp"
 #include "platform/visual.hpp"
 
@@ -85,6 +85,10 @@ RoutineId Component::invoke_repeating(Callback<void()> fn, double first_delay, d
 // ---- GameObject -------------------------------------------------------------------
 
 GameObject::~GameObject() = default;
+
+void GameObject::set_material(const std::string& material) {
+  if (visual) visual->material = material;
+}
 
 void GameObject::set_active(bool on) {
   if (destroyed_ || template_ || active_self_ == on) return;

@@ -91,6 +91,50 @@ class OwningList {
   std::vector<T*> items_;
 };
 
+// Sole owner of one object (deleted with it, where the type is complete): a std::unique_ptr
+// without <memory>. It takes over what a std::unique_ptr held.
+template <class T>
+class Owned {
+ public:
+  Owned() = default;
+  Owned(decltype(nullptr)) {}
+  explicit Owned(T* p) : p_(p) {}
+  template <class P>
+    requires(!std::is_same_v<std::remove_cvref_t<P>, Owned> && requires(P q) { q.release(); })
+  Owned(P&& from) : p_(from.release()) {}  // NOLINT: takes over a unique_ptr
+  Owned(Owned&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  Owned& operator=(Owned&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  template <class P>
+    requires(!std::is_same_v<std::remove_cvref_t<P>, Owned> && requires(P q) { q.release(); })
+  Owned& operator=(P&& from) {
+    reset(from.release());
+    return *this;
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  ~Owned() { reset(); }
+  void reset(T* p = nullptr) {
+    T* old = p_;
+    p_ = p;
+    delete old;
+  }
+  T* release() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
 // At most one value, held on the heap: a value whose type the header only names.
 template <class T>
 class Boxed {
@@ -229,6 +273,8 @@ class GameObject {
     return nullptr;
   }
   Boxed<VisualDesc> visual;  // what it looks like (visual.hpp); empty: nothing drawn
+  // Swaps its visual's named material (a recolour the view shows); nothing without a visual.
+  void set_material(const std::string& material);
   NavDesc nav;
 
   World& world() const { return *world_; }

@@ -6,11 +6,9 @@
 #include "core/game_controller.hpp"
 #include "platform/animation.hpp"
 #include "platform/audio.hpp"
+#include "platform/math.hpp"
 #include "platform/scene.hpp"
 
-#include <glm/glm.hpp>
-
-#include <algorithm>
 #include <string>
 
 namespace ob {
@@ -33,10 +31,10 @@ struct CollectorDrone {
     GameObject& self = d.object();
     const glm::vec3 to = d.Target->world_position();
     const glm::vec3 at = self.world_position();
-    const float dist = glm::distance(at, to);
+    const float dist = math::distance(at, to);
     if (dist > kArrival) {
       self.look_at(to);
-      self.set_world_position(at + (to - at) * (std::min(kSpeed * d.time().delta, dist) / dist));
+      self.set_world_position(at + (to - at) * (math::min(kSpeed * d.time().delta, dist) / dist));
       return;
     }
     d.Goal_Achieved = true;

@@ -6,11 +6,9 @@
 // label and in the deposit, which visual an item shows, the banking operation.
 #include "core/game_controller.hpp"
 #include "platform/audio.hpp"
+#include "platform/math.hpp"
 #include "platform/scene.hpp"
 
-#include <glm/glm.hpp>
-
-#include <algorithm>
 #include <string>
 
 namespace ob {
@@ -40,10 +38,10 @@ struct RouteDrone {
     GameObject& self = d.object();
     const glm::vec3 to = d.Target->world_position();
     const glm::vec3 at = self.world_position();
-    const float dist = glm::distance(at, to);
+    const float dist = math::distance(at, to);
     if (dist > kReached) {
       self.look_at(to);
-      self.set_world_position(at + (to - at) * (std::min(kSpeed * d.time().delta, dist) / dist));
+      self.set_world_position(at + (to - at) * (math::min(kSpeed * d.time().delta, dist) / dist));
     } else {
       d.Svitch_target();
     }

@@ -46,7 +46,7 @@ void BuyedCheck::start() {
 
 void BuyedCheck::make_next_available() {
   if (!Next_Element) return;
-  if (Next_Element->visual) Next_Element->visual->material = Black;
+  Next_Element->set_material(Black);
   if (auto* rig = Next_Element->get<AnimationRig>()) rig->set_enabled(true);
   if (auto* next = Next_Element->get<BuyedCheck>()) {
     next->No_Purchase_Priority = false;
@@ -56,7 +56,7 @@ void BuyedCheck::make_next_available() {
 
 void BuyedCheck::lock_next() {
   if (!Next_Element) return;
-  if (Next_Element->visual) Next_Element->visual->material = Red;
+  Next_Element->set_material(Red);
   if (auto* rig = Next_Element->get<AnimationRig>()) rig->set_enabled(false);
   if (auto* next = Next_Element->get<BuyedCheck>()) {
     next->No_Purchase_Priority = true;

@@ -1,6 +1,6 @@
 #include "progression/main_menu.hpp"
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 
 #include "core/save_keys.hpp"
 #include "platform/store.hpp"

@@ -1,6 +1,6 @@
 #include "progression/price_corection.hpp"
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 
 #include "core/game_controller.hpp"
 #include "services/ads_controller.hpp"

@@ -1,6 +1,7 @@
 #include "raiders/thief.hpp"
 
 #include "core/run_stats.hpp"
+#include "platform/math.hpp"
 #include "raiders/thief_teleport.hpp"
 
 namespace ob {
@@ -29,7 +30,7 @@ void Thief::Refresh_Agent() {
 }
 
 void Thief::update() {
-  if (!Target || glm::distance(Target->world_position(), object().world_position()) > kArrival) return;
+  if (!Target || math::distance(Target->world_position(), object().world_position()) > kArrival) return;
   if (Index < static_cast<int>(Point_S.size()) - 1) {
     walk_to(Index + 1);
     return;

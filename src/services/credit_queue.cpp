@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "services/exchange_rubies.hpp"
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 #include "platform/completion.hpp"
 #include "platform/engine.hpp"
 #include "platform/http_form.hpp"

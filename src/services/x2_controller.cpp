@@ -1,6 +1,6 @@
 #include "services/x2_controller.hpp"
 
-#include "platform/catalogue.hpp"
+#include "platform/texts.hpp"
 
 #include "core/game_controller.hpp"
 #include "core/resource_kind.hpp"

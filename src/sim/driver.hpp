@@ -1,7 +1,7 @@
 #pragma once
 // The automation driver: JSON lines in, one JSON answer line out per command.
 // Tests, the autopilot and outside tools drive the game through it.
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 
 #include <nlohmann/json.hpp>
 

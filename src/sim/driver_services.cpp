@@ -2,7 +2,7 @@
 // the ad network's fill, typing into input fields and the network state.
 #include "platform/ads.hpp"
 #include "platform/device.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/ui.hpp"
 #include "sim/driver.hpp"
 #include "sim/driver_ops.hpp"

@@ -3,7 +3,7 @@
 // designer sets up. Loading already proves that every reference resolves;
 // this proves that what is referenced makes sense, so that a later edit that
 // breaks a level fails with a message naming the object.
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "sim/sim_command.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "sim/autopilot.hpp"
 #include "sim/driver.hpp"

@@ -182,20 +182,41 @@ TEST(MergedModelTest, MovingPartsAndWhatHangsFromThemStayApart) {
   EXPECT_EQ(moving_parts(*m, &rig), (std::vector<bool>{false, true, true, true}));
 }
 
-TEST(MergedModelTest, RigidPartsAreBakedAtTheirRestPoseIntoOneMesh) {
+TEST(MergedModelTest, StillPartsAreBakedAtRestAndEachMovingPartGetsASlot) {
   const auto m = jointed_model();
   const MergedModel& merged = merged_model(m, moving_parts(*m, nullptr));
-  ASSERT_TRUE(merged.rigid);
-  ASSERT_EQ(merged.rigid->parts.size(), 1u);
-  const ModelPart& one = merged.rigid->parts.front();
-  // The body's and the panel's triangles; the limb and its hand draw apart.
-  ASSERT_EQ(one.indices.size(), 6u);
+  ASSERT_TRUE(merged.mesh);
+  ASSERT_EQ(merged.mesh->parts.size(), 1u);
+  const ModelPart& one = merged.mesh->parts.front();
+  // Every part's triangle in one mesh: the still ones first, in the model's order.
+  ASSERT_EQ(one.indices.size(), 12u);
+  EXPECT_EQ(merged.still_indices, 6);
+  ASSERT_EQ(merged.slot_of_vertex.size(), one.vertices.size());
   EXPECT_EQ(one.vertices[one.indices[4]].position, glm::vec3(2, 3, 0)) << "panel: body + own offset, scaled 2";
   EXPECT_EQ(one.vertices[one.indices[1]].position, glm::vec3(1, 1, 0));
+  // The limb and the hand hanging from it keep their own space, each in a slot of its own.
+  EXPECT_EQ(merged.slots, 3);
+  EXPECT_EQ(merged.slot_part, (std::vector<int>{-1, 1, 2}));
+  EXPECT_EQ(one.vertices[one.indices[7]].position, glm::vec3(1, 0, 0)) << "the limb's own vertex";
+  const std::vector<float> slots(merged.slot_of_vertex.begin(), merged.slot_of_vertex.end());
+  EXPECT_EQ(slots, (std::vector<float>{0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2}));
   // The same merge is made once and shared by every object with that rig.
   EXPECT_EQ(&merged_model(m, moving_parts(*m, nullptr)), &merged);
-  // Every part moving: nothing to merge.
-  EXPECT_FALSE(merged_model(m, {true, true, true, true}).rigid);
+
+  // Posed, each slot takes its part's transform and the bounds follow it.
+  std::vector<glm::mat4> rest;
+  for (const auto& p : m->parts) rest.push_back(p.local());
+  auto posed = m->globals(rest);
+  posed[1] = glm::translate(glm::mat4(1.f), glm::vec3(0, 10, 0)) * posed[1];
+  posed[2] = glm::translate(glm::mat4(1.f), glm::vec3(0, 10, 0)) * posed[2];
+  std::vector<glm::mat4> poses;
+  const glm::vec4 sphere = slot_poses(merged, posed, poses);
+  ASSERT_EQ(poses.size(), 2u);
+  EXPECT_EQ(poses[0], posed[1]);
+  EXPECT_EQ(poses[1], posed[2]);
+  for (glm::vec3 p : {glm::vec3(2, 11, 0), glm::vec3(1, 1, 0), glm::vec3(2, 3, 0), glm::vec3(1, 10, 0)})
+    EXPECT_LE(glm::length(p - glm::vec3(sphere)), sphere.w + 1e-4f) << p.x << " " << p.y;
+  EXPECT_LT(sphere.w, 8.f);
 }
 
 // One part of each way a model can mark a part as moving by itself, on a base.
@@ -207,6 +228,9 @@ std::shared_ptr<Model> marked_model() {
     p.parent = m->parts.empty() ? -1 : 0;
     p.translation = m->parts.empty() ? glm::vec3(0.f) : glm::vec3(0, 1, 0);
     p.rig = {role, axis, amount, speed, 0};
+    p.vertices = {{{0, 0, 0}, {0, 1, 0}, {1, 1, 1}, 0}, {{0.2f, 0, 0}, {0, 1, 0}, {1, 1, 1}, 0},
+                  {{0, 0, 0.2f}, {0, 1, 0}, {1, 1, 1}, 0}};
+    p.indices = {0, 1, 2};
     m->parts.push_back(p);
   };
   part("base", PartRig::Role::None, {}, 0, 0);
@@ -254,6 +278,45 @@ TEST_F(DrawItemsTest, PartsMoveAsTheirModelMarksThemWhateverTheirNames) {
     EXPECT_NEAR(down.x, 0.f, 1e-5f) << "turned about x only";
     EXPECT_NEAR(std::atan2(-down.z, -down.y), sign * expected, 1e-4f) << part;
   }
+}
+
+TEST_F(DrawItemsTest, AModelIsOneItemWhoseMovingPartsArePosedFromThePoseList) {
+  load_text(R"({"objects": [{"id": "a", "visual": {"shape": "box"}}, {"id": "b", "position": [5, 0, 0], "visual": {"shape": "box"}},
+                            {"id": "c", "position": [0, 0, 5], "visual": {"shape": "sphere"}}]})");
+  const auto m = marked_model();
+  const auto still = jointed_model();
+  still->parts[1].rig = {};
+  obj("a").visual->model_data = m;
+  obj("b").visual->model_data = still;
+  MotionTracker motion;
+  motion.update(world(), 0.5f);
+  std::vector<glm::mat4> poses;
+  CollectOptions options;
+  options.motion = &motion;
+  options.poses = &poses;
+  std::vector<DrawItem> list;
+  collect_draw_items(world(), list, options);
+  ASSERT_EQ(list.size(), 3u);
+  // The marked model: one item, its five moving parts posed as posed_parts says.
+  ASSERT_TRUE(list[0].merged);
+  EXPECT_EQ(list[0].merged->slots, 6);
+  EXPECT_EQ(list[0].pose, 0);
+  const auto parts = posed_parts(obj("a"), *m, &motion);
+  ASSERT_EQ(poses.size(), 5u);
+  for (size_t s = 0; s < 5; ++s) EXPECT_EQ(poses[s], parts[s + 1]) << s;
+  // A model nothing moves needs no pose; a shape is as before.
+  ASSERT_TRUE(list[1].merged);
+  EXPECT_EQ(list[1].merged->slots, 1);
+  EXPECT_EQ(list[1].pose, -1);
+  EXPECT_FALSE(list[2].merged);
+  // Without a pose list every part is its own item again, and the bounds
+  // (which place the sun's shadow map) come out as the merged items' do.
+  const DrawBounds merged_bounds = draw_bounds(list, &poses);
+  collect_draw_items(world(), list, &motion);
+  EXPECT_EQ(list.size(), m->parts.size() + still->parts.size() + 1);
+  const DrawBounds parts_bounds = draw_bounds(list);
+  EXPECT_NEAR(glm::length(merged_bounds.center - parts_bounds.center), 0.f, 1e-5f);
+  EXPECT_NEAR(merged_bounds.radius, parts_bounds.radius, 1e-5f);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "app/draw_items.hpp"
 #include "game_run.hpp"
 #include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/model.hpp"
 #include "platform/store.hpp"
 

@@ -3,7 +3,7 @@
 // read back through the driver and from the screenshots.
 #include "game_run.hpp"
 #include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 

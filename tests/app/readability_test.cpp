@@ -5,7 +5,7 @@
 // 4.5 : 1, the contrast asked of body text. The same holds in every language
 // the game ships, and there no two captions of the HUD may run into each other.
 #include "game_run.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 

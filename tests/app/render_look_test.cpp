@@ -3,7 +3,7 @@
 // shadows have smooth edges and leave lit faces alone. Shadows are found by
 // drawing the same frame once more without them.
 #include "game_run.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/camera.hpp"
 #include "platform/store.hpp"
 
@@ -42,6 +42,39 @@ constexpr const char* kShipScene = R"({
     {"id": "ship", "visual": {"shape": "capsule", "size": [7, 4.6, 10], "material": "Ship", "model": "ship"}}
   ]})";
 
+// Close up, everything that moves its parts: walkers carried round in a
+// circle (their limbs swing), a drone's rotors, a bobbing crate, a pulsing
+// ring and a wellhead whose rig turns its valve.
+constexpr const char* kMovingPartsScene = R"({
+  "scene": "moving_parts",
+  "materials": {"Ground": [0.45, 0.45, 0.5], "Free": [0.2, 0.8, 0.3]},
+  "objects": [
+    {"id": "cam", "position": [0, 5, -6.5], "rotation": [35, 0, 0], "components": [{"type": "Camera"}]},
+    {"id": "ground", "position": [0, -0.5, 0], "visual": {"shape": "box", "size": [40, 1, 40], "material": "Ground"}},
+    {"id": "carousel", "position": [0, 0, 1], "components": [{"type": "Rotate", "fields": {"Y": 2}}]},
+    {"id": "walker", "parent": "carousel", "position": [2.5, 0, 0], "visual": {"shape": "capsule", "size": [0.6, 1.8, 0.6], "model": "astronaut"}},
+    {"id": "robot", "parent": "carousel", "position": [-2.5, 0, 0], "visual": {"shape": "capsule", "size": [0.8, 1.4, 0.8], "model": "miner_robot"}},
+    {"id": "drone", "position": [-3, 2.2, -2], "rotation": [20, 0, 0], "visual": {"shape": "sphere", "size": [0.9, 0.5, 0.9], "model": "drone"}},
+    {"id": "marker", "position": [3, 0, -2], "visual": {"shape": "box", "size": [1.6, 0.2, 1.6], "material": "Free", "model": "shop_marker"}},
+    {"id": "ring", "position": [0, 0.05, -3], "visual": {"shape": "cylinder", "size": [1, 0.05, 1], "model": "walk_ring"}},
+    {"id": "well", "position": [0, 0, 4], "visual": {"shape": "cylinder", "size": [1.2, 3, 1.2], "model": "oil_well"},
+     "components": [{"type": "AnimationRig", "fields": {"default_state": "Work", "states": [
+       {"name": "Work", "length": 1, "loop": true, "parts": [{"part": "valve", "spin": [0, 720, 0]}]}]}}]}
+  ]})";
+
+// The same models standing still: nothing moves in the sun, so the view
+// draws without the movers' shadow map, and the limbs still hang where
+// their poses put them.
+constexpr const char* kStandingScene = R"({
+  "scene": "standing",
+  "materials": {"Ground": [0.45, 0.45, 0.5]},
+  "objects": [
+    {"id": "cam", "position": [0, 3, -4], "rotation": [30, 0, 0], "components": [{"type": "Camera"}]},
+    {"id": "ground", "position": [0, -0.5, 0], "visual": {"shape": "box", "size": [40, 1, 40], "material": "Ground"}},
+    {"id": "walker", "position": [-0.8, 0, 0], "rotation": [0, 150, 0], "visual": {"shape": "capsule", "size": [0.6, 1.8, 0.6], "model": "astronaut"}},
+    {"id": "robot", "position": [0.9, 0, 0.3], "rotation": [0, 200, 0], "visual": {"shape": "capsule", "size": [0.8, 1.4, 0.8], "model": "miner_robot"}}
+  ]})";
+
 // Emitters of each kind: dust while a rig plays "Dig" (and none from its twin
 // whose rig idles), exhaust from a shown object, a puff where one goes.
 constexpr const char* kEmitterScene = R"({
@@ -71,6 +104,8 @@ class RenderLookTest : public ::testing::Test {
     dir_.write("scenes/shadows.json", kShadowScene);
     dir_.write("scenes/ship.json", kShipScene);
     dir_.write("scenes/emitters.json", kEmitterScene);
+    dir_.write("scenes/moving_parts.json", kMovingPartsScene);
+    dir_.write("scenes/standing.json", kStandingScene);
     // The game's own models, beside the scenes as the engine looks for them.
     std::filesystem::create_directories(dir_ / "assets");
     std::filesystem::create_symlink(std::filesystem::path(OREBASE_SOURCE_SCENES) / ".." / "assets" / "models",
@@ -118,17 +153,26 @@ TEST_F(RenderLookTest, AMergedModelDrawsTheSamePictureAsItsPartsOneByOne) {
   std::ifstream in(script);
   for (std::string l; std::getline(in, l);)
     if (!l.empty()) lines.push_back(l);
-  const Png merged = shoot("Level_1", 240, {}, lines, false);
-  const Png parts = shoot("Level_1", 240, {"OREBASE_NO_MERGE=1"}, lines, false);
-  ASSERT_EQ(merged.rgb.size(), parts.rgb.size());
-  ASSERT_FALSE(merged.rgb.empty());
-  size_t differ = 0;
-  for (size_t i = 0; i < merged.rgb.size(); i += 3) {
-    int worst = 0;
-    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(merged.rgb[i + c]) - int(parts.rgb[i + c])));
-    if (worst > 4) ++differ;
+  const struct {
+    const char* scene;
+    int frames;
+    std::vector<std::string> script;
+    bool own_scenes;
+  } cases[] = {{"Level_1", 240, lines, false}, {"moving_parts", 50, {}, true}, {"standing", 40, {}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const Png merged = shoot(c.scene, c.frames, {}, c.script, c.own_scenes);
+    const Png parts = shoot(c.scene, c.frames, {"OREBASE_NO_MERGE=1"}, c.script, c.own_scenes);
+    ASSERT_EQ(merged.rgb.size(), parts.rgb.size());
+    ASSERT_FALSE(merged.rgb.empty());
+    size_t differ = 0;
+    for (size_t i = 0; i < merged.rgb.size(); i += 3) {
+      int worst = 0;
+      for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(merged.rgb[i + k]) - int(parts.rgb[i + k])));
+      if (worst > 4) ++differ;
+    }
+    EXPECT_LE(static_cast<double>(differ) / (merged.rgb.size() / 3), 0.005) << differ << " pixels differ";
   }
-  EXPECT_LE(static_cast<double>(differ) / (merged.rgb.size() / 3), 0.005) << differ << " pixels differ";
 }
 
 // Leaving the movers' shadow lookup out where none of their shadows can fall

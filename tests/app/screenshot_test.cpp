@@ -6,7 +6,7 @@
 #include "app/ui_draw.hpp"
 #include "game_run.hpp"
 #include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 

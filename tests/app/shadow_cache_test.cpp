@@ -75,13 +75,14 @@ TEST_F(ShadowCacheTest, ANewWorldDrawsTheWholeMapOnceWithEverythingInIt) {
 
 // A thing that leaves or moves takes its shadow with it: the square under
 // where it stood is cleared and redrawn with what else stands there, and
-// nothing more; one that moved stays out of the map for good.
+// nothing more; one that moved stays out of the map for good. A thing whose
+// parts move where it stands (a rotor, a swinging arm) has moved too.
 TEST_F(ShadowCacheTest, AThingThatLeavesOrMovesRedrawsOnlyTheSquareItStoodOn) {
   struct Case {
     const char* what;
-    bool leaves;
+    bool leaves, poses;
   };
-  for (const Case& c : {Case{"leaves", true}, Case{"moves", false}}) {
+  for (const Case& c : {Case{"leaves", true, false}, Case{"moves", false, false}, Case{"moves its parts", false, true}}) {
     SCOPED_TRACE(c.what);
     cache.reset();
     casters = {ground(), object(1, {30, 30}), object(2, {32, 30}), object(3, {70, 70})};
@@ -89,6 +90,8 @@ TEST_F(ShadowCacheTest, AThingThatLeavesOrMovesRedrawsOnlyTheSquareItStoodOn) {
     const TexelRect under = cache.texels(w, casters[1].sphere);
     if (c.leaves) {
       casters.erase(casters.begin() + 1);
+    } else if (c.poses) {
+      casters[1].pose = 7;
     } else {
       casters[1] = object(1, {40, 40});
     }

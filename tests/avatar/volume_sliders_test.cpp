@@ -1,7 +1,7 @@
 // The music and effects sliders of the settings panel: they set the volumes
 // the sound plays at and keep them in the player's settings file, so that the
 // next start begins with them; the game's save is untouched.
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/settings_file.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"

@@ -1,7 +1,7 @@
 // The ledger on the real SQLite store: write-through seen by a second
 // connection, and a process killed right after a change.
 #include "core/game_controller.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 
 #include <gtest/gtest.h>

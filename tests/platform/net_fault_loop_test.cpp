@@ -10,7 +10,7 @@
 
 #include <thread>
 
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/http_form.hpp"
 #include "platform/online_tree.hpp"
 #include "platform/scene_loader.hpp"

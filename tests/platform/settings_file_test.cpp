@@ -2,7 +2,7 @@
 // whole, and never part of the game's save.
 #include "platform/settings_file.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include <map>
 
 #include "core/game_controller.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "progression/buyed_check.hpp"
 #include "progression/transfer_resources.hpp"

@@ -1,7 +1,7 @@
 // The purchase panel's prices: a price the deposits cannot pay shows in red.
 #include "core/game_controller.hpp"
 #include "progression/price_corection.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "support/engine_fixture.hpp"
 

@@ -2,7 +2,7 @@
 #include "progression_fixture.hpp"
 
 #include "core/save_keys.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "progression/main_menu.hpp"
 #include "progression/transfer_resources.hpp"

@@ -1,7 +1,7 @@
 // Captions for the sounds that carry meaning: a thief landing sounds the
 // alarm, and the alarm's caption shows while the player's captions are on.
 #include "platform/audio.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // clients (the engine's clients wait ten seconds before they give up).
 #include <gtest/gtest.h>
 
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/ui.hpp"
 #include "services/database.hpp"
 #include "services/exchange_rubies.hpp"

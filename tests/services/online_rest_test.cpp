@@ -239,13 +239,13 @@ TEST(PendingCredits, LandOnceAfterAKillOrAClose) {
           break;
         case End::closed_while_waiting:
           ASSERT_TRUE(first.run_until([&] { return account.requests_in_flight() == 0; }));
-          first.engine().settle_online(std::chrono::milliseconds(100));
+          first.engine().settle_online(100);
           save = first.store().entries();
           break;
         case End::closed_before_its_write:
           first.frames(1);
           EXPECT_EQ(credits.sending(), 1u);
-          first.engine().settle_online(std::chrono::milliseconds(50));
+          first.engine().settle_online(50);
           save = first.store().entries();
           break;
       }

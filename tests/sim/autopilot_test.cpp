@@ -1,7 +1,7 @@
 // The autopilot through both levels of the game: the balance bounds, the
 // passed flags and the main menu afterwards, every agent kept moving while it
 // has somewhere to go, and the same run twice.
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 #include "progression/main_menu.hpp"

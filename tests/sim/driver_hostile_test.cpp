@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "sim/driver.hpp"
 

@@ -7,7 +7,7 @@
 // WAV files there.
 #include "core/save_keys.hpp"
 #include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 #include "sim/autopilot.hpp"

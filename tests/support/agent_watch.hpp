@@ -3,7 +3,7 @@
 // notes each one that stands still for longer than a limit while it still has
 // somewhere to go: a dead spot of the mesh, a walk that gave up, a wait that
 // never ends. Look at it as often as the play allows (every few frames).
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/nav_scene.hpp"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // A headless engine on an in-memory store, with helpers to load scenes from
 // text and to step frames.
 #include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/input.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/store.hpp"

@@ -4,7 +4,7 @@
 // a data folder, or a loopback tree server), quick ad loads and a network
 // that is up. Completions of the tree and the form client arrive from worker
 // threads, so run_until steps frames until a condition holds.
-#include "platform/engine.hpp"
+#include "platform/engine_setup.hpp"
 #include "platform/online_tree.hpp"
 #include "platform/store.hpp"
 
