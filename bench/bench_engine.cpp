@@ -1,7 +1,7 @@
 // Frame cost of the engine core: update dispatch, routine resumes and the
 // frame of a fully built level.
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "sim/autopilot.hpp"
 #include "sim/driver.hpp"
 

@@ -3,7 +3,7 @@
 #include "core/save_keys.hpp"
 #include "platform/engine_setup.hpp"
 #include "platform/scene_loader.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 // The base is the one the production tests play for hours.
 #include "../tests/production/base_scene.hpp"

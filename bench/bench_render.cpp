@@ -9,7 +9,7 @@
 #include "app/ui_render.hpp"
 #include "app/input_map.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "sim/driver.hpp"
 
 #define GL_GLEXT_PROTOTYPES 1

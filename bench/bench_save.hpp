@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 namespace ob::bench {
 

@@ -13,7 +13,7 @@
 #include "platform/net_curl.hpp"
 #include "platform/online_tree.hpp"
 #include "platform/scene_loader.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/ui.hpp"
 #include "services/credit_queue.hpp"
 #include "services/database.hpp"

@@ -5,7 +5,7 @@
 #include "fuzz_support.hpp"
 #include "json_mutator.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "sim/driver.hpp"
 #include "sim/driver_ops.hpp"
 

@@ -7,7 +7,7 @@
 #include "json_mutator.hpp"
 #include "platform/engine_setup.hpp"
 #include "platform/scene_loader.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "sim/scene_check.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/save_keys.hpp"
 #include "fuzz_support.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>

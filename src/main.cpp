@@ -1,7 +1,7 @@
 // The `orebase` command: the game in a window, the automation driver, and
 // tools for looking at a save.
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/secret_env.hpp"
 #include "services/credit_queue.hpp"

@@ -15,7 +15,7 @@
 #include "platform/physics_scene.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/settings_file.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/ui.hpp"
 
 #include <spdlog/spdlog.h>

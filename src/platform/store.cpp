@@ -1,4 +1,4 @@
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include "platform/data_dir.hpp"
 

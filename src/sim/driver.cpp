@@ -2,7 +2,7 @@
 
 #include "sim/driver_ops.hpp"
 
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/ui.hpp"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "sim/sim_command.hpp"
 
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "sim/autopilot.hpp"
 #include "sim/driver.hpp"
 

@@ -7,7 +7,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "sim/cli_checks.hpp"
 
 namespace ob {

@@ -6,7 +6,7 @@
 #include "platform/camera.hpp"
 #include "platform/engine_setup.hpp"
 #include "platform/model.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 // the game ships, and there no two captions of the HUD may run into each other.
 #include "game_run.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/ui.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "game_run.hpp"
 #include "platform/engine_setup.hpp"
 #include "platform/camera.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <gtest/gtest.h>
 

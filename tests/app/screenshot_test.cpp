@@ -7,7 +7,7 @@
 #include "game_run.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/ui.hpp"
 
 #include <nlohmann/json.hpp>

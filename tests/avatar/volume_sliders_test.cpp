@@ -3,7 +3,7 @@
 // next start begins with them; the game's save is untouched.
 #include "platform/engine_setup.hpp"
 #include "platform/settings_file.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/ui.hpp"
 
 #include <gtest/gtest.h>

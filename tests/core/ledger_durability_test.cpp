@@ -2,7 +2,7 @@
 // connection, and a process killed right after a change.
 #include "core/game_controller.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <gtest/gtest.h>
 

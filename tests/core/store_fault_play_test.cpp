@@ -12,7 +12,7 @@
 #include "core/game_controller.hpp"
 #include "core/resource_kind.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "support/faulty_disk.hpp"
 #include "support/log_capture.hpp"
 

@@ -14,7 +14,7 @@
 #include "platform/http_form.hpp"
 #include "platform/online_tree.hpp"
 #include "platform/scene_loader.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "support/loopback_raw_server.hpp"
 #include "support/loopback_server.hpp"
 #include "support/loopback_wait.hpp"

@@ -3,7 +3,7 @@
 #include "platform/settings_file.hpp"
 
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -18,7 +18,7 @@
 
 #include "core/game_controller.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "progression/buyed_check.hpp"
 #include "progression/transfer_resources.hpp"
 #include "support/faulty_disk.hpp"

@@ -2,7 +2,7 @@
 #include "core/game_controller.hpp"
 #include "progression/price_corection.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "support/engine_fixture.hpp"
 
 #include <gtest/gtest.h>

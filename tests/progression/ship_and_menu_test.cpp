@@ -3,7 +3,7 @@
 
 #include "core/save_keys.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "progression/main_menu.hpp"
 #include "progression/transfer_resources.hpp"
 

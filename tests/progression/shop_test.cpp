@@ -4,7 +4,7 @@
 #include "core/save_keys.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "progression/buyed_check.hpp"
 #include "progression/multifunctional_btn.hpp"
 #include "progression/price_corection.hpp"

@@ -2,7 +2,7 @@
 // alarm, and the alarm's caption shows while the player's captions are on.
 #include "platform/audio.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // passed flags and the main menu afterwards, every agent kept moving while it
 // has somewhere to go, and the same run twice.
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/ui.hpp"
 #include "progression/main_menu.hpp"
 #include "sim/autopilot.hpp"

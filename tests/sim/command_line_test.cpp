@@ -1,7 +1,7 @@
 // The `orebase` command line as a new user meets it: each command runs the real
 // binary and is judged by its exit code and what it says.
 #include "platform/scene_loader.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "support/shell_text.hpp"
 
 #include <gtest/gtest.h>

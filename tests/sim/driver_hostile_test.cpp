@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "sim/driver.hpp"
 
 namespace ob {

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 namespace ob {
 namespace {

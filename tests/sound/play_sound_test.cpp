@@ -8,7 +8,7 @@
 #include "core/save_keys.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine_setup.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 #include "platform/ui.hpp"
 #include "sim/autopilot.hpp"
 #include "sim/driver.hpp"

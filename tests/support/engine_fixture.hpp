@@ -5,7 +5,7 @@
 #include "platform/engine_setup.hpp"
 #include "platform/input.hpp"
 #include "platform/scene_loader.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <gtest/gtest.h>
 

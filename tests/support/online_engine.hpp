@@ -6,7 +6,7 @@
 // threads, so run_until steps frames until a condition holds.
 #include "platform/engine_setup.hpp"
 #include "platform/online_tree.hpp"
-#include "platform/store.hpp"
+#include "platform/stores.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
