@@ -56,7 +56,7 @@ PACKAGE_BUILD := build/package
 package:
 	@scripts/deps.sh package
 	@test -f $(PACKAGE_BUILD)/build.ninja || cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" -DOREBASE_BUILD_TESTS=OFF -DOREBASE_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DOREBASE_BUILD_TESTS=OFF -DOREBASE_BUILD_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target orebase
 	desktop-file-validate packaging/org.orebase.orebase.desktop
 	appstreamcli validate --no-net --explain $(PACKAGE_BUILD)/generated/org.orebase.orebase.metainfo.xml

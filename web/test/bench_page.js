@@ -3,12 +3,16 @@
 //   node web/test/bench_page.js [--web build/web] [--native build/release/orebase] [--frames 300]
 //        [--size 1280x720] [--cpus 0-3] [--cases start,production]
 // The page's own frame time (what the game measures on the page's thread) leaves out the drawing,
-// which SwiftShader does in Chromium's GPU process. Measured here instead:
-//   - "interval": from one animation frame to the next with the frame rate unlimited
-//     (--disable-gpu-vsync --disable-frame-rate-limit), so the slower of the page's thread and
-//     the GPU process sets the pace;
-//   - "finished": each frame's callback followed by gl.finish(), the page's work and its drawing
-//     one after the other, in a run of its own.
+// which SwiftShader does in Chromium's GPU process. Measured here instead, each in a run of its own:
+//   - "paced": from one animation frame to the next as a player's browser runs them (at most
+//     the display's rate), so the slower of the page's thread and the GPU process sets the pace;
+//   - "unlimited": the same with the frame rate unlimited (--disable-gpu-vsync
+//     --disable-frame-rate-limit); Chromium's GPU process then stalls the page now and then
+//     for most of a second, which the paced runs do not show;
+//   - "finished": each frame's callback followed by gl.finish(). In the paced browser this came
+//     out near the page's own thread time: the drawing is still done when the frame is shown, so
+//     the frame-to-frame figures are the ones a player sees.
+// The means of the two frame-to-frame runs agree; the unlimited run's median hides its stalls.
 // The native game runs `orebase play --benchmark` under Xvfb (Mesa's llvmpipe, as many threads as
 // CPUs given). Both draw the 3D view at the window's full resolution (the settings file's
 // full_resolution), so that both draw the same pixels. Cases: "start" is Level_1 as it opens,
@@ -133,24 +137,28 @@ async function runPage(browser, address, name, finish) {
   const wrapper = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orebase-bench-')), 'chromium');
   fs.writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${cpus} /usr/bin/chromium "$@"\n`, { mode: 0o755 });
   const sandbox = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await chromium.launch({
+  const launch = (extra) => chromium.launch({
     executablePath: wrapper,
-    args: [...sandbox, '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--disable-gpu-vsync', '--disable-frame-rate-limit'],
+    args: [...sandbox, '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', ...extra],
   });
+  const browser = await launch([]);
+  const unlimited = await launch(['--disable-gpu-vsync', '--disable-frame-rate-limit']);
   try {
     console.log(`${width} x ${height}, ${frames} frames (the first ${warmup} left out), CPUs ${cpus}`);
     for (const name of cases) {
       const paced = await runPage(browser, address, name, false);
+      const free = await runPage(unlimited, address, name, false);
       const finished = await runPage(browser, address, name, true);
       console.log(`${name}:`);
-      console.log(`  page, frame to frame      ${figures(paced.times)}`);
-      console.log(`  page, with gl.finish()    ${figures(finished.times)}`);
-      console.log(`  page, its thread alone    ${paced.line}`);
-      console.log(`  native under Xvfb         ${runNative(name)}`);
+      console.log(`  page, frame to frame            ${figures(paced.times)}`);
+      console.log(`  page, frame to frame unlimited  ${figures(free.times)}`);
+      console.log(`  page, with gl.finish()          ${figures(finished.times)}`);
+      console.log(`  page, its thread alone          ${paced.line}`);
+      console.log(`  native under Xvfb               ${runNative(name)}`);
     }
   } finally {
     await browser.close();
+    await unlimited.close();
     server.kill();
     fs.rmSync(path.dirname(wrapper), { recursive: true, force: true });
   }
