@@ -121,6 +121,8 @@ CloudTree& Engine::tree() {
   return *tree_;
 }
 
+void Engine::replace_tree(CloudTree* tree) { tree_.reset(tree); }
+
 void Engine::settle_online(long long limit_ms) {
   const std::chrono::milliseconds limit(limit_ms);
   struct TellServices {

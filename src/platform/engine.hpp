@@ -72,6 +72,13 @@ class Engine {
   // Online services, created on first use.
   AdService& ads();
   CloudTree& tree();
+  // Puts a tree made elsewhere (tests: one that runs its work on the calling thread, as the
+  // page without threads does) in place of the one the configuration names; given as a
+  // std::unique_ptr, before the first use of tree().
+  template <class OwnedTree>
+  void use_tree(OwnedTree t) {
+    replace_tree(t.release());
+  }
   FormPoster& forms();
   // Before the process ends: lets tree requests still on their way (a credit just earned) finish
   // and runs their completions, for at most `limit` of real time. What has not finished by then
@@ -123,6 +130,7 @@ class Engine {
  private:
 
   void replace_audio_sink(AudioSink* sink);
+  void replace_tree(CloudTree* tree);
   void adopt_world(World* w);
   // One address per service type: the key of its one instance.
   template <class T>

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <spdlog/spdlog.h>
 
@@ -207,9 +208,10 @@ void CreditQueue::send(std::uint64_t id) {
   ++sending_;
   const int amount = credit.amount;
   MainThreadQueue& main = engine_.main_queue();
+  const std::thread::id main_thread = std::this_thread::get_id();
   engine_.tree().transaction(
       {kUsersBranch, credit.record},
-      [amount, attempt, id, &main, alive = std::weak_ptr<char>(alive_), this](
+      [amount, attempt, id, &main, main_thread, alive = std::weak_ptr<char>(alive_), this](
           const nlohmann::json& stored) -> std::optional<nlohmann::json> {
         const std::optional<std::int32_t> next = credited_count(stored, amount);
         std::unique_lock lock(attempt->mutex);
@@ -223,9 +225,17 @@ void CreditQueue::send(std::uint64_t id) {
           // thread's to write (the save is used from there only); this thread waits for it.
           if (!attempt->mark_asked) {
             attempt->mark_asked = true;
-            main.post([this, alive, id, attempt] {
+            if (std::this_thread::get_id() == main_thread) {
+              // A tree without threads (the page's) runs this on the main thread itself: waiting
+              // for the queue there would only run out, so the mark is written here and now.
+              lock.unlock();
               if (!alive.expired()) mark(id, attempt);
-            });
+              lock.lock();
+            } else {
+              main.post([this, alive, id, attempt] {
+                if (!alive.expired()) mark(id, attempt);
+              });
+            }
           }
           attempt->marked_changed.wait_for(lock, std::chrono::milliseconds(kMarkWaitMs), [&] {
             return attempt->marked || attempt->mark_failed || attempt->closed;
