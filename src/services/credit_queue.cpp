@@ -222,19 +222,20 @@ void CreditQueue::send(std::uint64_t id) {
         }
         if (!attempt->marked) {
           // The write may only go once the save says it may be out. The mark is the main
-          // thread's to write (the save is used from there only); this thread waits for it.
+          // thread's to write (the save is used from there only); a tree's thread waits for it.
           if (!attempt->mark_asked) {
             attempt->mark_asked = true;
+            auto write_mark = [this, alive, id, attempt] {
+              if (!alive.expired()) mark(id, attempt);
+            };
             if (std::this_thread::get_id() == main_thread) {
               // A tree without threads (the page's) runs this on the main thread itself: waiting
               // for the queue there would only run out, so the mark is written here and now.
               lock.unlock();
-              if (!alive.expired()) mark(id, attempt);
+              write_mark();
               lock.lock();
             } else {
-              main.post([this, alive, id, attempt] {
-                if (!alive.expired()) mark(id, attempt);
-              });
+              main.post(write_mark);
             }
           }
           attempt->marked_changed.wait_for(lock, std::chrono::milliseconds(kMarkWaitMs), [&] {
