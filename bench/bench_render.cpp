@@ -105,11 +105,11 @@ struct Stage {
       ImGui::NewFrame();
       ui.draw(engine->world(), engine->ui(), input, {1, 1});
       ImGui::Render();
-      renderer->present_view();
-      ui_renderer.draw(*ImGui::GetDrawData(), ui_state);
+      ui_renderer.draw(*ImGui::GetDrawData(), ui_state, renderer->present_view());
     } else {
       renderer->present_view();
     }
+    renderer->finish_frame();
     glFinish();
   }
 };
@@ -163,6 +163,7 @@ void BM_StretchTheView(benchmark::State& state) {
   s.frame(false);
   for (auto _ : state) {
     s.renderer->present_view();
+    s.renderer->finish_frame();
     glFinish();
   }
 }

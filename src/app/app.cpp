@@ -630,8 +630,8 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   marks.ui_built = Clock::now();
   // The UI above was built while the rasteriser drew the view; the stretch
   // is the first thing that reads it.
-  renderer_->present_view();
-  ui_renderer_.draw(*ImGui::GetDrawData(), ui_state_);
+  ui_renderer_.draw(*ImGui::GetDrawData(), ui_state_, renderer_->present_view());
+  renderer_->finish_frame();
   marks.ui_drawn = Clock::now();
   input_.end_ui_frame();
   // The picture is the back buffer just before it is shown.

@@ -900,44 +900,64 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   stats_.shadow_draws = stats_.shadow.draws;
 }
 
-void Renderer::present_view() {
+void Renderer::put_view_in_window(bool stretched) {
+  PassState pass;
+  pass.viewport[2] = window_w_;
+  pass.viewport[3] = window_h_;
+  pass.depth_test = false;
+  pass.depth_write = false;
+  pass.cull = Cull::None;
+  pass.program = stretch_program_;
+  state_.apply(pass);
+  // A copy, texel for pixel; stretched, the window's edges go to the centres
+  // of the used corner's outer texels, with a linear filter.
+  const glm::vec2 texel(1.f / static_cast<float>(target_w_), 1.f / static_cast<float>(target_h_));
+  const glm::vec2 first = stretched ? 0.5f * texel : glm::vec2(0.f);
+  const glm::vec2 span = glm::vec2(view_w_ - (stretched ? 1 : 0), view_h_ - (stretched ? 1 : 0)) * texel;
+  glUniform2f(glGetUniformLocation(stretch_program_, "u_first"), first.x, first.y);
+  glUniform2f(glGetUniformLocation(stretch_program_, "u_span"), span.x, span.y);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, target_color_);
+  glBindSampler(0, stretched ? stretch_sampler_ : copy_sampler_);
+  glBindVertexArray(sky_vao_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindVertexArray(0);
+  glBindSampler(0, 0);
+  ++stats_.upscale.draws;
+  stats_.upscale.triangles += 2;
+}
+
+unsigned Renderer::present_view() {
   const auto t_up = Clock::now();
-  PassState done;
-  done.viewport[2] = window_w_;
-  done.viewport[3] = window_h_;
-  done.depth_test = false;
-  done.depth_write = false;
-  done.cull = Cull::None;
-  state_.apply(done);
-  if (in_target_) {
-    // The window is cleared first, though the copy covers it: a window left
-    // uncleared makes the software rasteriser's later frame slower.
+  // Reading the view waits for the rasteriser to finish it. Reduced, it is
+  // stretched into the window now, with the UI over it in the same pass; at
+  // full scale the UI draws over it in its own target and the copy comes last
+  // (finish_frame), so the UI is sent while the view is still being drawn.
+  ui_in_target_ = in_target_ && view_w_ == window_w_ && view_h_ == window_h_;
+  if (in_target_ && !ui_in_target_) {
+    // The window is cleared first, though the stretch covers it: a window
+    // left uncleared makes the software rasteriser's later frame slower.
+    PassState clear;
+    clear.viewport[2] = window_w_;
+    clear.viewport[3] = window_h_;
+    state_.apply(clear);
     glClearColor(background_.x, background_.y, background_.z, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    done.program = stretch_program_;
-    state_.apply(done);
-    // At the window's own size, texel for pixel (a plain copy); reduced, the
-    // window's edges go to the centres of the corner's outer texels, with a
-    // linear filter.
-    const bool same = view_w_ == window_w_ && view_h_ == window_h_;
-    const glm::vec2 texel(1.f / static_cast<float>(target_w_), 1.f / static_cast<float>(target_h_));
-    const glm::vec2 first = same ? glm::vec2(0.f) : 0.5f * texel;
-    const glm::vec2 span = glm::vec2(view_w_ - (same ? 0 : 1), view_h_ - (same ? 0 : 1)) * texel;
-    glUniform2f(glGetUniformLocation(stretch_program_, "u_first"), first.x, first.y);
-    glUniform2f(glGetUniformLocation(stretch_program_, "u_span"), span.x, span.y);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, target_color_);
-    glBindSampler(0, same ? copy_sampler_ : stretch_sampler_);
-    glBindVertexArray(sky_vao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-    glBindSampler(0, 0);
-    ++stats_.upscale.draws;
-    stats_.upscale.triangles += 2;
+    put_view_in_window(true);
   }
   // The UI's back end sets its own state from here.
   state_.reset();
   stats_.upscale.cpu_ms = ms_since(t_up);
+  return ui_in_target_ ? target_fbo_ : 0;
+}
+
+void Renderer::finish_frame() {
+  if (!ui_in_target_) return;
+  ui_in_target_ = false;
+  const auto t = Clock::now();
+  put_view_in_window(false);
+  state_.reset();
+  stats_.upscale.cpu_ms += ms_since(t);
 }
 
 float Renderer::depth_at(glm::vec2 window_pixel) const {

@@ -65,11 +65,15 @@ class Renderer {
   // camera the window is cleared to dark. `dt` is the
   // frame's game time (walk cycles, rotors, effects).
   void draw(const World* world, int width, int height, float dt = 1.f / 60.f);
-  // Puts the view just drawn in the window for the UI to draw over: copied
-  // at full scale, stretched with a linear filter below it. Called after
-  // draw(), before the UI's draw; what needs no GL can run in between, while
-  // the view is rasterised (the copy waits for it).
-  void present_view();
+  // After draw(), before the UI: readies the view for the UI to draw over
+  // and returns the framebuffer the UI draws into. Below full scale the view
+  // is stretched into the window with a linear filter; at full scale the UI
+  // draws into the view's own target, copied to the window by finish_frame().
+  // What needs no GL can run before this, while the view is rasterised (the
+  // stretch waits for it).
+  unsigned present_view();
+  // After the UI, before the window is shown or read.
+  void finish_frame();
   const RenderStats& stats() const { return stats_; }
   // The glow on the object under the pointer (off for pictures that compare
   // only what the pointer itself draws).
@@ -134,6 +138,7 @@ class Renderer {
   void shadow_pass(const ShadowPlan& plan, const std::vector<const DrawItem*>& casters,
                    const std::vector<const DrawItem*>& moving);
   bool ensure_target(int width, int height);
+  void put_view_in_window(bool stretched);
   void set_light_uniforms(unsigned program, const World& w);
   glm::vec4 sphere_of(const DrawItem& it);
 
@@ -173,6 +178,7 @@ class Renderer {
   int view_w_ = 0, view_h_ = 0, window_w_ = 0, window_h_ = 0;
   bool in_target_ = false;  // the last view was drawn into the target
   bool target_ok_ = false;  // the target is complete
+  bool ui_in_target_ = false;  // the UI draws into the target, copied at the end
   glm::vec4 background_{0.f};  // the last view's clear colour
 
   // Scenery made for the running world: terrain and the rocks strewn on it,

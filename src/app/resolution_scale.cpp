@@ -23,12 +23,14 @@ constexpr double kCalm = 0.6;
 // Frames a new scale is given before it is judged (the first frames at a new
 // size pay for the new target).
 constexpr int kSettle = 4;
-// Frames at a lower scale before it is judged quicker or not, and by how
-// much the mean must fall to count as quicker.
+// Frames at a lower scale before it is judged, and by how much the mean must
+// fall to count as quicker at once. Only frames no quicker at all than the
+// slow run that left the higher scale send it back up (a busy machine makes
+// frame times noisy: in doubt, the lower scale stays).
 constexpr int kJudge = 30;
 constexpr double kQuicker = 0.03;
 // How long what was learnt about a step holds (the scene and the view change).
-constexpr long kRemember = 600;
+constexpr long kRemember = 300;
 
 float scale_of(int step) { return 1.f - static_cast<float>(step) * ResolutionScale::kStep; }
 
@@ -71,8 +73,11 @@ void ResolutionScale::add_frame(double frame_ms) {
   if (came_from_ >= 0) {
     const int judged = since_change_ - kSettle + 1;
     const bool quicker = mean_last(static_cast<size_t>(judged)) < (1.0 - kQuicker) * came_from_ms_;
+    const double mean = mean_last(static_cast<size_t>(judged));
     if (quicker && judged >= static_cast<int>(kHighFrames)) {
       came_from_ = -1;
+    } else if (judged >= kJudge && mean < came_from_ms_) {
+      came_from_ = -1;  // a little quicker: it stays
     } else if (judged >= kJudge) {
       no_lower_until_[static_cast<size_t>(came_from_)] = frame_ + kRemember;
       no_rise_until_[static_cast<size_t>(came_from_)] = 0;

@@ -90,18 +90,18 @@ TEST(ResolutionScaleTest, FramesFarOverTheBudgetDropToWhatFitsAtOnceAndStayThere
 TEST(ResolutionScaleTest, AScaleThatIsNoQuickerIsLeftForTheHigherOne) {
   struct Case {
     const char* name;
-    double fixed_ms, fill_ms;  // a frame: fixed + fill * scale^2
+    double fixed_ms, per_step_ms;  // a frame: fixed + this much per step below full scale
   };
-  for (const Case& c : {Case{"nothing in the pixels", 20, 0}, Case{"a little in the pixels", 16, 1.5}}) {
+  for (const Case& c : {Case{"nothing in the pixels", 20, 0}, Case{"slower when stretched", 18, 0.2}}) {
     SCOPED_TRACE(c.name);
     ResolutionScale r(16.7);
     int below = 0;
     for (int i = 0; i < 1800; ++i) {
-      r.add_frame(c.fixed_ms + c.fill_ms * r.scale() * r.scale());
+      r.add_frame(c.fixed_ms + c.per_step_ms * (1.f - r.scale()) / ResolutionScale::kStep);
       if (r.scale() < 1.f) ++below;
     }
     EXPECT_FLOAT_EQ(r.scale(), 1.f);
-    EXPECT_LE(below, 150) << "at most a few short tries lower";
+    EXPECT_LE(below, 250) << "at most a few short tries lower";
     EXPECT_GE(below, 1) << "it did try";
     for (int i = 0; i < 1000; ++i) r.add_frame(fill_bound(r, 25));
     EXPECT_NEAR(r.scale(), 0.75f, 1e-4) << "frames that a lower scale makes quicker still lower it";
