@@ -1,15 +1,8 @@
 #include "platform/camera.hpp"
 
-#include "platform/engine.hpp"
-
 namespace ob {
 
 Camera* find_main_camera(const World& w);
-
-glm::vec2 Camera::viewport() const {
-  const Engine* engine = world().engine();
-  return engine ? engine->viewport() : glm::vec2(1280, 720);
-}
 
 void Camera::reflect(Reflector<Camera>& r) {
   r.field("field_of_view", &Camera::field_of_view).field("near_plane", &Camera::near_plane)

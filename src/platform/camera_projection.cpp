@@ -1,5 +1,7 @@
-// A camera's projection: its view and perspective matrices, screen rays and screen points.
+// A camera's projection: the screen it draws on, its view and perspective matrices, screen rays
+// and screen points.
 #include "platform/camera.hpp"
+#include "platform/engine.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -7,6 +9,11 @@
 #include <algorithm>
 
 namespace ob {
+
+glm::vec2 Camera::viewport() const {
+  const Engine* engine = world().engine();
+  return engine ? engine->viewport() : glm::vec2(1280, 720);
+}
 
 // The scene looks down the camera's +z (left-handed, like its transforms).
 glm::mat4 Camera::view_matrix() const {

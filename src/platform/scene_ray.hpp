@@ -2,11 +2,9 @@
 // What lies under a screen point, for components: the nearest solid collider on the ray
 // from the main camera. Plain values in and out; the collision world and its ray casts
 // are in physics_scene.hpp.
-#include <glm/vec3.hpp>
+#include "platform/ui_types.hpp"
 
-namespace glm {
-typedef vec<2, float, defaultp> vec2;
-}  // namespace glm
+#include <glm/vec3.hpp>
 
 namespace ob {
 
@@ -22,6 +20,6 @@ struct SceneRayHit {
 // The nearest solid collider along the main camera's ray through `screen` (pixels from
 // the top left) within max_distance. The object is null when nothing is hit, or the
 // scene has no collision world or no main camera.
-SceneRayHit screen_hit(const World& w, glm::vec2 screen, float max_distance);
+SceneRayHit screen_hit(const World& w, Point screen, float max_distance);
 
 }  // namespace ob
