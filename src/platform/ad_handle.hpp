@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/callback.hpp"
+#include "platform/copyable_callback.hpp"
 
 namespace ob {
 
