@@ -681,7 +681,7 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   stats_ = {};
   state_.reset();  // the UI's back end changed GL state since the last frame
   const Camera* camera = world ? main_camera(*world) : nullptr;
-  const glm::vec4 bg = camera ? camera->background : glm::vec4(0.02f, 0.02f, 0.06f, 1);
+  const glm::vec4 bg = camera ? glm::vec4(camera->background) : glm::vec4(0.02f, 0.02f, 0.06f, 1);
   window_w_ = width;
   window_h_ = height;
   // The window holds no depth: the view always draws into its own target,

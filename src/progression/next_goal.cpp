@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <glm/vec2.hpp>
+
 namespace ob {
 
 namespace {
