@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 
+#include <glm/vec2.hpp>
+
 namespace ob {
 
 namespace {
