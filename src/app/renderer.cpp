@@ -376,7 +376,7 @@ void Renderer::prepare_scenery(const World& w) {
   terrain_.reset();
   scenery_.clear();
   ground_ranges_.clear();
-  reach_ = {};
+  reach_.aim(sun_direction());
   still_cache_.reset();
   TerrainMesh t = build_terrain(w);
   if (!t.model) return;
@@ -870,25 +870,6 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
     DrawItem moving = it;
     moving.first_index = m->still_indices;
     moving.index_count = all - m->still_indices;
-    // Bounds of the moving parts alone, where the frame's poses put them: a
-    // rotor's shadow reaches a rotor's width, not the whole machine's.
-    glm::vec3 lo(1e30f), hi(-1e30f);
-    bool posed = it.pose >= 0 && static_cast<int>(m->slot_sphere.size()) >= m->slots;
-    for (int slot = 1; posed && slot < m->slots; ++slot) {
-      const size_t k = static_cast<size_t>(it.pose + slot - 1);
-      if (k >= poses_.size()) {
-        posed = false;
-        break;
-      }
-      const glm::mat4& pose = poses_[k];
-      const glm::vec4 sp = m->slot_sphere[static_cast<size_t>(slot)];
-      const glm::vec3 c = glm::vec3(pose * glm::vec4(glm::vec3(sp), 1.f));
-      const float r = sp.w * std::max({glm::length(glm::vec3(pose[0])), glm::length(glm::vec3(pose[1])),
-                                       glm::length(glm::vec3(pose[2]))});
-      lo = glm::min(lo, c - r);
-      hi = glm::max(hi, c + r);
-    }
-    if (posed && m->slots > 1) moving.sphere = glm::vec4((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f);
     shadow_halves_.push_back(moving);
     casters.push_back(&shadow_halves_.back());
   };
@@ -997,8 +978,25 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   lit.program = movers || mover_lookup_everywhere_ ? lit_program_ : lit_still_program_;
   state_.apply(lit);
   set_light_uniforms(lit.program, *world);
-  std::vector<Batch> solid_batches, clear_batches;
-  build_batches(opaque, solid_batches);
+  // And by the solids its boxes reach, across the sun's view.
+  std::vector<const DrawItem*> opaque_still, opaque_moving;
+  for (const DrawItem* it : opaque) {
+    bool reached = mover_lookup_everywhere_;
+    if (movers && !reached) {
+      const glm::vec4 s = sphere_of(*it);
+      const glm::vec2 c = reach_.across(glm::vec3(s));
+      const glm::vec2 lo = c - s.w - 1.f, hi = c + s.w + 1.f;
+      for (const auto& [m_lo, m_hi] : mover_fall_)
+        if (lo.x < m_hi.x && m_lo.x < hi.x && lo.y < m_hi.y && m_lo.y < hi.y) {
+          reached = true;
+          break;
+        }
+    }
+    (reached ? opaque_moving : opaque_still).push_back(it);
+  }
+  std::vector<Batch> solid_still, solid_moving, clear_batches;
+  build_batches(opaque_still, solid_still);
+  build_batches(opaque_moving, solid_moving);
   // See-through things far to near, so the nearer blend over the farther.
   const glm::vec3 eye_pos = camera->object().world_position();
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b2) {
@@ -1064,7 +1062,15 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
     }
   }
   upload_instances();
-  draw_batches(solid_batches, stats_.lit);
+  for (const auto& [program, batches] :
+       {std::pair{lit_still_program_, &solid_still}, std::pair{lit_program_, &solid_moving}}) {
+    if (batches->empty()) continue;
+    PassState solids = view;
+    solids.program = program;
+    state_.apply(solids);
+    set_light_uniforms(program, *world);
+    draw_batches(*batches, stats_.lit);
+  }
   // The software rasteriser starts on what is queued only when it is flushed:
   // flushed here, its threads shade the solids while this one sends the
   // ground, and again before the UI (below), the rest while the UI is built.

@@ -41,12 +41,18 @@ ShadowReach::Flat ShadowReach::flatten(const glm::vec3 (&corner)[3]) const {
   return f;
 }
 
-void ShadowReach::build(const std::vector<Triangle>& triangles, glm::vec3 sun) {
+void ShadowReach::aim(glm::vec3 sun) {
   sun_ = glm::normalize(sun);
   const glm::vec3 up = std::abs(sun_.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
   u_ = glm::normalize(glm::cross(up, sun_));
   v_ = glm::cross(sun_, u_);
   receivers_.clear();
+  ground_.clear();
+  nx_ = ny_ = 0;
+}
+
+void ShadowReach::build(const std::vector<Triangle>& triangles, glm::vec3 sun) {
+  aim(sun);
   receivers_.reserve(triangles.size());
   glm::vec2 lo(kNone), hi(-kNone);
   for (const Triangle& t : triangles) {

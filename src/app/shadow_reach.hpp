@@ -47,7 +47,9 @@ class ShadowReach {
     bool rock = false;    // part of a rock (a solid that may shade itself)
   };
 
-  // `sun`: the direction sunlight travels.
+  // Looks along `sun`, the direction sunlight travels (with no ground yet).
+  void aim(glm::vec3 sun);
+  // The ground's triangles, seen along `sun`.
   void build(const std::vector<Triangle>& triangles, glm::vec3 sun);
   // Each triangle's reach, with `things` standing in the sun (everything
   // else the still map holds).
