@@ -6,9 +6,6 @@
 #include "progression/gates.hpp"
 #include "progression/tutorial.hpp"
 
-#include <algorithm>
-#include <climits>
-
 namespace ob {
 
 namespace {
@@ -76,9 +73,9 @@ void Next_Goal::choose() {
   if (quest == 1) {
     // Carried or banked, whichever is nearer three of each.
     goal_ = text_of(1);
-    needs = {{1, std::max(g->Crystal_S, g->D_Crystal_S), 3},
-             {2, std::max(g->Meteorite_S, g->D_Meteorite_S), 3},
-             {3, std::max(g->Gold_S, g->D_Gold_S), 3}};
+    needs = {{1, math::max(g->Crystal_S, g->D_Crystal_S), 3},
+             {2, math::max(g->Meteorite_S, g->D_Meteorite_S), 3},
+             {3, math::max(g->Gold_S, g->D_Gold_S), 3}};
     aim_at_arrows(Tutorial->Quest_1_Arrow_S);
   } else if (quest == 2) {
     goal_ = text_of(2);
@@ -99,7 +96,7 @@ void Next_Goal::choose() {
       const Gates* gate = alive(o) ? o->get<Gates>() : nullptr;
       if (!alive(gate)) continue;  // open: its component is gone
       goal_ = Gate_Text;
-      needs.push_back({4, gate->Point_S, std::max(1, gate->Need_Point_S)});
+      needs.push_back({4, gate->Point_S, math::max(1, gate->Need_Point_S)});
       places_.push_back(o->world_position());
       break;
     }
@@ -133,15 +130,15 @@ void Next_Goal::show_bars(const std::vector<Need>& needs) {
     if (caption) caption->object().set_active(used);
     if (!used) continue;
     const Need& n = needs[i];
-    const int have = std::clamp(n.have, 0, INT_MAX);
+    const int have = math::max(n.have, 0);
     if (bar) {
-      bar->fill_amount = std::min(1.f, static_cast<float>(have) / static_cast<float>(std::max(1, n.need)));
+      bar->fill_amount = math::min(1.f, static_cast<float>(have) / static_cast<float>(math::max(1, n.need)));
       bar->color = have >= n.need ? kBarFull : kBarShort;
     }
     if (caption) {
       const std::string name = n.kind < 4 ? (n.kind < static_cast<int>(Resource_Name_S.size()) ? Resource_Name_S[n.kind] : "")
                                           : Point_Name;
-      caption->text = name + " " + std::to_string(std::min(have, n.need)) + "/" + std::to_string(n.need);
+      caption->text = name + " " + std::to_string(math::min(have, n.need)) + "/" + std::to_string(n.need);
     }
   }
 }
@@ -163,10 +160,10 @@ void Next_Goal::place_pointer() {
       // Along the line from the view's middle towards the place, at the edge.
       const glm::vec2 d = p - centre;
       const glm::vec2 half = (hi - lo) * 0.5f - glm::vec2(Pointer_Size * 0.5f);
-      const float t = std::min(half.x / std::max(std::abs(d.x), 1e-3f), half.y / std::max(std::abs(d.y), 1e-3f));
-      const glm::vec2 at = centre + d * std::min(t, 1.f);
+      const float t = math::min(half.x / math::max(math::abs(d.x), 1e-3f), half.y / math::max(math::abs(d.y), 1e-3f));
+      const glm::vec2 at = centre + d * math::min(t, 1.f);
       Pointer->rect = {at.x - Pointer_Size * 0.5f, at.y - Pointer_Size * 0.5f, Pointer_Size, Pointer_Size};
-      Pointer->sprite = std::abs(d.x) * half.y > std::abs(d.y) * half.x ? (d.x < 0 ? "pointer_left" : "pointer_right")
+      Pointer->sprite = math::abs(d.x) * half.y > math::abs(d.y) * half.x ? (d.x < 0 ? "pointer_left" : "pointer_right")
                                                                           : (d.y < 0 ? "pointer_up" : "pointer_down");
       show = true;
       break;
