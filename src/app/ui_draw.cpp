@@ -241,7 +241,7 @@ void UiDraw::draw_world_labels(World& w, const std::vector<glm::vec4>& keep_clea
     const float grow = world_label_scale(glm::length(at - eye));
     const float size = std::max(14.f * canvas.text_scale(), l->font_size * canvas.text_scale() * grow);
     ImFont* font = font_for(size);
-    const float wrap = l->rect.z > 0 ? l->rect.z * canvas.text_scale() * size / (l->font_size * canvas.text_scale()) : 0.f;
+    const float wrap = l->rect.width > 0 ? l->rect.width * canvas.text_scale() * size / (l->font_size * canvas.text_scale()) : 0.f;
     std::string text = tr(l->text);
     const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, text.c_str());
     const glm::vec2 anchor(s.x / pixel_scale.x, s.y / pixel_scale.y);
@@ -291,12 +291,12 @@ void UiDraw::draw_image(const Image& image, const UiCanvas& canvas, glm::vec2 pi
   if (!image.sprite.empty() && has_sprite_icon(image.sprite)) {
     draw_sprite_icon(dl, image.sprite, lo, hi, {im(image.color), image.fill_amount});
   } else {
-    const glm::vec4 c = image.color * sprite_tint(image.sprite);
+    const glm::vec4 c = glm::vec4(image.color) * sprite_tint(image.sprite);
     const float fill = std::clamp(image.fill_amount, 0.f, 1.f);
     if (fill < 1) dl->AddRectFilled(ImVec2(r.x + r.z * fill, r.y), hi, rgba(glm::vec4(glm::vec3(c), c.w * 0.25f)));
     if (fill > 0) dl->AddRectFilled(lo, ImVec2(r.x + r.z * fill, r.y + r.w), rgba(c));
   }
-  if (image.color.w > 0.01f) add_hit(r, pixel_scale);
+  if (image.color.a > 0.01f) add_hit(r, pixel_scale);
 }
 
 void UiDraw::draw_joystick(const Joystick& j, const UiCanvas& canvas, glm::vec2 pixel_scale) {
@@ -501,7 +501,7 @@ void UiDraw::draw(World* world, const UiState& ui, const InputMap& input, glm::v
           const auto& l = static_cast<const Label&>(*comp);
           if (!l.world_space && !l.text.empty()) widgets.push_back(canvas.to_window(l.rect));
         } else if (&t == &type_of<Image>()) {
-          if (static_cast<const Image&>(*comp).color.w > 0.01f) {
+          if (static_cast<const Image&>(*comp).color.a > 0.01f) {
             widgets.push_back(canvas.to_window(static_cast<const Image&>(*comp).rect));
             if (!on_a_button(*obj)) takes_pointer(*comp, widgets.back());
           }

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/engine.hpp"
-#include "platform/ui.hpp"
+#include "platform/ui_state.hpp"
 
 #include <string>
 

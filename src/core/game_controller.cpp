@@ -5,6 +5,7 @@
 #include "core/resource_kind.hpp"
 #include "platform/engine.hpp"
 #include "platform/store.hpp"
+#include "platform/ui.hpp"
 
 namespace ob {
 

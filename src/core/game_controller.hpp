@@ -5,12 +5,13 @@
 #include "platform/animation.hpp"
 #include "platform/audio.hpp"
 #include "platform/scene.hpp"
-#include "platform/ui.hpp"
 
 #include <string>
 #include <vector>
 
 namespace ob {
+
+class Label;  // platform/ui.hpp
 
 class GameController final : public Component {
   OB_COMPONENT(GameController)

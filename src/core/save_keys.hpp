@@ -1,7 +1,6 @@
 #pragma once
 // The one home of the save-key scheme. Every component that reads or writes
 // the store forms its keys here.
-#include <array>
 #include <string>
 #include <string_view>
 

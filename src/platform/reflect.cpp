@@ -1,6 +1,7 @@
 #include "platform/reflect_json.hpp"
 
 #include "platform/scene.hpp"
+#include "platform/ui_types.hpp"
 
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
@@ -227,6 +228,19 @@ Json write_as_is(const T& v) {
 
 FieldError read_float(float& out, const Json& v) { return read_float_number(v, out); }
 
+// The widgets' value types read and write as the glm vector of their size.
+template <class T, int N>
+FieldError read_as_vec(T& out, const Json& v) {
+  glm::vec<N, float, glm::defaultp> read;
+  if (auto e = read_vec<N>(read, v)) return e;
+  out = T(read);
+  return {};
+}
+template <class T, int N>
+Json write_as_vec(const T& v) {
+  return write_vec<N>(glm::vec<N, float, glm::defaultp>(v));
+}
+
 }  // namespace
 
 const ValueCodec& FieldCodec<int>::ops() {
@@ -255,6 +269,19 @@ const ValueCodec& FieldCodec<glm::vec3>::ops() {
 }
 const ValueCodec& FieldCodec<glm::vec4>::ops() {
   static const ValueCodec c = simple_codec<glm::vec4, &read_vec<4>, &write_vec<4>>();
+  return c;
+}
+
+const ValueCodec& FieldCodec<Rect>::ops() {
+  static const ValueCodec c = simple_codec<Rect, &read_as_vec<Rect, 4>, &write_as_vec<Rect, 4>>();
+  return c;
+}
+const ValueCodec& FieldCodec<Point>::ops() {
+  static const ValueCodec c = simple_codec<Point, &read_as_vec<Point, 2>, &write_as_vec<Point, 2>>();
+  return c;
+}
+const ValueCodec& FieldCodec<Color>::ops() {
+  static const ValueCodec c = simple_codec<Color, &read_as_vec<Color, 4>, &write_as_vec<Color, 4>>();
   return c;
 }
 

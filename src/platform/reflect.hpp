@@ -27,6 +27,9 @@ namespace ob {
 class Component;
 class GameObject;
 struct TypeInfo;
+struct Rect;   // ui_types.hpp
+struct Point;  // ui_types.hpp
+struct Color;  // ui_types.hpp
 // A JSON value (nlohmann::json) seen only by address here; reflect_json.hpp converts.
 struct JsonValue;
 
@@ -166,6 +169,10 @@ OB_PLAIN_CODEC(glm::vec2, "vec2")
 OB_PLAIN_CODEC(glm::vec3, "vec3")
 OB_PLAIN_CODEC(glm::vec4, "vec4")
 OB_PLAIN_CODEC(GameObject*, "object")
+// The widgets' values read and write as the glm vectors of their size.
+OB_PLAIN_CODEC(Rect, "vec4")
+OB_PLAIN_CODEC(Point, "vec2")
+OB_PLAIN_CODEC(Color, "vec4")
 #undef OB_PLAIN_CODEC
 
 // The shared steps of component references and lists.

@@ -5,6 +5,7 @@
 #include "platform/scene.hpp"
 
 #include <algorithm>
+#include <exception>
 
 namespace ob {
 
@@ -13,6 +14,8 @@ namespace {
 // frame because six 1/60 steps add up to 0.09999999.
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
+
+void routine_threw() { std::terminate(); }
 
 Scheduler::Scheduler() : token_(new Token{std::make_shared<Scheduler*>(this)}) {}
 

@@ -11,7 +11,6 @@
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,10 @@ namespace ob {
 
 class Component;
 class Scheduler;
+
+// A routine that lets an exception out ends the program, as an uncaught exception does, with the
+// exception's message (scheduler.cpp: <exception> stays out of every component's file).
+[[noreturn]] void routine_threw();
 
 class Routine {
  public:
@@ -31,7 +34,7 @@ class Routine {
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
-    void unhandled_exception() { std::terminate(); }
+    void unhandled_exception() { routine_threw(); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

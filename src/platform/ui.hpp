@@ -2,9 +2,8 @@
 // UI widgets. Each has its screen rectangle (x, y, width, height in pixels of
 // a 1280 x 720 canvas, from the top left) so that the front end can draw it.
 #include "platform/scene.hpp"
-
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
+#include "platform/ui_state.hpp"
+#include "platform/ui_types.hpp"
 
 #include <string>
 #include <string_view>
@@ -43,15 +42,15 @@ class Label final : public Component {
   OB_COMPONENT(Label)
  public:
   std::string text;
-  glm::vec4 color{1, 1, 1, 1};
-  glm::vec4 rect{0, 0, 160, 30};
+  Color color{1, 1, 1, 1};
+  Rect rect{0, 0, 160, 30};
   float font_size = 24;
   bool world_space = false;  // drawn at the object's projected position
   bool centered = false;     // centred in its rect (captions on buttons), else from its top left
   // Where the window last drew the text, plate included (x, y, w, h in 1280 x 720
   // canvas units; zero while a shown label is not drawn): written by the front
   // end, read by tests and tools.
-  glm::vec4 shown_rect{0, 0, 0, 0};
+  Rect shown_rect{0, 0, 0, 0};
   static void reflect(Reflector<Label>& r);
 };
 
@@ -62,8 +61,8 @@ class Button final : public Component {
   OB_COMPONENT(Button)
  public:
   bool interactable = true;
-  glm::vec4 color{1, 1, 1, 1};  // the button image's colour
-  glm::vec4 rect{0, 0, 160, 40};
+  Color color{1, 1, 1, 1};  // the button image's colour
+  Rect rect{0, 0, 160, 40};
   std::string text;             // caption drawn on the button
   std::vector<Binding> on_click;
   // The gamepad button that presses it ("b": a panel's close, "start": the game menu); empty: none.
@@ -80,8 +79,8 @@ class Image final : public Component {
  public:
   std::string sprite;
   float fill_amount = 1;
-  glm::vec4 color{1, 1, 1, 1};
-  glm::vec4 rect{0, 0, 100, 100};
+  Color color{1, 1, 1, 1};
+  Rect rect{0, 0, 100, 100};
   static void reflect(Reflector<Image>& r);
 };
 
@@ -91,7 +90,7 @@ class Slider final : public Component {
   float value = 0;
   float min_value = 0;
   float max_value = 1;
-  glm::vec4 rect{0, 0, 200, 30};
+  Rect rect{0, 0, 200, 30};
   std::vector<Binding> on_value_changed;
   void set_value(float v);  // clamps, then runs the bindings if it changed
   static void reflect(Reflector<Slider>& r);
@@ -103,7 +102,7 @@ class InputField final : public Component {
   std::string text;
   std::string placeholder;
   int character_limit = 0;  // 0: no limit
-  glm::vec4 rect{0, 0, 300, 40};
+  Rect rect{0, 0, 300, 40};
   std::vector<Binding> on_end_edit;
   void type_text(const std::string& t);  // replaces the text, applies the limit
   static void reflect(Reflector<InputField>& r);
@@ -114,7 +113,7 @@ class InputField final : public Component {
 class Joystick final : public Component {
   OB_COMPONENT(Joystick)
  public:
-  glm::vec4 rect{40, 500, 180, 180};
+  Rect rect{40, 500, 180, 180};
   std::vector<Binding> on_down;
   std::vector<Binding> on_up;
   float horizontal = 0;
@@ -128,20 +127,6 @@ class Joystick final : public Component {
 
  private:
   void publish();
-};
-
-// Process-wide UI state that is not a widget: the software cursor.
-class UiState {
- public:
-  struct Cursor {
-    std::string image;
-    glm::vec2 hotspot{0, 0};
-  };
-  void set_cursor(std::string image, glm::vec2 hotspot = {0, 0}) { cursor_ = {std::move(image), hotspot}; }
-  const Cursor& cursor() const { return cursor_; }
-
- private:
-  Cursor cursor_;
 };
 
 }  // namespace ob

@@ -9,7 +9,7 @@
 namespace ob {
 
 namespace {
-const glm::vec4 kDisabledColor{0, 0, 0, 1};
+constexpr Color kDisabledColor{0, 0, 0, 1};
 
 void disable(Button* button, Label* caption, const char* text) {
   if (button) {

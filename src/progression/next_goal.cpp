@@ -20,8 +20,8 @@ int price_total(const BuyedCheck& b) {
 // Widget rects are in canvas units of a 1280 x 720 screen.
 constexpr glm::vec2 kCanvas{1280, 720};
 
-constexpr glm::vec4 kBarFull{0.3f, 0.85f, 0.45f, 1};
-constexpr glm::vec4 kBarShort{1.f, 0.72f, 0.2f, 1};
+constexpr Color kBarFull{0.3f, 0.85f, 0.45f, 1};
+constexpr Color kBarShort{1.f, 0.72f, 0.2f, 1};
 
 }  // namespace
 
@@ -149,7 +149,7 @@ void Next_Goal::place_pointer() {
   bool show = false;
   if (cam) {
     const glm::vec2 to_canvas = kCanvas / math::max(cam->viewport(), glm::vec2(1));
-    const glm::vec2 lo(View_Rect.x, View_Rect.y), hi = lo + glm::vec2(View_Rect.z, View_Rect.w);
+    const glm::vec2 lo(View_Rect.x, View_Rect.y), hi = lo + glm::vec2(View_Rect.width, View_Rect.height);
     const glm::vec2 centre = (lo + hi) * 0.5f;
     // The first place out of clear view gets the pointer.
     for (const glm::vec3& place : places_) {

@@ -42,7 +42,7 @@ class Next_Goal final : public Component {
   float Pointer_Size = 44;
   // Where the world is in clear view (canvas x, y, w, h): a goal outside it,
   // off screen or under the HUD, gets the pointer at this rect's edge.
-  glm::vec4 View_Rect{0, 0, 1280, 720};
+  Rect View_Rect{0, 0, 1280, 720};
 
   void update() override;
   // Bound to the card: the camera rig moves over the goal (its height kept).

@@ -9,8 +9,8 @@
 namespace ob {
 
 namespace {
-const glm::vec4 kShortColor{1.f, 0.42f, 0.35f, 1.f};
-const glm::vec4 kPaidColor{1.f, 1.f, 1.f, 1.f};
+constexpr Color kShortColor{1.f, 0.42f, 0.35f, 1.f};
+constexpr Color kPaidColor{1.f, 1.f, 1.f, 1.f};
 }  // namespace
 
 // Every time the panel opens.

@@ -5,8 +5,8 @@
 namespace ob {
 
 namespace {
-const glm::vec4 kRed{1, 0, 0, 1};
-const glm::vec4 kWhite{1, 1, 1, 1};
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kWhite{1, 1, 1, 1};
 }  // namespace
 
 // ---- purchase --------------------------------------------------------------------------------

@@ -10,8 +10,8 @@
 namespace ob {
 
 namespace {
-const glm::vec4 kActiveColour{0.f, 1.f, 48.f / 255.f, 1.f};
-const glm::vec4 kWhite{1.f, 1.f, 1.f, 1.f};
+constexpr Color kActiveColour{0.f, 1.f, 48.f / 255.f, 1.f};
+constexpr Color kWhite{1.f, 1.f, 1.f, 1.f};
 }  // namespace
 
 void x2Controller::update() {

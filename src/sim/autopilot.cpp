@@ -1,6 +1,7 @@
 #include "sim/autopilot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>

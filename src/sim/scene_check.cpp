@@ -653,7 +653,7 @@ class Checker {
 
   // The screen rectangle of a HUD widget that can stand in a label's way; null for anything else
   // (an image fully transparent is no widget there).
-  static const glm::vec4* widget_rect(const Component& c) {
+  static const Rect* widget_rect(const Component& c) {
     const TypeInfo& type = c.type();
     if (&type == &type_of<Button>()) return &static_cast<const Button&>(c).rect;
     if (&type == &type_of<Slider>()) return &static_cast<const Slider&>(c).rect;
@@ -661,7 +661,7 @@ class Checker {
     if (&type == &type_of<Joystick>()) return &static_cast<const Joystick&>(c).rect;
     if (&type == &type_of<Image>()) {
       const Image& image = static_cast<const Image&>(c);
-      return image.color.w > 0.01f ? &image.rect : nullptr;
+      return image.color.a > 0.01f ? &image.rect : nullptr;
     }
     return nullptr;
   }
@@ -693,9 +693,9 @@ class Checker {
           if (s.z <= 0) continue;
           const glm::vec2 at = glm::vec2(s) * to_canvas;
           if (at.x < 0 || at.y < 0 || at.x > 1280 || at.y > 720) continue;
-          const glm::vec2 e = text_extent(l.text, l.font_size, l.rect.z) + glm::vec2(6);
+          const glm::vec2 e = text_extent(l.text, l.font_size, l.rect.width) + glm::vec2(6);
           labels.push_back({o, l.text, {at.x - e.x / 2, at.y - e.y / 2, e.x, e.y}, s.z});
-        } else if (const glm::vec4* rect = widget_rect(*c)) {
+        } else if (const Rect* rect = widget_rect(*c)) {
           if (in_overlay(*o)) continue;
           widgets.push_back({o, "", *rect, 0});
         }

@@ -1,6 +1,7 @@
 #include "sim/sim_report.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <sstream>

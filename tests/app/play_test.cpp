@@ -720,7 +720,7 @@ TEST_F(PlayTest, OnePanelShowsAtATimeAndARefusalShowsOverIt) {
   // Drawn over the cargo panel: its own colour shows inside its rect, not the panel's.
   const GameObject* refused = level.world().find_id("cargo_refused");
   const glm::vec4 r = refused->get<Image>()->rect;
-  const glm::vec3 colour = glm::vec3(refused->get<Image>()->color) * 255.f;
+  const glm::vec3 colour = glm::vec3(glm::vec4(refused->get<Image>()->color)) * 255.f;
   EXPECT_LT(glm::length(during.mean({r.x + 6, r.y + 6}, 1) - colour), 25.f) << "the refusal is under the panel";
   // A while later it has gone.
   const auto later = play("Level_1", 202, script);

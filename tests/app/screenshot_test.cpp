@@ -320,7 +320,7 @@ TEST_F(ScreenshotTest, HelpButtonOpensAWorkingPanel) {
   // The panel's colour (blended over the scene) shows inside its rect only after the press.
   const glm::vec4 panel = rect_of("help_panel");
   const Image& image = *view.world().find_id("help_panel")->get<Image>();
-  const glm::vec4 c = image.color * sprite_tint(image.sprite);
+  const glm::vec4 c = glm::vec4(image.color) * sprite_tint(image.sprite);
   const glm::vec2 spot(panel.x + 12, panel.y + panel.w - 12);
   const glm::vec3 behind = closed.mean(spot, 1);
   const glm::vec3 expected = glm::vec3(c) * 255.f * c.w + behind * (1 - c.w);

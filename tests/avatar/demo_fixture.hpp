@@ -6,6 +6,7 @@
 #include "core/game_controller.hpp"
 #include "platform/camera.hpp"
 #include "platform/input.hpp"
+#include "platform/ui.hpp"
 
 namespace ob::test {
 

@@ -2,6 +2,7 @@
 
 #include "core/game_controller.hpp"
 #include "core/resource_kind.hpp"
+#include "platform/ui.hpp"
 #include "core/save_keys.hpp"
 
 namespace ob {

@@ -5,6 +5,7 @@
 
 #include "core/game_controller.hpp"
 #include "core/resource_kind.hpp"
+#include "platform/ui.hpp"
 
 #include <climits>
 

@@ -2,6 +2,9 @@
 
 #include "platform/completion.hpp"
 
+#include <cstdlib>
+#include <stdexcept>
+
 namespace ob {
 
 class Runner final : public Component {
@@ -24,6 +27,11 @@ class Runner final : public Component {
     mark("after-hide");
     co_await wait(0.1);
     mark("never");
+  }
+  Routine Jams() {
+    mark("digging");
+    co_await wait(0.1);
+    throw std::runtime_error("the drill jammed");
   }
   Routine Chain(int left) {
     mark("chain" + std::to_string(left));
@@ -69,6 +77,21 @@ TEST_F(SchedulerTest, ZeroWaitMeansNextFrameAndDueOrderIsKept) {
   for (auto& [m, f] : marks()) order.push_back(m);
   EXPECT_EQ(order, (std::vector<std::string>{"late:0", "soon:0", "zero:0", "zero:1", "zero:2", "soon:1", "soon:2",
                                              "late:1", "late:2"}));
+}
+
+// An exception that leaves a routine is not swallowed: the program ends as with any uncaught
+// exception, naming it, at the resume that threw (not when the routine started).
+using SchedulerDeathTest = SchedulerTest;
+TEST_F(SchedulerDeathTest, AnExceptionOutOfARoutineEndsTheProgramWithItsMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        r().start_routine(r().Jams());
+        if (marks().size() != 1) std::exit(0);  // ran to its wait without throwing
+        frames(10);
+        std::exit(0);
+      },
+      "terminate called after throwing an instance of 'std::runtime_error'.*the drill jammed");
 }
 
 TEST_F(SchedulerTest, TimeScaleShortensRealTime) {

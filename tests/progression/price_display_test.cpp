@@ -25,7 +25,7 @@ TEST_F(PriceDisplayTest, PricesTheDepositsCannotPayShowInRed) {
   auto& g = *world().find_id("ledger")->get<GameController>();
   auto& panel = *world().find_id("panel")->get<PriceCorection>();
   auto label = [&](const char* id) -> const Label& { return *world().find_id(id)->get<Label>(); };
-  auto red = [](const Label& l) { return l.color.y < 0.6f; };
+  auto red = [](const Label& l) { return l.color.g < 0.6f; };
   // Exactly enough pays; one short does not; a free line always pays.
   g.D_Barrel_S = 10;
   g.D_Crystal_S = 19;
