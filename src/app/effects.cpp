@@ -91,7 +91,7 @@ void Effects::watch_emitters(const World& w, float dt) {
           Particle p;
           p.position = s.at + glm::vec3(u(random_), 0, u(random_)) * e.jitter;
           p.velocity = turn * e.velocity + glm::vec3(u(random_), u(random_), u(random_)) * e.spread;
-          p.color = (i % 2 && e.color_2.w > 0) ? e.color_2 : e.color;
+          p.color = (i % 2 && e.color_2.a > 0) ? e.color_2 : e.color;
           p.size = e.size * (0.7f + 0.3f * u(random_));
           p.length = e.life * life(random_);
           p.gravity = e.gravity;

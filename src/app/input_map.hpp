@@ -11,6 +11,7 @@
 #include "platform/input.hpp"
 
 #include <SDL.h>
+#include <glm/vec2.hpp>
 
 #include <functional>
 #include <utility>

@@ -664,7 +664,7 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   stats_ = {};
   state_.reset();  // the UI's back end changed GL state since the last frame
   const Camera* camera = world ? main_camera(*world) : nullptr;
-  const glm::vec4 bg = camera ? camera->background : glm::vec4(0.02f, 0.02f, 0.06f, 1);
+  const glm::vec4 bg = camera ? glm::vec4(camera->background) : glm::vec4(0.02f, 0.02f, 0.06f, 1);
   window_w_ = width;
   window_h_ = height;
   scaled_ = camera && scale_ < 0.999f && width > 0 && height > 0;

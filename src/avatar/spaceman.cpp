@@ -3,6 +3,7 @@
 #include "avatar/deposits.hpp"
 #include "platform/engine.hpp"
 #include "platform/input.hpp"
+#include "platform/math.hpp"
 
 namespace ob {
 
@@ -17,7 +18,7 @@ void Spaceman::update() {
 
   // Walk state, recomputed every frame so a destination set by anyone shows at once.
   if (!Spaceman_NavAgent) return;
-  const float left = glm::distance(Spaceman_NavAgent->destination(), object().world_position());
+  const float left = math::distance(Spaceman_NavAgent->destination(), object().world_position());
   const bool walking = left > kArrived;
   if (Anim) Anim->set_bool("Run", walking);
   if (destination_Point) destination_Point->set_active(walking);
@@ -27,11 +28,9 @@ void Spaceman::handle_tap(const InputState& in) {
   if (GameController && GameController->GUI_Check != 0) return;  // an overlay or a held control
   // A press on a widget is the widget's, not a tap on the world behind it.
   if (!in.pointer_in_world) return;
-  const PhysicsSystem* p = physics(world());
-  if (!p) return;
-  const auto h = p->raycast_screen(world(), in.pointer, kTapReach);
-  if (!h || !h->object) return;
-  hit = *h;
+  const SceneRayHit h = screen_hit(world(), in.pointer, kTapReach);
+  if (!h.object) return;
+  hit = h;
 
   const std::string& tag = hit.object->tag;
   if (tag == "Clickable") {
@@ -78,8 +77,8 @@ void Spaceman::approach(GameObject*& chosen, GameObject* point_1, GameObject* po
     chosen = point_1 ? point_1 : point_2;
   } else {
     const glm::vec3 me = object().world_position();
-    const float d1 = glm::distance(me, point_1->world_position());
-    const float d2 = glm::distance(me, point_2->world_position());
+    const float d1 = math::distance(me, point_1->world_position());
+    const float d2 = math::distance(me, point_2->world_position());
     chosen = d1 < d2 ? point_1 : point_2;
   }
   if (!chosen) return;

@@ -6,8 +6,8 @@
 #include "platform/animation.hpp"
 #include "platform/audio.hpp"
 #include "platform/nav_scene.hpp"
-#include "platform/physics_scene.hpp"
 #include "platform/scene.hpp"
+#include "platform/scene_ray.hpp"
 
 #include <string>
 

@@ -1,10 +1,8 @@
 #pragma once
 // Cameras project world points to the screen and turn screen points into
-// rays. One camera of a scene is its main camera.
+// rays (camera_projection.cpp). One camera of a scene is its main camera.
 #include "platform/scene.hpp"
-
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
+#include "platform/ui_types.hpp"
 
 namespace ob {
 
@@ -20,7 +18,7 @@ class Camera final : public Component {
   float near_plane = 0.3f;
   float far_plane = 1000;
   bool main = true;
-  glm::vec4 background{0.02f, 0.02f, 0.06f, 1};
+  Color background{0.02f, 0.02f, 0.06f, 1};
 
   // Screen size in pixels, as the engine holds it.
   glm::vec2 viewport() const;

@@ -3,8 +3,7 @@
 // object, and the rise of a watched number shown where it happened. The game
 // never reads them; headless runs load them and ignore them.
 #include "platform/scene.hpp"
-
-#include <glm/vec4.hpp>
+#include "platform/ui_types.hpp"
 
 #include <string>
 
@@ -24,8 +23,8 @@ class ParticleEmitter final : public Component {
   glm::vec3 velocity{0, 1, 0};   // metres per second
   float spread = 0;              // random velocity added on each axis, metres per second
   float jitter = 0;              // random start offset on x and z, metres
-  glm::vec4 color{1.f};
-  glm::vec4 color_2{0.f};        // every other particle, when its alpha is above 0
+  Color color{1.f, 1.f, 1.f, 1.f};
+  Color color_2{0.f, 0.f, 0.f, 0.f};  // every other particle, when its alpha is above 0
   float size = 0.1f;             // metres
   float life = 1;                // seconds; each particle lives 0.5 to 1 of it
   float gravity = 0;             // metres per second squared, downwards
@@ -45,7 +44,7 @@ class AmountPopup final : public Component {
   std::string Field;
   GameObject* At = nullptr;
   float Lift = 2;  // metres above `At`
-  glm::vec4 color{1.f};
+  Color color{1.f, 1.f, 1.f, 1.f};
 
   // The field's value now; false when it cannot be read (no object, no such
   // component or field, not a number).

@@ -11,7 +11,7 @@
 #include "platform/online_tree.hpp"
 #include "platform/input.hpp"
 #include "platform/model.hpp"
-#include "platform/nav_scene.hpp"
+#include "platform/nav_system.hpp"
 #include "platform/physics_scene.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/settings_file.hpp"

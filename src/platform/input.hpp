@@ -2,7 +2,7 @@
 // Input as the game reads it: the pointer button "Fire1", the pointer position
 // and axes, and the on-screen joystick. The app fills it from SDL; headless,
 // the driver sets it.
-#include <glm/vec2.hpp>
+#include "platform/ui_types.hpp"
 
 #include <string_view>
 
@@ -11,7 +11,7 @@ namespace ob {
 struct InputState {
   // Set by the source before a frame.
   bool fire1_held = false;
-  glm::vec2 pointer{0, 0};  // screen pixels from the top left
+  Point pointer{0, 0};  // screen pixels from the top left
   bool pointer_in_world = true;  // false while the pointer is over a UI widget or outside the window
   float mouse_x = 0, mouse_y = 0, scroll = 0;
   float joystick_h = 0, joystick_v = 0;

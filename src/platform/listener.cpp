@@ -3,6 +3,8 @@
 #include "platform/camera.hpp"
 #include "platform/math.hpp"
 
+#include <glm/vec2.hpp>
+
 #include <algorithm>
 #include <atomic>
 

@@ -105,6 +105,11 @@ bool nav_wants_steps(const NavAgentState& agent) {
          left_to_walk(agent) - agent.stopping_distance > kStallReach;
 }
 
+PathStatus nav_find_path(const NavWorld& world, glm::vec3 start, glm::vec3 end, NavPath& out) {
+  world.find_path(start, end, out);
+  return out.status;
+}
+
 bool nav_set_destination(const NavWorld& world, NavAgentState& agent, glm::vec3 destination) {
   return plan(world, agent, destination);
 }
@@ -135,8 +140,8 @@ bool nav_warp(const NavWorld& world, NavAgentState& agent, glm::vec3 position) {
   return true;
 }
 
-std::optional<glm::vec3> nav_advance(const NavWorld& world, NavAgentState& agent, float dt) {
-  if (!(dt > 0) || !std::isfinite(dt)) return std::nullopt;
+bool nav_step(const NavWorld& world, NavAgentState& agent, float dt) {
+  if (!(dt > 0) || !std::isfinite(dt)) return false;
 
   // The mesh changed under the path (a gate opened or closed): plan again. A partial
   // path is re-planned even after the agent stopped at its end.
@@ -148,14 +153,14 @@ std::optional<glm::vec3> nav_advance(const NavWorld& world, NavAgentState& agent
   watch_stall(world, agent, dt);
   if (!agent.has_path) {
     agent.velocity = glm::vec3{0};
-    return std::nullopt;
+    return false;
   }
 
   const float left = nav_remaining_distance(agent) - agent.stopping_distance;
   if (left <= kArrived) {
     agent.has_path = false;
     agent.velocity = glm::vec3{0};
-    return std::nullopt;
+    return false;
   }
 
   // Accelerate towards speed, but never faster than lets the agent brake to a stop
@@ -195,9 +200,9 @@ std::optional<glm::vec3> nav_advance(const NavWorld& world, NavAgentState& agent
 
   glm::vec3 flat = agent.position - start;
   flat.y = 0;
-  if (glm::length(flat) <= kNoProgress) return std::nullopt;
+  if (glm::length(flat) <= kNoProgress) return false;
   agent.facing = turn_towards(agent.facing, glm::normalize(flat), agent.angular_speed * dt);
-  return agent.facing;
+  return true;
 }
 
 }  // namespace ob

@@ -1,45 +1,16 @@
 #pragma once
 // Navigation in a scene: the mesh is built when the scene starts from the
-// objects marked walkable; objects marked obstacle carve it while active;
-// NavAgent components walk it in step 7 of the frame.
-#include "platform/navigation.hpp"
+// objects marked walkable; objects marked obstacle carve it while active
+// (nav_system.hpp); NavAgent components walk it in step 7 of the frame.
+#include "platform/nav_agent.hpp"
 #include "platform/scene.hpp"
-
-#include <unordered_map>
 
 namespace ob {
 
-// What a scene's mesh is built from when it starts: the active walkable ground,
-// the active obstacles with the objects they come from (same order), and the
-// build settings of every scene.
-struct NavSceneInput {
-  std::vector<NavBox> ground;
-  std::vector<NavBox> obstacles;
-  std::vector<const GameObject*> obstacle_objects;
-  NavBuildSettings settings;
-};
-NavSceneInput nav_scene_input(const World& world);
-
-class NavSystem final : public WorldSystem {
- public:
-  explicit NavSystem(World& world);
-  NavWorld* mesh() { return mesh_.get(); }
-  const NavWorld* mesh() const { return mesh_.get(); }
-  const std::string& build_error() const { return error_; }
-
-  void object_activity(GameObject& o, bool active) override;
-  void object_destroyed(GameObject& o) override;
-
-  // The box an object covers, from its collider (else its visual), in world space.
-  static std::optional<NavBox> box_of(const GameObject& o);
-
- private:
-  std::unique_ptr<NavWorld> mesh_;
-  std::unordered_map<const GameObject*, NavWorld::ObstacleId> obstacles_;
-  std::string error_;
-};
-
-NavSystem* nav_system(World& w);
+// The scene's mesh (nav_system.hpp builds and carves it); null when the scene has none.
+const NavWorld* nav_mesh(const World& w);
+// The rotation about +y that turns an object's +z along `facing` (on xz).
+Quat nav_facing_rotation(glm::vec3 facing);
 
 class NavAgent final : public Component {
   OB_COMPONENT(NavAgent)

@@ -2,7 +2,7 @@
 // Navigation: a tiled navigation mesh built from the level's walkable ground boxes
 // (Recast), path queries (Detour) and obstacles that can be carved and removed while
 // the level runs (DetourTileCache), plus the per-frame stepping of an agent along a
-// path. Plain data in, plain data out: the scene layer maps objects and components
+// path (nav_agent.hpp). Plain data in, plain data out: the scene layer maps objects and components
 // onto these calls. Everything is deterministic: the same boxes and the same calls
 // give the same mesh, the same paths and the same agent positions.
 #include <cstddef>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <glm/vec3.hpp>
+
+#include "platform/nav_agent.hpp"
 
 namespace ob {
 
@@ -32,18 +34,6 @@ struct NavBuildSettings {
   float agent_max_climb = 0.5f;
   float agent_max_slope = 45.f;  // degrees
   int tile_size = 48;            // cells per tile side
-};
-
-enum class PathStatus { Complete, Partial, Invalid };
-
-struct NavPath {
-  PathStatus status = PathStatus::Invalid;
-  // Straight-path corners from the start point to the end point, both on the mesh.
-  // Reused between queries: clearing keeps the capacity.
-  std::vector<glm::vec3> corners;
-  // The requested end placed on the mesh; for a Partial path it lies beyond the last
-  // corner (on ground the path cannot reach). The requested end itself when Invalid.
-  glm::vec3 end{0};
 };
 
 class NavWorld {
@@ -102,52 +92,10 @@ class NavWorld {
   std::unique_ptr<Impl> impl_;
 };
 
-// Per-agent state stepped by the engine's navigation agent component.
-struct NavAgentState {
-  glm::vec3 position{0};
-  // Where the agent was last sent, placed on the mesh (for a partial path this is
-  // beyond the path's last corner).
-  glm::vec3 destination{0};
-  bool has_path = false;  // true while walking
-  NavPath path;
-  size_t next_corner = 0;
-  float speed = 3.5f;
-  float angular_speed = 720;  // degrees per second
-  float acceleration = 8;
-  float stopping_distance = 0;
-  glm::vec3 velocity{0};
-  glm::vec3 facing{0, 0, 1};  // unit direction on xz
-  uint64_t mesh_revision = 0;  // mesh revision the path was planned on
-  // No-progress watch over a complete path: the least length left to walk so far,
-  // how long it has not shrunk, and how many times that made the agent plan again.
-  float stall_best = 0;
-  float stall_time = 0;
-  unsigned stall_replans = 0;
-};
-
-// Seconds without getting closer, on a complete path short of its end, after which
-// an agent plans again from where it stands.
-inline constexpr float kNavStallSeconds = 3;
-
-// Plans a path from the agent's position. A partial path is walked as far as the mesh
-// allows: its last corner is the closest reachable point. Returns false, changing
-// nothing, when the path is Invalid.
-bool nav_set_destination(const NavWorld& world, NavAgentState& agent, glm::vec3 destination);
-// Steps the agent along its path by dt seconds: accelerates up to speed, brakes to stop
-// within stopping_distance of the final corner, turns `facing` towards the motion at
-// angular_speed. Re-plans when the mesh changed since the path was planned (so an agent
-// stopped at a closed gate walks on once it opens), and when the agent has got no
-// closer to the end of a complete path for kNavStallSeconds (counted in
-// stall_replans). Returns the facing while it moved.
-std::optional<glm::vec3> nav_advance(const NavWorld& world, NavAgentState& agent, float dt);
-// Places the agent on the mesh nearest to `position` and drops its path; false (nothing
-// changed) when no mesh is near.
-bool nav_warp(const NavWorld& world, NavAgentState& agent, glm::vec3 position);
-void nav_stop(NavAgentState& agent);
-// Whether stepping can still change anything: a path being walked, a complete one
-// left short of its end, or a partial one that a mesh change may extend.
-bool nav_wants_steps(const NavAgentState& agent);
-// Length of the path still to walk (0 when standing).
-float nav_remaining_distance(const NavAgentState& agent);
+// nav_step, with the facing it left the agent with when it moved.
+inline std::optional<glm::vec3> nav_advance(const NavWorld& world, NavAgentState& agent, float dt) {
+  if (!nav_step(world, agent, dt)) return std::nullopt;
+  return agent.facing;
+}
 
 }  // namespace ob

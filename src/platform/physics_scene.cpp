@@ -179,6 +179,12 @@ std::optional<SceneRayHit> PhysicsSystem::raycast_screen(const World& w, glm::ve
   return raycast(r.origin, r.direction, max_distance);
 }
 
+SceneRayHit screen_hit(const World& w, Point screen, float max_distance) {
+  const PhysicsSystem* p = physics(w);
+  if (!p) return {};
+  return p->raycast_screen(w, screen, max_distance).value_or(SceneRayHit{});
+}
+
 GameObject* PhysicsSystem::hovered() const {
   if (!hovered_) return nullptr;
   const auto user = collisions_.user(*hovered_);

@@ -6,16 +6,11 @@
 // Triggers are zones: ray casts and the pointer see solid colliders only.
 #include "platform/physics.hpp"
 #include "platform/scene.hpp"
+#include "platform/scene_ray.hpp"
 
 #include <unordered_map>
 
 namespace ob {
-
-struct SceneRayHit {
-  GameObject* object = nullptr;
-  glm::vec3 point{0};
-  float distance = 0;
-};
 
 class PhysicsSystem final : public WorldSystem {
  public:

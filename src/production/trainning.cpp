@@ -5,7 +5,7 @@
 namespace ob {
 
 namespace {
-void show(GameObject* o, bool on) {
+void show_object(GameObject* o, bool on) {
   if (o) o->set_active(on);
 }
 }  // namespace
@@ -27,15 +27,15 @@ void Trainning::give_back() {
 Routine Trainning::Check_Data() {
   for (;;) {
     if (!GameController || GameController->Energy < 1) {
-      show(Canvas_Working, false);
-      show(Canvas_Need_Energy, true);
+      show_object(Canvas_Working, false);
+      show_object(Canvas_Need_Energy, true);
       if (Animator) Animator->set_bool("Run", false);
       give_back();
       co_await wait(2);
     } else {
       GameController->Remove_Energy(1);
-      show(Canvas_Working, true);
-      show(Canvas_Need_Energy, false);
+      show_object(Canvas_Working, true);
+      show_object(Canvas_Need_Energy, false);
       if (Animator) Animator->set_bool("Run", true);
       if (Bar) Bar->speed = 0.05f;
       if (!Removing_Time) {

@@ -6,6 +6,8 @@
 #include "progression/gates.hpp"
 #include "progression/tutorial.hpp"
 
+#include <glm/vec2.hpp>
+
 namespace ob {
 
 namespace {

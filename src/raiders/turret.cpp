@@ -2,8 +2,6 @@
 
 #include "raiders/thief.hpp"
 
-#include <algorithm>
-
 namespace ob {
 
 void Turret::start() {
@@ -15,7 +13,9 @@ void Turret::start() {
 // The power routine ends with the object; back in play it resumes where the
 // current period would have ended, so a paid period is neither lost nor repeated.
 void Turret::on_enable() {
-  if (started_) start_routine(Check_Energy(std::max(0.0, next_check_ - time().time)));
+  if (!started_) return;
+  const double left = next_check_ - time().time;
+  start_routine(Check_Energy(left > 0 ? left : 0.0));
 }
 
 // A turret out of play hears no one leave its volume; it lets go now.

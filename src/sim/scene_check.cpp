@@ -16,7 +16,7 @@
 #include "platform/audio.hpp"
 #include "platform/camera.hpp"
 #include "platform/model.hpp"
-#include "platform/nav_scene.hpp"
+#include "platform/nav_system.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_pictures.hpp"
 #include "production/asteroid_drone_2.hpp"

@@ -6,6 +6,8 @@
 #include "avatar/svitch_scene.hpp"
 #include "platform/input.hpp"
 
+#include <glm/gtc/quaternion.hpp>
+
 namespace ob {
 namespace {
 
