@@ -1,12 +1,10 @@
 #include "progression/next_goal.hpp"
 
-#include "platform/camera.hpp"
 #include "platform/math.hpp"
 #include "progression/buyed_check.hpp"
 #include "progression/gates.hpp"
+#include "progression/goal_pointer.hpp"
 #include "progression/tutorial.hpp"
-
-#include <glm/vec2.hpp>
 
 namespace ob {
 
@@ -18,9 +16,6 @@ bool alive(const Component* c) { return c && !c->removed() && !c->object().destr
 int price_total(const BuyedCheck& b) {
   return b.Needed_Barrel_S + b.Needed_Crystal_S + b.Needed_Meteorite_S + b.Needed_Gold_S;
 }
-
-// Widget rects are in canvas units of a 1280 x 720 screen.
-constexpr glm::vec2 kCanvas{1280, 720};
 
 constexpr Color kBarFull{0.3f, 0.85f, 0.45f, 1};
 constexpr Color kBarShort{1.f, 0.72f, 0.2f, 1};
@@ -147,31 +142,12 @@ void Next_Goal::show_bars(const std::vector<Need>& needs) {
 
 void Next_Goal::place_pointer() {
   if (!Pointer) return;
-  const ob::Camera* cam = main_camera(world());
-  bool show = false;
-  if (cam) {
-    const glm::vec2 to_canvas = kCanvas / math::max(cam->viewport(), glm::vec2(1));
-    const glm::vec2 lo(View_Rect.x, View_Rect.y), hi = lo + glm::vec2(View_Rect.width, View_Rect.height);
-    const glm::vec2 centre = (lo + hi) * 0.5f;
-    // The first place out of clear view gets the pointer.
-    for (const glm::vec3& place : places_) {
-      const glm::vec3 s = cam->world_to_screen(place);
-      glm::vec2 p = glm::vec2(s) * to_canvas;
-      if (s.z <= 0) p = centre - (p - centre) * 1000.f;  // behind: the other way, far out
-      if (s.z > 0 && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y) continue;
-      // Along the line from the view's middle towards the place, at the edge.
-      const glm::vec2 d = p - centre;
-      const glm::vec2 half = (hi - lo) * 0.5f - glm::vec2(Pointer_Size * 0.5f);
-      const float t = math::min(half.x / math::max(math::abs(d.x), 1e-3f), half.y / math::max(math::abs(d.y), 1e-3f));
-      const glm::vec2 at = centre + d * math::min(t, 1.f);
-      Pointer->rect = {at.x - Pointer_Size * 0.5f, at.y - Pointer_Size * 0.5f, Pointer_Size, Pointer_Size};
-      Pointer->sprite = math::abs(d.x) * half.y > math::abs(d.y) * half.x ? (d.x < 0 ? "pointer_left" : "pointer_right")
-                                                                          : (d.y < 0 ? "pointer_up" : "pointer_down");
-      show = true;
-      break;
-    }
+  const GoalPointer p = goal_pointer(world(), places_, View_Rect, Pointer_Size);
+  if (p.shown) {
+    Pointer->rect = p.rect;
+    Pointer->sprite = p.sprite;
   }
-  if (Pointer->object().active_self() != show) Pointer->object().set_active(show);
+  if (Pointer->object().active_self() != p.shown) Pointer->object().set_active(p.shown);
 }
 
 void Next_Goal::update() {
