@@ -327,8 +327,8 @@ void submit(Game& g, const std::string& id, bool reaches_tree) {
     check(!g.shown("submit") && server().forms().size() == forms_before, "a hidden button sent a request");
     return;
   }
-  const auto length = ob::utf16_length(g.input().text);
-  if (!length || *length < 2) {
+  std::size_t length = 0;
+  if (!ob::utf16_length(g.input().text, &length) || length < 2) {
     check(g.message() == kEnter && server().forms().size() == forms_before, "a short identifier went further");
     return;
   }

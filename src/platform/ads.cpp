@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 
 namespace ob {
 namespace detail {
@@ -29,6 +30,15 @@ struct AdState {
   std::uint64_t on_screen_id = 0;
 };
 
+// A handle holds the state weakly: it outlives the service safely.
+struct AdLink {
+  std::weak_ptr<AdState> state;
+};
+
+struct AdHome {
+  std::shared_ptr<AdState> state;
+};
+
 }  // namespace detail
 
 namespace {
@@ -51,8 +61,8 @@ void post_event(const std::shared_ptr<AdState>& state, std::uint64_t id, Deliver
   });
 }
 
-template <class Callback, class... Args>
-void call(const Callback& callback, Args&&... args) {
+template <class Fn, class... Args>
+void call(const Fn& callback, Args&&... args) {
   if (callback) callback(std::forward<Args>(args)...);
 }
 
@@ -60,30 +70,33 @@ void call(const Callback& callback, Args&&... args) {
 
 Ad::~Ad() { drop(); }
 
-Ad::Ad(Ad&& other) noexcept : state_(std::move(other.state_)), id_(other.id_) {
-  other.state_.reset();
+Ad::Ad(Ad&& other) noexcept : link_(other.link_), id_(other.id_) {
+  other.link_ = nullptr;
   other.id_ = 0;
 }
 
 Ad& Ad::operator=(Ad&& other) noexcept {
   if (this != &other) {
     drop();
-    state_ = std::move(other.state_);
+    link_ = other.link_;
     id_ = other.id_;
-    other.state_.reset();
+    other.link_ = nullptr;
     other.id_ = 0;
   }
   return *this;
 }
 
 void Ad::drop() {
-  if (auto state = state_.lock()) state->records.erase(id_);
-  state_.reset();
+  if (link_) {
+    if (auto state = link_->state.lock()) state->records.erase(id_);
+    delete link_;
+  }
+  link_ = nullptr;
   id_ = 0;
 }
 
 bool Ad::is_loaded() const {
-  const auto state = state_.lock();
+  const auto state = link_ ? link_->state.lock() : nullptr;
   if (!state || state->on_screen) return false;
   const auto found = state->records.find(id_);
   return found != state->records.end() && found->second.phase == AdPhase::loaded;
@@ -91,7 +104,7 @@ bool Ad::is_loaded() const {
 
 bool Ad::show() {
   if (!is_loaded()) return false;
-  const auto state = state_.lock();
+  const auto state = link_->state.lock();
   AdRecord& record = state->records.at(id_);
   record.phase = AdPhase::showing;
   const double length = record.format == AdFormat::rewarded ? state->settings.rewarded_seconds
@@ -134,60 +147,60 @@ void drop_spares(AdState& state) {
 }  // namespace
 
 AdService::AdService(MainThreadQueue& queue, AdUnits units, AdSettings settings, Clock clock)
-    : state_(std::make_shared<AdState>()) {
-  state_->queue = &queue;
-  state_->units = std::move(units);
-  state_->settings = std::move(settings);
-  state_->clock = clock ? std::move(clock) : Clock([] {
+    : home_(new detail::AdHome{std::make_shared<AdState>()}) {
+  home_->state->queue = &queue;
+  home_->state->units = std::move(units);
+  home_->state->settings = std::move(settings);
+  home_->state->clock = clock ? std::move(clock) : Clock([] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   });
-  keep_spares(*state_);
+  keep_spares(*home_->state);
 }
 
-AdService::~AdService() = default;
+AdService::~AdService() { delete home_; }
 
 
 Ad AdService::load(const std::string& unit, AdCallbacks callbacks) {
-  const std::uint64_t id = state_->next_id++;
+  const std::uint64_t id = home_->state->next_id++;
   AdRecord record;
   record.unit = unit;
   record.callbacks = std::move(callbacks);
-  const bool rewarded = !unit.empty() && unit == state_->units.rewarded;
-  const bool interstitial = !unit.empty() && unit == state_->units.interstitial;
+  const bool rewarded = !unit.empty() && unit == home_->state->units.rewarded;
+  const bool interstitial = !unit.empty() && unit == home_->state->units.interstitial;
   if (!rewarded && !interstitial) {
     record.phase = AdPhase::failed;
-    state_->records.emplace(id, std::move(record));
-    post_event(state_, id, [](AdRecord& failed) {
+    home_->state->records.emplace(id, std::move(record));
+    post_event(home_->state, id, [](AdRecord& failed) {
       const auto report = failed.callbacks.failed_to_load;
       call(report, std::string("unknown ad unit"));
     });
-    return Ad(state_, id);
+    return Ad(new detail::AdLink{home_->state}, id);
   }
   // The one loading ahead becomes this advertisement; another starts loading ahead.
-  if (const auto spare = state_->spare.find(unit); spare != state_->spare.end()) {
+  if (const auto spare = home_->state->spare.find(unit); spare != home_->state->spare.end()) {
     const std::uint64_t ahead = spare->second;
-    state_->spare.erase(spare);
-    AdRecord& taken = state_->records.at(ahead);
+    home_->state->spare.erase(spare);
+    AdRecord& taken = home_->state->records.at(ahead);
     taken.callbacks = std::move(record.callbacks);
     if (taken.phase == AdPhase::loaded)
-      post_event(state_, ahead, [](AdRecord& ready) {
+      post_event(home_->state, ahead, [](AdRecord& ready) {
         const auto report = ready.callbacks.loaded;
         call(report);
       });
-    keep_spares(*state_);
-    return Ad(state_, ahead);
+    keep_spares(*home_->state);
+    return Ad(new detail::AdLink{home_->state}, ahead);
   }
-  record = fresh_record(*state_, unit, std::move(record.callbacks));
-  state_->records.emplace(id, std::move(record));
-  return Ad(state_, id);
+  record = fresh_record(*home_->state, unit, std::move(record.callbacks));
+  home_->state->records.emplace(id, std::move(record));
+  return Ad(new detail::AdLink{home_->state}, id);
 }
 
 void AdService::update() {
-  const double now = state_->clock();
-  for (auto& [id, record] : state_->records) {
+  const double now = home_->state->clock();
+  for (auto& [id, record] : home_->state->records) {
     if (record.phase != AdPhase::loading || record.ready_at > now) continue;
     record.phase = AdPhase::reporting;
-    post_event(state_, id, [](AdRecord& ready) {
+    post_event(home_->state, id, [](AdRecord& ready) {
       ready.phase = ready.fills ? AdPhase::loaded : AdPhase::failed;
       if (ready.fills) {
         const auto report = ready.callbacks.loaded;
@@ -200,16 +213,16 @@ void AdService::update() {
   }
 }
 
-std::optional<ShownAd> AdService::current() const { return state_->on_screen; }
+std::optional<ShownAd> AdService::current() const { return home_->state->on_screen; }
 
-double AdService::now() const { return state_->clock(); }
+double AdService::now() const { return home_->state->clock(); }
 
 bool AdService::earn_reward() {
-  auto& shown = state_->on_screen;
+  auto& shown = home_->state->on_screen;
   if (!shown || shown->format != AdFormat::rewarded || shown->reward_earned) return false;
   shown->reward_earned = true;
-  const AdReward reward{state_->settings.reward_type, state_->settings.reward_amount};
-  post_event(state_, state_->on_screen_id, [reward](AdRecord& earned) {
+  const AdReward reward{home_->state->settings.reward_type, home_->state->settings.reward_amount};
+  post_event(home_->state, home_->state->on_screen_id, [reward](AdRecord& earned) {
     const auto report = earned.callbacks.reward_earned;
     call(report, reward);
   });
@@ -217,12 +230,12 @@ bool AdService::earn_reward() {
 }
 
 bool AdService::close_current() {
-  if (!state_->on_screen) return false;
-  const std::uint64_t id = state_->on_screen_id;
-  state_->on_screen.reset();
-  state_->on_screen_id = 0;
-  if (auto found = state_->records.find(id); found != state_->records.end()) found->second.phase = AdPhase::closed;
-  post_event(state_, id, [](AdRecord& closed) {
+  if (!home_->state->on_screen) return false;
+  const std::uint64_t id = home_->state->on_screen_id;
+  home_->state->on_screen.reset();
+  home_->state->on_screen_id = 0;
+  if (auto found = home_->state->records.find(id); found != home_->state->records.end()) found->second.phase = AdPhase::closed;
+  post_event(home_->state, id, [](AdRecord& closed) {
     const auto report = closed.callbacks.closed;
     call(report);
   });
@@ -230,12 +243,12 @@ bool AdService::close_current() {
 }
 
 void AdService::set_settings(AdSettings settings) {
-  state_->settings = std::move(settings);
+  home_->state->settings = std::move(settings);
   // What loads ahead follows the new settings (a fill turned off, another delay).
-  drop_spares(*state_);
-  keep_spares(*state_);
+  drop_spares(*home_->state);
+  keep_spares(*home_->state);
 }
 
-const AdSettings& AdService::settings() const { return state_->settings; }
+const AdSettings& AdService::settings() const { return home_->state->settings; }
 
 }  // namespace ob

@@ -9,12 +9,12 @@
 // (rewarded ads only, only if earned before closing), then closed exactly
 // once; reward_earned always comes before closed. A dropped Ad handle gets no
 // further calls, and nothing is called after the service is destroyed.
-#include <cstdint>
-#include <functional>
-#include <memory>
+//
+// What a component holds and asks (an Ad, its callbacks) is in ad_handle.hpp.
 #include <optional>
 #include <string>
 
+#include "platform/ad_handle.hpp"
 #include "platform/main_thread.hpp"
 
 namespace ob {
@@ -34,24 +34,9 @@ struct AdSettings {
   bool keep_one_ready = false;
 };
 
-enum class AdFormat { rewarded, interstitial };
-
 struct AdUnits {
   std::string rewarded;      // normally OREBASE_REWARDED_AD_UNIT
   std::string interstitial;  // normally OREBASE_INTERSTITIAL_AD_UNIT
-};
-
-struct AdReward {
-  std::string type;
-  double amount = 0;
-};
-
-struct AdCallbacks {
-  std::function<void()> loaded;
-  std::function<void(const std::string& reason)> failed_to_load;
-  std::function<void()> opened;
-  std::function<void(const AdReward& reward)> reward_earned;
-  std::function<void()> closed;
 };
 
 struct ShownAd {
@@ -62,38 +47,9 @@ struct ShownAd {
   bool reward_earned = false;
 };
 
-namespace detail {
-struct AdState;
-}
-
-// One loaded (or loading) advertisement. Move-only; destroying it or
-// assigning over it drops the advertisement.
-class Ad {
- public:
-  Ad() = default;
-  ~Ad();
-  Ad(Ad&& other) noexcept;
-  Ad& operator=(Ad&& other) noexcept;
-  Ad(const Ad&) = delete;
-  Ad& operator=(const Ad&) = delete;
-
-  // True only when show() would put the advertisement on screen.
-  bool is_loaded() const;
-  // Returns whether it went on screen. An ad shows once; then load a new one.
-  bool show();
-
- private:
-  friend class AdService;
-  Ad(std::weak_ptr<detail::AdState> state, std::uint64_t id) : state_(std::move(state)), id_(id) {}
-  void drop();
-
-  std::weak_ptr<detail::AdState> state_;
-  std::uint64_t id_ = 0;
-};
-
 class AdService {
  public:
-  using Clock = std::function<double()>;  // real seconds, monotonic
+  using Clock = Callback<double()>;  // real seconds, monotonic
 
   // Without a clock, the steady system clock is used.
   AdService(MainThreadQueue& queue, AdUnits units, AdSettings settings = {}, Clock clock = {});
@@ -122,7 +78,7 @@ class AdService {
   const AdSettings& settings() const;
 
  private:
-  std::shared_ptr<detail::AdState> state_;
+  detail::AdHome* home_;
 };
 
 }  // namespace ob

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/ads.hpp"
+#include "platform/reachable.hpp"
 #include "platform/audio.hpp"
 #include "platform/device.hpp"
 #include "platform/http_form.hpp"
@@ -91,6 +92,10 @@ Engine::~Engine() {
   forms_.reset();
 }
 
+Ad load_ad(Engine& engine, const std::string& unit, AdCallbacks callbacks) {
+  return engine.ads().load(unit, std::move(callbacks));
+}
+
 AdService& Engine::ads() {
   if (!ads_) {
     AdSettings settings;
@@ -153,6 +158,8 @@ FormPoster& Engine::forms() {
   }
   return *forms_;
 }
+
+bool network_reachable(Engine& engine) { return engine.reachability().reachable(); }
 
 Reachability& Engine::reachability() {
   if (!reachability_) {

@@ -1,39 +1,31 @@
 #pragma once
 // Work finished on other threads (network replies, advertisement events) is
 // handed to the main thread through this queue and run at the start of a frame.
-#include <functional>
-#include <mutex>
-#include <vector>
+// The lock and the list are in main_thread.cpp: the advertising header that
+// components see names this queue, and should not bring the threading headers along.
+#include "platform/callback.hpp"
 
 namespace ob {
 
 class MainThreadQueue {
  public:
+  MainThreadQueue();
+  ~MainThreadQueue();
+  MainThreadQueue(const MainThreadQueue&) = delete;
+  MainThreadQueue& operator=(const MainThreadQueue&) = delete;
+
   // Thread-safe: may be called from any thread.
-  void post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(task));
-  }
+  void post(Callback<void()> task);
 
   // Main thread only. Runs everything posted before the call, in posting order;
   // tasks posted while draining run on the next drain.
-  void drain() {
-    std::vector<std::function<void()>> ready;
-    {
-      std::lock_guard lock(mutex_);
-      ready.swap(pending_);
-    }
-    for (auto& task : ready) task();
-  }
+  void drain();
 
-  bool empty() const {
-    std::lock_guard lock(mutex_);
-    return pending_.empty();
-  }
+  bool empty() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::function<void()>> pending_;
+  struct Pending;
+  Pending* pending_;
 };
 
 }  // namespace ob

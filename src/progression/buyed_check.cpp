@@ -13,7 +13,7 @@
 namespace ob {
 
 namespace {
-void show(GameObject* o, bool on) {
+void show_or_hide(GameObject* o, bool on) {
   if (o) o->set_active(on);
 }
 
@@ -32,8 +32,8 @@ void BuyedCheck::start() {
   const bool stored = world().store().get_int(purchase_key(Index)) != 0;
   if (stored) {
     bought_ = true;
-    show(Shop_Element, true);
-    show(Canvas, true);
+    show_or_hide(Shop_Element, true);
+    show_or_hide(Canvas, true);
     make_next_available();
     world().destroy(&object());  // at the end of the frame; the rest still runs
   }
@@ -79,7 +79,7 @@ void BuyedCheck::on_pointer_up() {
   if (!GameController || GameController->GUI_Check != 0) return;  // a panel or control is open
   if (bought_ || unlocking_) return;
   if (No_Purchase_Priority) {  // before the level test
-    show(Message_2, true);
+    show_or_hide(Message_2, true);
     return;
   }
   Buy_Check_Data();
@@ -90,7 +90,7 @@ void BuyedCheck::Buy_Check_Data() {
     GameController->Buying_Error();
     return;
   }
-  show(GUI_Element, true);
+  show_or_hide(GUI_Element, true);
   // The advertisement controller rewards the element whose panel opened last.
   if (AdsController && !AdsController->removed()) AdsController->Shop_Element = &object();
   if (!GUI_Element) return;
@@ -134,7 +134,7 @@ void BuyedCheck::PoiFree() {
 }
 
 Routine BuyedCheck::Post_PoiFree() {
-  show(GUI_Element, false);
+  show_or_hide(GUI_Element, false);
   co_await wait(1.5);
   // The panel closed when the reward came; by now it may serve another element.
   complete_purchase(false);
@@ -144,9 +144,9 @@ void BuyedCheck::complete_purchase(bool close_panel) {
   bought_ = true;
   if (RunStats* run = RunStats::of(world())) ++run->bought;
   world().store().set_int(purchase_key(Index), kDoneFlag);
-  show(Shop_Element, true);
-  show(Canvas, true);
-  if (close_panel) show(GUI_Element, false);
+  show_or_hide(Shop_Element, true);
+  show_or_hide(Canvas, true);
+  if (close_panel) show_or_hide(GUI_Element, false);
   make_next_available();
   if (Purchased_Sound) Purchased_Sound->play();
   world().destroy(&object());

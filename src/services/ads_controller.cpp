@@ -55,7 +55,7 @@ void AdsController::CreateAndLoadRewardedAd() {
   callbacks.reward_earned = [this](const AdReward& reward) { HandleUserEarnedReward(reward); };
   callbacks.closed = [this] { HandleRewardedAdClosed(); };
   // Assigning drops the previous advertisement: it gets no further calls.
-  rewardedAd = engine->ads().load(OREBASE_REWARDED_AD_UNIT, std::move(callbacks));
+  rewardedAd = load_ad(*engine, OREBASE_REWARDED_AD_UNIT, std::move(callbacks));
 }
 
 void AdsController::HandleUserEarnedReward(const AdReward&) {

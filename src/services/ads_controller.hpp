@@ -2,7 +2,7 @@
 // Rewarded advertisements and the reward table: a request remembers which
 // reward was asked for and shows the loaded advertisement; the reward is
 // granted only when the advertising service reports it earned.
-#include "platform/ads.hpp"
+#include "platform/ad_handle.hpp"
 #include "platform/scene.hpp"
 
 #include <string>

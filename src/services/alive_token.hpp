@@ -1,21 +1,23 @@
 #pragma once
 // Lets a completion that arrives frames later tell whether the component
 // that asked for it still exists. A copied component (a template copy) gets
-// its own token.
-#include <memory>
+// its own token. What a completion watches is a std::shared_ptr, kept in
+// account_link.cpp with the completions, so that this header needs no <memory>.
 
 namespace ob {
 
 class AliveToken {
  public:
-  AliveToken() : flag_(std::make_shared<char>()) {}
+  AliveToken();
   AliveToken(const AliveToken&) : AliveToken() {}
   AliveToken& operator=(const AliveToken&) { return *this; }
+  ~AliveToken();
 
-  std::weak_ptr<const void> watch() const { return flag_; }
+  struct Flag;
+  const Flag& flag() const { return *flag_; }
 
  private:
-  std::shared_ptr<char> flag_;
+  Flag* flag_;
 };
 
 }  // namespace ob

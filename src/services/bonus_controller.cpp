@@ -14,7 +14,7 @@ void BonuS_Controller::RequestInterstitial() {
   if (!engine) return;
   AdCallbacks callbacks;
   callbacks.closed = [this] { HandleOnAdClosed(); };
-  interstitial = engine->ads().load(OREBASE_INTERSTITIAL_AD_UNIT, std::move(callbacks));
+  interstitial = load_ad(*engine, OREBASE_INTERSTITIAL_AD_UNIT, std::move(callbacks));
 }
 
 void BonuS_Controller::Show_Interstitial() {

@@ -1,7 +1,7 @@
 #pragma once
 // Interstitial advertisements, shown at moments other components choose;
 // each one closed credits one ruby.
-#include "platform/ads.hpp"
+#include "platform/ad_handle.hpp"
 #include "platform/scene.hpp"
 
 namespace ob {

@@ -2,11 +2,9 @@
 
 #include "core/save_keys.hpp"
 #include "platform/engine.hpp"
-#include "platform/online_tree.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
-#include "services/credit_queue.hpp"
-#include "services/ruby_count.hpp"
+#include "services/account_link.hpp"
 
 namespace ob {
 
@@ -19,32 +17,32 @@ void DATABASE::start() {
   UserID = world().store().get_text(kUserNameKey);
   Key = world().store().get_text(kRecordPrefixKey);
   if (Engine* engine = world().engine()) {
-    reference = &engine->tree();
-    credits_ = &CreditQueue::of(*engine);
+    engine_ = engine;
     // A credit that lands later (tried again, or left by the last run) shows here too.
-    credits_->on_landed(alive_.watch(), [this](const std::string& record, const nlohmann::json& committed) {
-      if (!removed() && record == record_key()) show(tree_value_text(committed));
+    account_attach(*engine, alive_, [this](const std::string& record, const std::string& text) {
+      if (!removed() && record == record_key()) show(text);
     });
   }
   ReadDatabase();
 }
 
 // Wraps a completion so that it runs only while this component is still in
-// play, and counts it while it is outstanding.
+// play, and counts it while it is outstanding. (The account's link never runs
+// it once the component is gone.)
 template <class Fn>
 auto DATABASE::guarded(Fn fn) {
   ++in_flight_;
-  return [this, alive = alive_.watch(), fn = std::move(fn)](auto result) mutable {
-    if (alive.expired()) return;
+  return [this, fn = std::move(fn)](const auto&... result) mutable {
     --in_flight_;
-    if (!removed()) fn(std::move(result));
+    if (!removed()) fn(result...);
   };
 }
 
 void DATABASE::show(const std::string& text) {
   if (Point_S_Text) Point_S_Text->text = text;
   // The count is always what the label shows.
-  Point_S = parse_count(text).value_or(0);
+  int count = 0;
+  Point_S = account_count(text, &count) ? count : 0;
 }
 
 void DATABASE::ReadDatabase() {
@@ -54,12 +52,12 @@ void DATABASE::ReadDatabase() {
     show("0");
     return;
   }
-  if (!reference) return;
-  read_tree_text(*reference, {kUsers, record}, guarded([this](Result<std::string> read) {
-                   if (!read) return;  // offline or refused: keep what is shown
-                   const std::string& text = read.value();
-                   show(parse_count(text) ? text : std::string("0"));
-                 }));
+  if (!engine_) return;
+  account_read(*engine_, kUsers, record, alive_, guarded([this](bool read, const std::string& text) {
+                 if (!read) return;  // offline or refused: keep what is shown
+                 int count = 0;
+                 show(account_count(text, &count) ? text : std::string("0"));
+               }));
 }
 
 void DATABASE::FS() { credit(1); }
@@ -67,17 +65,17 @@ void DATABASE::FS_2() { credit(2); }
 
 void DATABASE::credit(int amount) {
   const std::string record = record_key();
-  if (record.empty() || !credits_) return;  // nobody to credit
+  if (record.empty() || !engine_) return;  // nobody to credit
   // One atomic read-modify-write in the tree: credits that overlap, here or on
   // another device, each count once. The queue keeps the credit until it
   // lands; the label follows the committed value.
-  credits_->add(record, amount, guarded([](bool) {}));
+  account_credit(*engine_, record, amount, alive_, guarded([] {}));
 }
 
 void DATABASE::Add_Leader(std::string i) {
   const std::string record = record_key();
-  if (record.empty() || !reference) return;
-  store_tree_text(*reference, {kLeaders, record}, std::move(i));
+  if (record.empty() || !engine_) return;
+  account_store(*engine_, kLeaders, record, std::move(i));
 }
 
 void DATABASE::reflect(Reflector<DATABASE>& r) {

@@ -10,8 +10,7 @@
 
 namespace ob {
 
-class CloudTree;
-class CreditQueue;
+class Engine;
 class Label;
 
 class DATABASE final : public Component {
@@ -44,8 +43,7 @@ class DATABASE final : public Component {
   template <class Fn>
   auto guarded(Fn fn);
 
-  CloudTree* reference = nullptr;  // the root of the tree, taken at start
-  CreditQueue* credits_ = nullptr;  // the engine's credits on their way
+  Engine* engine_ = nullptr;  // its tree and credit queue, taken into use at start
   AliveToken alive_;
   int in_flight_ = 0;
 };

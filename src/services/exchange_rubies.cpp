@@ -1,9 +1,8 @@
 #include "services/exchange_rubies.hpp"
 
 #include "platform/texts.hpp"
-#include "platform/completion.hpp"
 #include "platform/engine.hpp"
-#include "platform/http_form.hpp"
+#include "platform/form_wait.hpp"
 #include "platform/log.hpp"
 #include "platform/ui.hpp"
 #include "services/database.hpp"
@@ -51,8 +50,8 @@ void Exchange_Rubies::Check_IF() {
     answer(kUnavailable, false);
     return;
   }
-  const std::optional<std::size_t> length = utf16_length(typed(IF));
-  if (!length || *length < 2) {
+  std::size_t length = 0;
+  if (!utf16_length(typed(IF), &length) || length < 2) {
     if (UI_Text) UI_Text->text = kEnterNickname;
     return;
   }
@@ -82,19 +81,17 @@ Routine Exchange_Rubies::Check_Data() {
   Engine* engine = world().engine();
   if (!engine) co_return;
   // The identifier travels only in the form body: never in the address, never in a log.
-  // The awaitable is a named local: GCC 12 mishandles lambda temporaries inside co_await.
+  // The awaitable is a named local: GCC 12 mishandles temporaries inside co_await.
   const std::string id = typed(IF);
-  Completion<Result<std::string>> request([engine, id](std::function<void(Result<std::string>)> done) {
-    engine->forms().post(engine->check_url(), {{"ID", id}}, std::move(done));
-  });
-  Result<std::string> reply = co_await request;
-  if (!reply) {
+  FormWait request(*engine, engine->check_url(), {{"ID", id}});
+  FormReply reply = co_await request;
+  if (!reply.ok) {
     // The panel stays waiting until it is opened again.
     log::error("ERROR");
     PlayerNotice::of(*engine).show(ui_text("The exchange request did not go through; open the panel again to retry"));
     co_return;
   }
-  if (reply.value().find("true") != std::string::npos) {
+  if (reply.body.find("true") != std::string::npos) {
     if (DATABASE && !DATABASE->removed()) DATABASE->Add_Leader(typed(IF));
     answer(kAccepted, false);
   } else {

@@ -1,7 +1,7 @@
 #include "services/internet_controller.hpp"
 
-#include "platform/device.hpp"
 #include "platform/engine.hpp"
+#include "platform/reachable.hpp"
 
 namespace ob {
 
@@ -20,7 +20,7 @@ void InternetController::update() {
   Engine* engine = world().engine();
   if (!engine) return;
   // Only the device's own answer counts; no server is contacted.
-  const bool reachable = engine->reachability().reachable();
+  const bool reachable = network_reachable(*engine);
   if (reachable && Scene == kOffline) go(world(), kMainMenu);
   if (!reachable && Scene != kOffline) go(world(), kOffline);
 }

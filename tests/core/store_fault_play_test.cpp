@@ -13,6 +13,7 @@
 #include "core/resource_kind.hpp"
 #include "platform/engine_setup.hpp"
 #include "platform/stores.hpp"
+#include "platform/ui.hpp"
 #include "support/faulty_disk.hpp"
 #include "support/log_capture.hpp"
 

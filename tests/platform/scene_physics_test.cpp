@@ -180,5 +180,23 @@ TEST_F(ScenePhysicsTest, ScreenRayHitsSolidCollidersOnly) {
   EXPECT_FALSE(physics(world())->raycast_screen(world(), {s.x, s.y}, 5));  // too short
 }
 
+// What components ask for a tap: the system's own hit, or no object at all (a miss, or a
+// scene without a main camera to cast from).
+TEST_F(ScenePhysicsTest, ScreenHitIsTheSystemsHitOrNoObject) {
+  Camera* cam = main_camera(world());
+  const glm::vec3 s = cam->world_to_screen({6, 0, -4.5f});
+  const auto want = physics(world())->raycast_screen(world(), {s.x, s.y}, 100);
+  ASSERT_TRUE(want);
+  const SceneRayHit got = screen_hit(world(), Point{s.x, s.y}, 100);
+  EXPECT_EQ(got.object, &obj("ground"));
+  EXPECT_EQ(got.point, want->point);
+  EXPECT_EQ(got.distance, want->distance);
+  EXPECT_EQ(screen_hit(world(), Point{s.x, s.y}, 5).object, nullptr);
+
+  cam->object().set_active(false);
+  ASSERT_EQ(main_camera(world()), nullptr);
+  EXPECT_EQ(screen_hit(world(), Point{s.x, s.y}, 100).object, nullptr);
+}
+
 }  // namespace
 }  // namespace ob

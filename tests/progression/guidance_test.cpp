@@ -3,6 +3,7 @@
 
 #include "core/resource_kind.hpp"
 #include "core/save_keys.hpp"
+#include "platform/ads.hpp"
 #include "progression/help.hpp"
 #include "progression/tutorial.hpp"
 #include "services/bonus_controller.hpp"

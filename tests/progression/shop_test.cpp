@@ -2,6 +2,7 @@
 #include "progression_fixture.hpp"
 
 #include "core/save_keys.hpp"
+#include "platform/ads.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine_setup.hpp"
 #include "platform/stores.hpp"

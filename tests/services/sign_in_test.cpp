@@ -93,8 +93,11 @@ TEST(NicknameRules, CountsSixteenBitUnitsAndRefusesTreeCharacters) {
       {"a/b", false},      {"a\\b", true},      {"\xc0\xaf" "b", false},  // an overlong '/'
       {"\xed\xa0\x80x", false}};                                           // a lone surrogate
   for (const auto& [text, valid] : cases) EXPECT_EQ(valid_nickname(text), valid) << '"' << text << '"';
-  EXPECT_EQ(utf16_length("ab\xf0\x9f\x98\x80"), 4u);
-  EXPECT_EQ(utf16_length("\xe2\x82"), std::nullopt);
+  std::size_t units = 0;
+  EXPECT_TRUE(utf16_length("ab\xf0\x9f\x98\x80", &units));
+  EXPECT_EQ(units, 4u);
+  EXPECT_FALSE(utf16_length("\xe2\x82", &units));
+  EXPECT_EQ(units, 4u) << "a text that is not UTF-8 leaves the count alone";
 }
 
 // --- Connectivity -----------------------------------------------------------
