@@ -234,7 +234,8 @@ bool AdService::close_current() {
   const std::uint64_t id = home_->state->on_screen_id;
   home_->state->on_screen.reset();
   home_->state->on_screen_id = 0;
-  if (auto found = home_->state->records.find(id); found != home_->state->records.end()) found->second.phase = AdPhase::closed;
+  auto& records = home_->state->records;
+  if (auto found = records.find(id); found != records.end()) found->second.phase = AdPhase::closed;
   post_event(home_->state, id, [](AdRecord& closed) {
     const auto report = closed.callbacks.closed;
     call(report);
