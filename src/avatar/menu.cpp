@@ -4,8 +4,7 @@
 
 #include "avatar/view_settings.hpp"
 #include "platform/engine.hpp"
-
-#include <algorithm>
+#include "platform/math.hpp"
 
 namespace ob {
 
@@ -34,7 +33,7 @@ namespace {
 // when it changed (a slider set to the kept value writes nothing).
 void take_volume(World& w, const ob::Slider* slider, float& volume) {
   if (!slider || slider->value == volume) return;
-  volume = std::clamp(slider->value, 0.f, 1.f);
+  volume = math::clamp(slider->value, 0.f, 1.f);
   if (Engine* e = w.engine()) e->save_settings();
 }
 }  // namespace

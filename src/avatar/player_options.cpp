@@ -3,9 +3,9 @@
 #include "platform/texts.hpp"
 
 #include "platform/engine.hpp"
-#include "platform/settings_file.hpp"
-
-#include <algorithm>
+#include "platform/lookup.hpp"
+#include "platform/math.hpp"
+#include "platform/ui_scale.hpp"
 
 namespace ob {
 
@@ -22,7 +22,7 @@ void PlayerOptions::save() {
 
 void PlayerOptions::Set_UI_Scale() {
   if (!Scale_Slider) return;
-  const float v = std::clamp(Scale_Slider->value, kMinUiScale, kMaxUiScale);
+  const float v = math::clamp(Scale_Slider->value, kMinUiScale, kMaxUiScale);
   float& scale = world().process().ui_scale;
   if (v == scale) return;
   scale = v;
@@ -32,10 +32,9 @@ void PlayerOptions::Set_UI_Scale() {
 void PlayerOptions::Next_Language() {
   if (Languages.empty()) return;
   std::string& lang = world().process().language;
-  const auto it = std::find(Languages.begin(), Languages.end(), lang);
+  const size_t at = position_of(Languages, lang);
   // From the system's choice (or a language no longer listed), the first one after English.
-  const size_t next = it == Languages.end() ? std::min<size_t>(1, Languages.size() - 1)
-                                            : (static_cast<size_t>(it - Languages.begin()) + 1) % Languages.size();
+  const size_t next = at == Languages.size() ? math::min<size_t>(1, Languages.size() - 1) : (at + 1) % Languages.size();
   lang = Languages[next];
   save();
   show();
@@ -58,9 +57,8 @@ void PlayerOptions::show() {
   const ProcessState& p = world().process();
   if (Captions_Text) Captions_Text->text = p.captions ? ui_text("ON") : ui_text("OFF");
   if (Language_Text) {
-    const auto it = std::find(Languages.begin(), Languages.end(), p.language);
-    const size_t i = static_cast<size_t>(it - Languages.begin());
-    Language_Text->text = it != Languages.end() && i < Language_Names.size() ? Language_Names[i]
+    const size_t i = position_of(Languages, p.language);
+    Language_Text->text = i < Languages.size() && i < Language_Names.size() ? Language_Names[i]
                           : p.language.empty()                           ? ui_text("System")
                                                                           : p.language;
   }

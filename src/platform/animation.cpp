@@ -1,9 +1,7 @@
 #include "platform/animation.hpp"
 
-#include <glm/gtc/constants.hpp>
-
-#include <algorithm>
-#include <cmath>
+#include "platform/animation_pose.hpp"
+#include "platform/math.hpp"
 
 namespace ob {
 
@@ -24,22 +22,8 @@ void AnimationRig::enter(const std::string& name) {
 }
 
 std::vector<PartPose> AnimationRig::part_poses() const {
-  std::vector<PartPose> out;
   const AnimState* s = find(current_);
-  if (!s) return out;
-  const float phase = glm::two_pi<float>() * time_ / s->length;
-  for (const auto& m : s->parts) {
-    PartPose p{m.part, glm::vec3(0.f), Quat(1, 0, 0, 0)};
-    switch (m.kind) {
-      case PartMotion::Kind::Spin: p.turn = euler_degrees(m.amount * std::fmod(spun_, 3600.f)); break;
-      case PartMotion::Kind::Swing: p.turn = euler_degrees(m.amount * std::sin(phase)); break;
-      case PartMotion::Kind::Move:
-        p.offset = m.amount * (s->loop ? 0.5f - 0.5f * std::cos(phase) : std::clamp(time_ / s->length, 0.f, 1.f));
-        break;
-    }
-    out.push_back(std::move(p));
-  }
-  return out;
+  return s ? pose_parts(*s, time_, spun_) : std::vector<PartPose>{};
 }
 
 void AnimationRig::play(const std::string& state) {
@@ -94,7 +78,7 @@ void AnimationRig::move_step(float dt) {
   // An event at time t fires when the state's time passes it (t0 < t <= t1);
   // a long frame runs several laps of a looping state.
   for (int lap = 0; lap < 64 && remaining > 0; ++lap) {
-    const float t1 = std::min(t0 + remaining, s->length);
+    const float t1 = math::min(t0 + remaining, s->length);
     for (auto& e : s->events)
       if (e.time > t0 && e.time <= t1) {
         object().send_message(e.message);

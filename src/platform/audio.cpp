@@ -1,30 +1,12 @@
 #include "platform/audio.hpp"
 
-#include "platform/camera.hpp"
 #include "platform/engine.hpp"
+#include "platform/listener.hpp"
 #include "platform/math.hpp"
-
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-
-#include <glm/vec2.hpp>
 
 namespace ob {
 
-namespace {
-uint64_t next_voice() {
-  static std::atomic<uint64_t> n{0};
-  return ++n;
-}
-}  // namespace
-
-float distance_gain(float distance) {
-  if (!(distance > kFullVolumeDistance)) return 1;
-  return kFullVolumeDistance / distance;
-}
-
-void AudioSource::awake() { voice_ = next_voice(); }
+void AudioSource::awake() { voice_ = new_voice(); }
 
 void AudioSource::on_enable() {
   if (play_on_awake && !run_with) play();
@@ -53,26 +35,11 @@ void AudioSource::record(const std::string& c) {
 
 Heard AudioSource::heard() const {
   if (!spatial) return {volume, 0};
-  const Camera* cam = main_camera(world());
-  if (!cam) return {volume, 0};
-  const glm::vec3 p = object().world_position();
-  // The focus is where the middle of the view meets the source's height; a
-  // camera that looks at no ground (level or upwards) is its own focus.
-  const Ray centre = cam->screen_ray(cam->viewport() * 0.5f);
-  glm::vec3 focus = cam->object().world_position();
-  if (centre.direction.y < -0.05f) {
-    const float t = (p.y - centre.origin.y) / centre.direction.y;
-    if (t > 0 && t < 1000) focus = centre.origin + t * centre.direction;
-  }
-  Heard h{volume * distance_gain(math::length(p - focus)), 0};
-  const glm::vec3 s = cam->world_to_screen(p);
-  const float width = cam->viewport().x;
-  if (s.z > 0 && width > 0) h.pan = std::clamp(s.x / width * 2 - 1, -1.f, 1.f) * kPanWidth;
-  return h;
+  return heard_at(world(), object().world_position(), volume);
 }
 
 void AudioSource::play() {
-  if (voice_ == 0) voice_ = next_voice();
+  if (voice_ == 0) voice_ = new_voice();
   ++play_count;
   playing_ = true;
   record(clip);
@@ -105,7 +72,7 @@ void AudioSource::update() {
   // A loop follows the camera and its own moves.
   if (playing_ && loop && spatial) {
     const Heard h = heard();
-    if (std::abs(h.volume - sent_.volume) > 0.01f || std::abs(h.pan - sent_.pan) > 0.02f) {
+    if (math::abs(h.volume - sent_.volume) > 0.01f || math::abs(h.pan - sent_.pan) > 0.02f) {
       sent_ = h;
       if (Engine* e = world().engine()) e->audio().place(voice_, h);
     }

@@ -37,13 +37,6 @@ class AudioSink {
   virtual void end_frame(const ProcessState& /*process*/, float /*unscaled_dt*/) {}
 };
 
-// How loud a sound at `distance` from the camera's focus is heard: full
-// within `kFullVolumeDistance`, then falling off with distance.
-float distance_gain(float distance);
-constexpr float kFullVolumeDistance = 10;
-// How far a sound at the edge of the screen sits towards its speaker.
-constexpr float kPanWidth = 0.8f;
-
 // Captions of the sounds that carry meaning (an alarm, a gate opening, a
 // refusal), for players who cannot hear them: while the player's captions
 // are on, each play of a source with a caption puts it on screen for a while.

@@ -8,6 +8,8 @@
 // regular file of a sensible size (a FIFO, a device or a folder in its place
 // is ignored with a warning), and written so that neither a crash nor a link
 // planted beside it can damage anything (see replace_file).
+#include "platform/ui_scale.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -16,9 +18,6 @@
 #include <vector>
 
 namespace ob {
-
-inline constexpr float kMinUiScale = 0.75f;
-inline constexpr float kMaxUiScale = 2.0f;
 
 struct PlayerSettings {
   float music_volume = 0.7f;

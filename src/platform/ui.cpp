@@ -1,13 +1,9 @@
 #include "platform/ui.hpp"
 
-#include "platform/ui_pictures.hpp"
-
 #include "platform/audio.hpp"
 #include "platform/engine.hpp"
 #include "platform/input.hpp"
-
-#include <algorithm>
-#include <cmath>
+#include "platform/math.hpp"
 
 namespace ob {
 
@@ -40,7 +36,7 @@ void Image::reflect(Reflector<Image>& r) {
 }
 
 void Slider::set_value(float v) {
-  v = std::clamp(v, min_value, max_value);
+  v = math::clamp(v, min_value, max_value);
   if (v == value) return;
   value = v;
   const auto bindings = on_value_changed;
@@ -78,8 +74,8 @@ void Joystick::publish() {
 }
 
 void Joystick::press(float h, float v) {
-  horizontal = std::clamp(std::isfinite(h) ? h : 0.f, -1.f, 1.f);
-  vertical = std::clamp(std::isfinite(v) ? v : 0.f, -1.f, 1.f);
+  horizontal = math::clamp(math::isfinite(h) ? h : 0.f, -1.f, 1.f);
+  vertical = math::clamp(math::isfinite(v) ? v : 0.f, -1.f, 1.f);
   publish();
   if (!held) {
     held = true;
@@ -103,33 +99,6 @@ void Joystick::on_disable() { release(); }
 void Joystick::reflect(Reflector<Joystick>& r) {
   r.field("rect", &Joystick::rect).field("on_down", &Joystick::on_down).field("on_up", &Joystick::on_up)
       .field("horizontal", &Joystick::horizontal).field("vertical", &Joystick::vertical).field("held", &Joystick::held);
-}
-
-namespace {
-// Filled at static initialisation by the game; the names are string literals that outlive it.
-std::vector<std::string_view>& sprites() {
-  static std::vector<std::string_view> names;
-  return names;
-}
-std::vector<std::string_view>& cursors() {
-  static std::vector<std::string_view> names;
-  return names;
-}
-void add_names(std::vector<std::string_view>& to, std::span<const std::string_view> names) {
-  for (std::string_view n : names)
-    if (std::find(to.begin(), to.end(), n) == to.end()) to.push_back(n);
-}
-}  // namespace
-
-void register_sprites(std::span<const std::string_view> names) { add_names(sprites(), names); }
-void register_cursors(std::span<const std::string_view> names) { add_names(cursors(), names); }
-std::span<const std::string_view> sprite_names() { return sprites(); }
-std::span<const std::string_view> cursor_names() { return cursors(); }
-bool known_sprite(std::string_view name) {
-  return std::find(sprites().begin(), sprites().end(), name) != sprites().end();
-}
-bool known_cursor(std::string_view name) {
-  return std::find(cursors().begin(), cursors().end(), name) != cursors().end();
 }
 
 OB_REGISTER_COMPONENT(Joystick)

@@ -1,10 +1,8 @@
 #include "production/production_overview.hpp"
 
 #include "core/save_keys.hpp"
+#include "platform/math.hpp"
 #include "platform/store.hpp"
-
-#include <algorithm>
-#include <cmath>
 
 namespace ob {
 
@@ -25,7 +23,7 @@ void Production_Overview::update() {
     const GameObject* m = Machine_S[i];
     const int kind = at_or(Kind_S, i, -1);
     if (!m || m->destroyed() || !m->active_in_hierarchy() || kind < 0 || kind >= kKinds) continue;  // not bought
-    const int burns = at_or(Burns_S, i, 0), amount = std::max(1, at_or(Burn_Amount_S, i, 1));
+    const int burns = at_or(Burns_S, i, 0), amount = math::max(1, at_or(Burn_Amount_S, i, 1));
     const bool short_of_oil = burns == 1 && g.D_Barrel_S < amount;
     const bool short_of_energy = burns == 2 && g.Energy < amount;
     if (short_of_oil || short_of_energy) {
@@ -34,11 +32,11 @@ void Production_Overview::update() {
       no_energy[kind] += short_of_energy;
       continue;
     }
-    per_minute[kind] += std::max(0.f, at_or(Per_Minute_S, i, 0.f));
+    per_minute[kind] += math::max(0.f, at_or(Per_Minute_S, i, 0.f));
   }
   for (int k = 0; k < kKinds; ++k) {
     if (Label* l = at_or<Label*>(Rate_Text_S, k, nullptr))
-      l->text = "+" + std::to_string(static_cast<long long>(std::lround(per_minute[k]))) + Per_Minute_Word;
+      l->text = "+" + std::to_string(static_cast<long long>(math::lround(per_minute[k]))) + Per_Minute_Word;
     if (Label* l = at_or<Label*>(Idle_Text_S, k, nullptr)) {
       if (idle[k] == 0) {
         l->text = None_Text;
@@ -66,11 +64,11 @@ void Production_Overview::update() {
     if (target - s.get_int(level_key(shipped_keys[k], level)) > 0) loaded = false;
     if (left <= 0) continue;
     if (per_minute[k] <= 0) never = true;
-    else minutes = std::max(minutes, static_cast<double>(left) / per_minute[k]);
+    else minutes = math::max(minutes, static_cast<double>(left) / per_minute[k]);
   }
   if (loaded) Ship_Text->text = Ship_Full_Text;
   else if (never) Ship_Text->text = Ship_Never_Text;
-  else Ship_Text->text = Ship_Time_Before + std::to_string(static_cast<long long>(std::ceil(minutes))) + Ship_Time_After;
+  else Ship_Text->text = Ship_Time_Before + std::to_string(static_cast<long long>(math::ceil(minutes))) + Ship_Time_After;
 }
 
 void Production_Overview::reflect(Reflector<Production_Overview>& r) {

@@ -1,8 +1,7 @@
 #include "progression/gate_point.hpp"
 
+#include "platform/math.hpp"
 #include "progression/gates.hpp"
-
-#include <algorithm>
 
 namespace ob {
 
@@ -14,7 +13,7 @@ void Gate_Point::start() {
 // The point is given once per life of the component: an object switched off
 // during the wait keeps what is left of it instead of losing the point.
 void Gate_Point::on_disable() {
-  if (started_ && !given_) remaining_ = std::max(0.0, due_ - time().time);
+  if (started_ && !given_) remaining_ = math::max(0.0, due_ - time().time);
 }
 
 void Gate_Point::on_enable() {
@@ -24,7 +23,7 @@ void Gate_Point::on_enable() {
 
 double Gate_Point::seconds_left() const {
   if (!started_ || given_ || removed() || !object().active_in_hierarchy()) return -1;
-  return std::max(0.0, due_ - time().time);
+  return math::max(0.0, due_ - time().time);
 }
 
 Routine Gate_Point::Give_Point(double delay) {

@@ -1,9 +1,8 @@
 #include "progression/gates_info.hpp"
 
+#include "platform/math.hpp"
 #include "progression/gate_point.hpp"
 #include "progression/gates.hpp"
-
-#include <cmath>
 
 namespace ob {
 
@@ -16,7 +15,7 @@ const ob::Gates* Gates_Info::closed(size_t i) const {
 
 void Gates_Info::update() {
   auto points = [&](const ob::Gates& g) {
-    return std::to_string(g.Point_S) + "/" + std::to_string(std::max(1, g.Need_Point_S)) + " " + Points_Word;
+    return std::to_string(g.Point_S) + "/" + std::to_string(math::max(1, g.Need_Point_S)) + " " + Points_Word;
   };
   const ob::Gates* nearest = nullptr;
   for (size_t i = 0; i < Gate_S.size(); ++i) {
@@ -40,7 +39,7 @@ void Gates_Info::update() {
     if (left >= 0 && (soonest < 0 || left < soonest)) soonest = left;
   }
   Banner_Text->text = Gate_Word + " " + points(*nearest) + ", " +
-                      (soonest >= 0 ? Next_Point_Text + " " + std::to_string(static_cast<int>(std::ceil(soonest))) + " s"
+                      (soonest >= 0 ? Next_Point_Text + " " + std::to_string(static_cast<int>(math::ceil(soonest))) + " s"
                                     : No_Point_Text);
 }
 

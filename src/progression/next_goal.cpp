@@ -1,15 +1,10 @@
 #include "progression/next_goal.hpp"
 
-#include "platform/camera.hpp"
 #include "platform/math.hpp"
 #include "progression/buyed_check.hpp"
 #include "progression/gates.hpp"
+#include "progression/goal_pointer.hpp"
 #include "progression/tutorial.hpp"
-
-#include <algorithm>
-#include <climits>
-
-#include <glm/vec2.hpp>
 
 namespace ob {
 
@@ -21,9 +16,6 @@ bool alive(const Component* c) { return c && !c->removed() && !c->object().destr
 int price_total(const BuyedCheck& b) {
   return b.Needed_Barrel_S + b.Needed_Crystal_S + b.Needed_Meteorite_S + b.Needed_Gold_S;
 }
-
-// Widget rects are in canvas units of a 1280 x 720 screen.
-constexpr glm::vec2 kCanvas{1280, 720};
 
 constexpr Color kBarFull{0.3f, 0.85f, 0.45f, 1};
 constexpr Color kBarShort{1.f, 0.72f, 0.2f, 1};
@@ -78,9 +70,9 @@ void Next_Goal::choose() {
   if (quest == 1) {
     // Carried or banked, whichever is nearer three of each.
     goal_ = text_of(1);
-    needs = {{1, std::max(g->Crystal_S, g->D_Crystal_S), 3},
-             {2, std::max(g->Meteorite_S, g->D_Meteorite_S), 3},
-             {3, std::max(g->Gold_S, g->D_Gold_S), 3}};
+    needs = {{1, math::max(g->Crystal_S, g->D_Crystal_S), 3},
+             {2, math::max(g->Meteorite_S, g->D_Meteorite_S), 3},
+             {3, math::max(g->Gold_S, g->D_Gold_S), 3}};
     aim_at_arrows(Tutorial->Quest_1_Arrow_S);
   } else if (quest == 2) {
     goal_ = text_of(2);
@@ -101,7 +93,7 @@ void Next_Goal::choose() {
       const Gates* gate = alive(o) ? o->get<Gates>() : nullptr;
       if (!alive(gate)) continue;  // open: its component is gone
       goal_ = Gate_Text;
-      needs.push_back({4, gate->Point_S, std::max(1, gate->Need_Point_S)});
+      needs.push_back({4, gate->Point_S, math::max(1, gate->Need_Point_S)});
       places_.push_back(o->world_position());
       break;
     }
@@ -135,46 +127,27 @@ void Next_Goal::show_bars(const std::vector<Need>& needs) {
     if (caption) caption->object().set_active(used);
     if (!used) continue;
     const Need& n = needs[i];
-    const int have = std::clamp(n.have, 0, INT_MAX);
+    const int have = math::max(n.have, 0);
     if (bar) {
-      bar->fill_amount = std::min(1.f, static_cast<float>(have) / static_cast<float>(std::max(1, n.need)));
+      bar->fill_amount = math::min(1.f, static_cast<float>(have) / static_cast<float>(math::max(1, n.need)));
       bar->color = have >= n.need ? kBarFull : kBarShort;
     }
     if (caption) {
       const std::string name = n.kind < 4 ? (n.kind < static_cast<int>(Resource_Name_S.size()) ? Resource_Name_S[n.kind] : "")
                                           : Point_Name;
-      caption->text = name + " " + std::to_string(std::min(have, n.need)) + "/" + std::to_string(n.need);
+      caption->text = name + " " + std::to_string(math::min(have, n.need)) + "/" + std::to_string(n.need);
     }
   }
 }
 
 void Next_Goal::place_pointer() {
   if (!Pointer) return;
-  const ob::Camera* cam = main_camera(world());
-  bool show = false;
-  if (cam) {
-    const glm::vec2 to_canvas = kCanvas / math::max(cam->viewport(), glm::vec2(1));
-    const glm::vec2 lo(View_Rect.x, View_Rect.y), hi = lo + glm::vec2(View_Rect.width, View_Rect.height);
-    const glm::vec2 centre = (lo + hi) * 0.5f;
-    // The first place out of clear view gets the pointer.
-    for (const glm::vec3& place : places_) {
-      const glm::vec3 s = cam->world_to_screen(place);
-      glm::vec2 p = glm::vec2(s) * to_canvas;
-      if (s.z <= 0) p = centre - (p - centre) * 1000.f;  // behind: the other way, far out
-      if (s.z > 0 && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y) continue;
-      // Along the line from the view's middle towards the place, at the edge.
-      const glm::vec2 d = p - centre;
-      const glm::vec2 half = (hi - lo) * 0.5f - glm::vec2(Pointer_Size * 0.5f);
-      const float t = std::min(half.x / std::max(std::abs(d.x), 1e-3f), half.y / std::max(std::abs(d.y), 1e-3f));
-      const glm::vec2 at = centre + d * std::min(t, 1.f);
-      Pointer->rect = {at.x - Pointer_Size * 0.5f, at.y - Pointer_Size * 0.5f, Pointer_Size, Pointer_Size};
-      Pointer->sprite = std::abs(d.x) * half.y > std::abs(d.y) * half.x ? (d.x < 0 ? "pointer_left" : "pointer_right")
-                                                                          : (d.y < 0 ? "pointer_up" : "pointer_down");
-      show = true;
-      break;
-    }
+  const GoalPointer p = goal_pointer(world(), places_, View_Rect, Pointer_Size);
+  if (p.shown) {
+    Pointer->rect = p.rect;
+    Pointer->sprite = p.sprite;
   }
-  if (Pointer->object().active_self() != show) Pointer->object().set_active(show);
+  if (Pointer->object().active_self() != p.shown) Pointer->object().set_active(p.shown);
 }
 
 void Next_Goal::update() {

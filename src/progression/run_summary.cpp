@@ -2,10 +2,8 @@
 
 #include "core/run_stats.hpp"
 #include "core/save_keys.hpp"
+#include "platform/math.hpp"
 #include "platform/store.hpp"
-
-#include <algorithm>
-#include <iterator>
 
 namespace ob {
 
@@ -21,7 +19,7 @@ void Run_Watch::reflect(Reflector<Run_Watch>& r) { r.field("GameController", &Ru
 
 namespace {
 std::string minutes(double seconds) {
-  const long long s = static_cast<long long>(std::max(0.0, seconds));
+  const long long s = static_cast<long long>(math::max(0.0, seconds));
   const long long rest = s % 60;
   return std::to_string(s / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
@@ -39,7 +37,7 @@ void Run_Summary::start() {
   const std::string values[] = {known ? minutes(run->seconds) : "-", known ? std::to_string(run->bought) : "-",
                                 known ? std::to_string(run->thefts) : "-", known ? std::to_string(run->stopped) : "-",
                                 known ? std::to_string(run->shipped) : "-"};
-  for (size_t i = 0; i < Value_S.size() && i < std::size(values); ++i)
+  for (size_t i = 0; i < Value_S.size() && i < sizeof values / sizeof values[0]; ++i)
     if (Value_S[i]) Value_S[i]->text = values[i];
   if (Next_Button) Next_Button->set_active(next_open());
 }

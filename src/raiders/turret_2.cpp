@@ -1,6 +1,6 @@
 #include "raiders/turret_2.hpp"
 
-#include <cmath>
+#include "platform/math.hpp"
 
 namespace ob {
 
@@ -45,7 +45,7 @@ void Turret_2::button_state(bool ready) {
 void Turret_2::on_disable() {
   Alien = nullptr;
   if (Flash) Flash->set_active(false);
-  if (purchase_running_) button_left_ = std::max(0.0, button_back_at_ - time().time);
+  if (purchase_running_) button_left_ = math::max(0.0, button_back_at_ - time().time);
 }
 
 void Turret_2::on_enable() {
@@ -59,7 +59,7 @@ void Turret_2::on_enable() {
 void Turret_2::update() {
   if (_Time > 0) {
     _Time -= time().delta;
-    if (_Time_Text) _Time_Text->text = std::to_string(static_cast<long long>(std::trunc(_Time)));
+    if (_Time_Text) _Time_Text->text = std::to_string(static_cast<long long>(math::trunc(_Time)));
     if (Button_GUI && Lifetime > 0) Button_GUI->fill_amount = _Time / Lifetime;
   } else if (_Time_Text) {
     _Time_Text->text = "0";

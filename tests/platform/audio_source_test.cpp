@@ -2,6 +2,7 @@
 // sources are quieter, sources that play when shown or while a rig runs,
 // copies of templates, button clicks and scene changes.
 #include "platform/audio.hpp"
+#include "platform/listener.hpp"
 #include "platform/ui.hpp"
 
 #include "support/engine_fixture.hpp"
