@@ -83,6 +83,8 @@ const NavWorld* nav_mesh(const World& w) {
   return nav ? nav->mesh() : nullptr;
 }
 
-Quat nav_facing_rotation(glm::vec3 facing) { return glm::angleAxis(std::atan2(facing.x, facing.z), glm::vec3(0, 1, 0)); }
+Quat nav_facing_rotation(glm::vec3 facing) {
+  return glm::angleAxis(std::atan2(facing.x, facing.z), glm::vec3(0, 1, 0));
+}
 
 }  // namespace ob

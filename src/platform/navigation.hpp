@@ -2,9 +2,9 @@
 // Navigation: a tiled navigation mesh built from the level's walkable ground boxes
 // (Recast), path queries (Detour) and obstacles that can be carved and removed while
 // the level runs (DetourTileCache), plus the per-frame stepping of an agent along a
-// path (nav_agent.hpp). Plain data in, plain data out: the scene layer maps objects and components
-// onto these calls. Everything is deterministic: the same boxes and the same calls
-// give the same mesh, the same paths and the same agent positions.
+// path (nav_agent.hpp). Plain data in, plain data out: the scene layer maps objects
+// and components onto these calls. Everything is deterministic: the same boxes and
+// the same calls give the same mesh, the same paths and the same agent positions.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

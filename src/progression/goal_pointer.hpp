@@ -16,7 +16,7 @@ struct GoalPointer {
 
 // `view`: the canvas rect where the world is in clear view (off screen or under
 // the HUD is not); `size`: the pointer's side in canvas units. A place behind
-// the main camera points the other way, far out.
+// the main camera is out of clear view too.
 GoalPointer goal_pointer(const World& world, const std::vector<glm::vec3>& places, const Rect& view, float size);
 
 }  // namespace ob
