@@ -39,6 +39,7 @@ float scale_of(int step) { return 1.f - static_cast<float>(step) * ResolutionSca
 int ResolutionScale::step() const { return static_cast<int>(std::lround((1.f - scale_) / kStep)); }
 
 void ResolutionScale::go_to(int to) {
+  if (to != step()) went_back_ms_ = 0;
   scale_ = scale_of(std::clamp(to, 0, kSteps - 1));
   since_change_ = 0;
 }
@@ -55,6 +56,7 @@ void ResolutionScale::set_adaptive(bool on) {
   recent_.clear();
   since_change_ = 0;
   came_from_ = -1;
+  went_back_ms_ = 0;
   no_lower_until_.fill(0);
   no_rise_until_.fill(0);
 }
@@ -84,10 +86,18 @@ void ResolutionScale::add_frame(double frame_ms) {
       const int from = came_from_;
       came_from_ = -1;
       go_to(from);
+      went_back_ms_ = mean;
       return;
     } else {
       return;
     }
+  }
+  // Back up: a higher scale clearly slower than the lower one was means the
+  // run that left it was quick by chance. Going down is allowed again.
+  if (went_back_ms_ > 0 && since_change_ >= kSettle + kJudge) {
+    if (mean_last(static_cast<size_t>(kJudge)) > (1.0 + kQuicker) * went_back_ms_)
+      no_lower_until_[static_cast<size_t>(now)] = 0;
+    went_back_ms_ = 0;
   }
 
   const size_t n = recent_.size();

@@ -48,6 +48,9 @@ class ResolutionScale {
   // that left it, to judge whether the lower scale is any quicker.
   int came_from_ = -1;
   double came_from_ms_ = 0;
+  // After going back up: the lower scale's mean, to check the higher one is
+  // not clearly slower after all (0: nothing to check).
+  double went_back_ms_ = 0;
   // Per step: until which frame going down from it is known not to help,
   // and until which frame going back up to it waits (it was left for slow
   // frames).

@@ -108,6 +108,28 @@ TEST(ResolutionScaleTest, AScaleThatIsNoQuickerIsLeftForTheHigherOne) {
   }
 }
 
+// On a busy machine the run that left a scale can be quick by chance, and
+// the lower scale then looks no quicker. Back up, frames clearly slower than
+// down there undo the finding at once instead of holding the slow scale.
+TEST(ResolutionScaleTest, AHigherScaleFoundSlowerAfterAllIsLeftAgain) {
+  ResolutionScale r(16.7);
+  for (int i = 0; i < 100; ++i) r.add_frame(10);
+  bool was_lower = false, back = false;
+  int at_full_after = 0;
+  for (int i = 0; i < 300; ++i) {
+    const bool full = r.scale() >= 1.f;
+    if (!full) was_lower = true;
+    if (full && was_lower) back = true;
+    if (back && full) ++at_full_after;
+    // The first time lower is no quicker than the run that left full scale;
+    // after that, full scale is clearly the slower one.
+    r.add_frame(full ? (back ? 20 : 16) : (back ? 12.5 : 16.5));
+  }
+  ASSERT_TRUE(back) << "the noisy lower scale sent it back up";
+  EXPECT_LT(r.scale(), 1.f);
+  EXPECT_LE(at_full_after, 45) << "it did not hold the slower scale";
+}
+
 TEST(ResolutionScaleTest, FullResolutionIgnoresTheFrameTimes) {
   ResolutionScale r(16.7);
   for (int i = 0; i < 50; ++i) r.add_frame(fill_bound(r, 40));
