@@ -50,7 +50,7 @@ struct Stage {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the 3D view draws with a depth of its own
     window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     gl = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!gl) {
@@ -105,8 +105,11 @@ struct Stage {
       ImGui::NewFrame();
       ui.draw(engine->world(), engine->ui(), input, {1, 1});
       ImGui::Render();
-      ui_renderer.draw(*ImGui::GetDrawData(), ui_state);
+      ui_renderer.draw(*ImGui::GetDrawData(), ui_state, renderer->present_view());
+    } else {
+      renderer->present_view();
     }
+    renderer->finish_frame();
     glFinish();
   }
 };
@@ -147,6 +150,24 @@ void BM_RenderFullProduction(benchmark::State& state) {
   state.counters["ui_draws"] = s.ui_renderer.stats().draws;
 }
 BENCHMARK(BM_RenderFullProduction)->Arg(100)->Arg(75)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The view put in the window and nothing else (argument: the scale in
+// percent): a plain copy at 100, a stretch with a linear filter below.
+void BM_StretchTheView(benchmark::State& state) {
+  Stage& s = stage();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  s.renderer->set_scale(static_cast<float>(state.range(0)) / 100.f);
+  s.frame(false);
+  for (auto _ : state) {
+    s.renderer->present_view();
+    s.renderer->finish_frame();
+    glFinish();
+  }
+}
+BENCHMARK(BM_StretchTheView)->Arg(100)->Arg(75)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // The same frame with every part drawn on its own: what merging saves.
 void BM_RenderFullProductionUnmerged(benchmark::State& state) {

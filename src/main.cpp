@@ -63,6 +63,7 @@ struct PlayOptions {
   std::string drive_script;
   bool benchmark = false;
   std::string frame_log;
+  int view_percent = 0;
 };
 
 struct SimCommand {
@@ -111,6 +112,9 @@ void add_commands(CLI::App& app, CommandLine& c) {
   c.play->add_flag("--benchmark", p.benchmark, "Print frame-time figures at exit");
   c.play->add_option("--frame-log", p.frame_log, "Write each frame's times and render figures as CSV")
       ->check(ob::non_empty_path());
+  c.play->add_option("--view-scale", p.view_percent,
+                     "Hold the 3D view at this percentage of the window's resolution (pictures too)")
+      ->check(ob::whole_number(25, 100));
 
   c.check = app.add_subcommand("check-scenes", "Load every scene and check its wiring");
   c.check->add_option("scenes", c.check_names, "Scenes to check (default: every scene of the game)");
@@ -211,6 +215,7 @@ int run_play(ob::Engine& engine, const PlayOptions& p) {
   if (!p.drive_script.empty()) options.drive_script = p.drive_script;
   options.benchmark = p.benchmark;
   if (!p.frame_log.empty()) options.frame_log = p.frame_log;
+  if (p.view_percent > 0) options.view_scale = static_cast<float>(p.view_percent) / 100.f;
   const int code = ob::run_app(engine, options);
   engine.settle_online(kSettleOnline.count());
   return code;

@@ -210,7 +210,7 @@ bool App::open(std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the 3D view draws with a depth of its own
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // The title says where the controls are explained.
@@ -599,8 +599,8 @@ bool App::one_frame(int index, float dt, bool screenshot) {
     return true;
   }
   // Pictures must not depend on the machine's speed: they keep the full resolution.
-  resolution_.set_adaptive(!shoot && !fixed_steps_ && !engine_.process().full_resolution);
-  renderer_->set_scale(resolution_.scale());
+  resolution_.set_adaptive(!shoot && !fixed_steps_ && !engine_.process().full_resolution && !options_.view_scale);
+  renderer_->set_scale(options_.view_scale ? *options_.view_scale : resolution_.scale());
   renderer_->draw(engine_.world(), drawable_.x, drawable_.y, dt);
   marks.drawn = Clock::now();
 
@@ -628,7 +628,10 @@ bool App::one_frame(int index, float dt, bool screenshot) {
   if (controls_) ui_.draw_controls(input_.bindings());
   ImGui::Render();
   marks.ui_built = Clock::now();
-  ui_renderer_.draw(*ImGui::GetDrawData(), ui_state_);
+  // The UI above was built while the rasteriser drew the view; the stretch
+  // is the first thing that reads it.
+  ui_renderer_.draw(*ImGui::GetDrawData(), ui_state_, renderer_->present_view());
+  renderer_->finish_frame();
   marks.ui_drawn = Clock::now();
   input_.end_ui_frame();
   // The picture is the back buffer just before it is shown.

@@ -17,6 +17,9 @@ struct AppOptions {
   // One CSV line a frame: where its time went (phases, passes) and what the
   // renderer did, to tell the slow frames apart.
   std::optional<std::filesystem::path> frame_log;
+  // The 3D view held at this share of the window's resolution, whatever the
+  // setting and the frame times (pictures of the stretched view, measurements).
+  std::optional<float> view_scale;
   int width = 1280, height = 720;
   bool fullscreen = false;
 };

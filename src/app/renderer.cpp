@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <chrono>
@@ -249,6 +250,17 @@ bool Renderer::init(std::string* error) {
   if (!shadow_program_) return false;
   sky_program_ = shaders::link(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!sky_program_) return false;
+  stretch_program_ = shaders::link(shaders::kStretchVertex, shaders::kStretchFragment, error);
+  if (!stretch_program_) return false;
+  glUseProgram(stretch_program_);
+  glUniform1i(glGetUniformLocation(stretch_program_, "u_view"), 0);
+  for (auto [sampler, filter] : {std::pair{&copy_sampler_, GL_NEAREST}, std::pair{&stretch_sampler_, GL_LINEAR}}) {
+    glGenSamplers(1, sampler);
+    glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
   for (unsigned p : {lit_program_, ground_program_, lit_still_program_, ground_still_program_}) {
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "u_still_map"), 0);
@@ -317,6 +329,9 @@ Renderer::~Renderer() {
   glDeleteProgram(ground_still_program_);
   glDeleteProgram(shadow_program_);
   glDeleteProgram(sky_program_);
+  glDeleteProgram(stretch_program_);
+  glDeleteSamplers(1, &copy_sampler_);
+  glDeleteSamplers(1, &stretch_sampler_);
 }
 
 void Renderer::set_scale(float scale) {
@@ -324,24 +339,26 @@ void Renderer::set_scale(float scale) {
 }
 
 bool Renderer::ensure_target(int width, int height) {
-  if (target_fbo_ && target_w_ == width && target_h_ == height) return true;
+  if (target_fbo_ && target_w_ == width && target_h_ == height) return target_ok_;
+  // In the window's own layout (blue first on the desktop), so the copy to it
+  // is a plain one; the page's WebGL has only RGBA.
+#ifdef __EMSCRIPTEN__
   fill_texture(target_color_, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, width, height, false);
-  // Linear: the stretch to the window filters.
-  glBindTexture(GL_TEXTURE_2D, target_color_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glBindTexture(GL_TEXTURE_2D, 0);
+#else
+  fill_texture(target_color_, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, width, height, false);
+#endif
   fill_texture(target_depth_, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, width, height, false);
   if (!target_fbo_) glGenFramebuffers(1, &target_fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_color_, 0);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target_depth_, 0);
-  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  target_ok_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!target_ok_) spdlog::error("the 3D view's target ({} x {}) is incomplete: the view draws without depth", width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   state_.reset();
   target_w_ = width;
   target_h_ = height;
-  return ok;
+  return target_ok_;
 }
 
 void Renderer::prepare_scenery(const World& w) {
@@ -667,41 +684,28 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   const glm::vec4 bg = camera ? glm::vec4(camera->background) : glm::vec4(0.02f, 0.02f, 0.06f, 1);
   window_w_ = width;
   window_h_ = height;
-  scaled_ = camera && scale_ < 0.999f && width > 0 && height > 0;
-  view_w_ = scaled_ ? std::max(1, static_cast<int>(std::lround(width * scale_))) : width;
-  view_h_ = scaled_ ? std::max(1, static_cast<int>(std::lround(height * scale_))) : height;
-  // The target keeps the window's size whatever the scale: the view uses a
-  // corner of it, so a change of scale reallocates nothing.
-  if (scaled_ && !ensure_target(width, height)) {
-    scaled_ = false;
-    view_w_ = width;
-    view_h_ = height;
-  }
-  stats_.scale = scaled_ ? static_cast<float>(view_w_) / static_cast<float>(std::max(width, 1)) : 1.f;
+  // The window holds no depth: the view always draws into its own target,
+  // the window's size, using a corner of it at a reduced scale (a change of
+  // scale reallocates nothing). present_view() puts it in the window.
+  in_target_ = camera && width > 0 && height > 0 && ensure_target(width, height);
+  const bool reduced = in_target_ && scale_ < 0.999f;
+  view_w_ = reduced ? std::max(1, static_cast<int>(std::lround(width * scale_))) : width;
+  view_h_ = reduced ? std::max(1, static_cast<int>(std::lround(height * scale_))) : height;
+  stats_.scale = static_cast<float>(view_w_) / static_cast<float>(std::max(width, 1));
   PassState view;
-  view.framebuffer = scaled_ ? target_fbo_ : 0;
+  view.framebuffer = in_target_ ? target_fbo_ : 0;
   view.viewport[2] = view_w_;
   view.viewport[3] = view_h_;
   // Clears and draws stay in the target's used corner.
-  view.scissor = scaled_;
+  view.scissor = reduced;
   view.scissor_box[2] = view_w_;
   view.scissor_box[3] = view_h_;
-  PassState clear_all = view;
-  clear_all.framebuffer = 0;
-  clear_all.viewport[2] = width;
-  clear_all.viewport[3] = height;
-  clear_all.scissor = false;
-  // The window is cleared even when the scaled view will cover it: a window
-  // left uncleared makes the software rasteriser's later frame slower.
-  state_.apply(clear_all);
+  background_ = bg;
+  state_.apply(view);
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!camera || width <= 0 || height <= 0) return;
-  if (scaled_) {
-    state_.apply(view);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
 
   prepare_scenery(*world);
   motion_.update(*world, dt);
@@ -884,30 +888,76 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   instance_data_.clear();
   stats_.clear.cpu_ms = ms_since(t_clear);
 
-  // The view, stretched to the window with a linear filter.
-  const auto t_up = Clock::now();
-  // Hand the window to the UI with a plain state, set before the stretch: the scissor test
-  // clips a blit too, and the view's scissor would keep the picture in its corner.
-  PassState done = clear_all;
-  done.depth_test = false;
-  done.cull = Cull::None;
-  state_.apply(done);
-  if (scaled_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, view_w_, view_h_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ++stats_.upscale.draws;
-  }
+  // The rasteriser shades what is left of the view while this thread builds
+  // the UI; the stretch (present_view) is the first thing to read it.
   state_.reset();
   glFlush();
-  stats_.upscale.cpu_ms = ms_since(t_up);
 
   for (const PassStats* p : {&stats_.shadow, &stats_.lit, &stats_.ground, &stats_.sky, &stats_.clear}) {
     stats_.draw_calls += p->draws;
     stats_.triangles += p->triangles;
   }
   stats_.shadow_draws = stats_.shadow.draws;
+}
+
+void Renderer::put_view_in_window(bool stretched) {
+  PassState pass;
+  pass.viewport[2] = window_w_;
+  pass.viewport[3] = window_h_;
+  pass.depth_test = false;
+  pass.depth_write = false;
+  pass.cull = Cull::None;
+  pass.program = stretch_program_;
+  state_.apply(pass);
+  // A copy, texel for pixel; stretched, the window's edges go to the centres
+  // of the used corner's outer texels, with a linear filter.
+  const glm::vec2 texel(1.f / static_cast<float>(target_w_), 1.f / static_cast<float>(target_h_));
+  const glm::vec2 first = stretched ? 0.5f * texel : glm::vec2(0.f);
+  const glm::vec2 span = glm::vec2(view_w_ - (stretched ? 1 : 0), view_h_ - (stretched ? 1 : 0)) * texel;
+  glUniform2f(glGetUniformLocation(stretch_program_, "u_first"), first.x, first.y);
+  glUniform2f(glGetUniformLocation(stretch_program_, "u_span"), span.x, span.y);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, target_color_);
+  glBindSampler(0, stretched ? stretch_sampler_ : copy_sampler_);
+  glBindVertexArray(sky_vao_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindVertexArray(0);
+  glBindSampler(0, 0);
+  ++stats_.upscale.draws;
+  stats_.upscale.triangles += 2;
+}
+
+unsigned Renderer::present_view() {
+  const auto t_up = Clock::now();
+  // Reading the view waits for the rasteriser to finish it. Reduced, it is
+  // stretched into the window now, with the UI over it in the same pass; at
+  // full scale the UI draws over it in its own target and the copy comes last
+  // (finish_frame), so the UI is sent while the view is still being drawn.
+  ui_in_target_ = in_target_ && view_w_ == window_w_ && view_h_ == window_h_;
+  if (in_target_ && !ui_in_target_) {
+    // The window is cleared first, though the stretch covers it: a window
+    // left uncleared makes the software rasteriser's later frame slower.
+    PassState clear;
+    clear.viewport[2] = window_w_;
+    clear.viewport[3] = window_h_;
+    state_.apply(clear);
+    glClearColor(background_.x, background_.y, background_.z, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    put_view_in_window(true);
+  }
+  // The UI's back end sets its own state from here.
+  state_.reset();
+  stats_.upscale.cpu_ms = ms_since(t_up);
+  return ui_in_target_ ? target_fbo_ : 0;
+}
+
+void Renderer::finish_frame() {
+  if (!ui_in_target_) return;
+  ui_in_target_ = false;
+  const auto t = Clock::now();
+  put_view_in_window(false);
+  state_.reset();
+  stats_.upscale.cpu_ms += ms_since(t);
 }
 
 float Renderer::depth_at(glm::vec2 window_pixel) const {
@@ -917,7 +967,7 @@ float Renderer::depth_at(glm::vec2 window_pixel) const {
   const int x = std::clamp(static_cast<int>(window_pixel.x * sx), 0, view_w_ - 1);
   const int y = std::clamp(static_cast<int>((static_cast<float>(window_h_) - 1.f - window_pixel.y) * sy), 0, view_h_ - 1);
   float depth = 1.f;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_ ? target_fbo_ : 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, in_target_ ? target_fbo_ : 0);
   glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return depth;

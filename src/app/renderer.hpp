@@ -5,7 +5,8 @@
 // (instanced); what the camera cannot see is left out; the shadows of things
 // that stand still are kept from frame to frame. The view renders at an
 // internal scale (set by the caller) and is stretched to the window with a
-// linear filter; the UI is drawn over it afterwards at full resolution.
+// linear filter (present_view); the UI is drawn over it afterwards at full
+// resolution.
 #include "app/draw_items.hpp"
 #include "app/effects.hpp"
 #include "app/render_state.hpp"
@@ -59,10 +60,20 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Draws the world from its main camera into the default framebuffer.
-  // Without a world or a main camera the view is cleared to dark. `dt` is the
+  // Draws the world from its main camera into the view's own target
+  // (present_view() then puts it in the window). Without a world or a main
+  // camera the window is cleared to dark. `dt` is the
   // frame's game time (walk cycles, rotors, effects).
   void draw(const World* world, int width, int height, float dt = 1.f / 60.f);
+  // After draw(), before the UI: readies the view for the UI to draw over
+  // and returns the framebuffer the UI draws into. Below full scale the view
+  // is stretched into the window with a linear filter; at full scale the UI
+  // draws into the view's own target, copied to the window by finish_frame().
+  // What needs no GL can run before this, while the view is rasterised (the
+  // stretch waits for it).
+  unsigned present_view();
+  // After the UI, before the window is shown or read.
+  void finish_frame();
   const RenderStats& stats() const { return stats_; }
   // The glow on the object under the pointer (off for pictures that compare
   // only what the pointer itself draws).
@@ -127,6 +138,7 @@ class Renderer {
   void shadow_pass(const ShadowPlan& plan, const std::vector<const DrawItem*>& casters,
                    const std::vector<const DrawItem*>& moving);
   bool ensure_target(int width, int height);
+  void put_view_in_window(bool stretched);
   void set_light_uniforms(unsigned program, const World& w);
   glm::vec4 sphere_of(const DrawItem& it);
 
@@ -135,6 +147,7 @@ class Renderer {
   unsigned instance_vbo_ = 0;
   std::vector<float> instance_data_;
   unsigned lit_program_ = 0, ground_program_ = 0, shadow_program_ = 0, sky_program_ = 0, sky_vao_ = 0;
+  unsigned stretch_program_ = 0, copy_sampler_ = 0, stretch_sampler_ = 0;
   // Without the movers' lookup: the lit solids when nothing moves in the sun,
   // the ground where no mover's shadow reaches.
   unsigned lit_still_program_ = 0, ground_still_program_ = 0;
@@ -157,13 +170,16 @@ class Renderer {
   Effects effects_;
   PassStateCache state_;
 
-  // The 3D view's own target when it renders below the window's resolution:
-  // the window's size, of which the view uses the bottom-left corner.
+  // The 3D view's own target, with its depth (the window has none): the
+  // window's size, of which a reduced view uses the bottom-left corner.
   unsigned target_fbo_ = 0, target_color_ = 0, target_depth_ = 0;
   int target_w_ = 0, target_h_ = 0;
   float scale_ = 1;
   int view_w_ = 0, view_h_ = 0, window_w_ = 0, window_h_ = 0;
-  bool scaled_ = false;  // the last view went through the target
+  bool in_target_ = false;  // the last view was drawn into the target
+  bool target_ok_ = false;  // the target is complete
+  bool ui_in_target_ = false;  // the UI draws into the target, copied at the end
+  glm::vec4 background_{0.f};  // the last view's clear colour
 
   // Scenery made for the running world: terrain and the rocks strewn on it,
   // one mesh.

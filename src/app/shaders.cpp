@@ -306,4 +306,27 @@ void main() {
 }
 )";
 
+// The reduced 3D view stretched over the window: one rectangle covering it,
+// reading the used corner of the view's target with a linear filter. The
+// window's edges map to the centres of the corner's outer texels, so no texel
+// beyond it bleeds in. A plain lookup, which the software rasteriser runs on
+// its fast path for copies.
+const char* const kStretchVertex = R"(
+uniform vec2 u_first;  // the corner's first texel centre, in texture coordinates
+uniform vec2 u_span;   // from there to its last texel centre
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  v_uv = u_first + p * u_span;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kStretchFragment = R"(
+in vec2 v_uv;
+uniform sampler2D u_view;
+out vec4 frag_color;
+void main() { frag_color = texture(u_view, v_uv); }
+)";
+
 }  // namespace ob::shaders

@@ -28,5 +28,8 @@ extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+// The reduced 3D view stretched over the window with a linear filter.
+extern const char* const kStretchVertex;
+extern const char* const kStretchFragment;
 
 }  // namespace ob::shaders

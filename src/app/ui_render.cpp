@@ -86,7 +86,7 @@ void UiRenderer::release() {
   vao_ = vbo_ = ebo_ = solid_program_ = textured_program_ = 0;
 }
 
-void UiRenderer::draw(const ImDrawData& data, PassStateCache& state) {
+void UiRenderer::draw(const ImDrawData& data, PassStateCache& state, unsigned framebuffer) {
   const auto start = std::chrono::steady_clock::now();
   stats_ = {};
   const int fb_w = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
@@ -99,6 +99,7 @@ void UiRenderer::draw(const ImDrawData& data, PassStateCache& state) {
   const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
 
   PassState pass;
+  pass.framebuffer = framebuffer;
   pass.viewport[2] = fb_w;
   pass.viewport[3] = fb_h;
   pass.depth_test = false;

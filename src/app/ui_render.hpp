@@ -28,7 +28,7 @@ class UiRenderer {
   ~UiRenderer();
   // Frees its GL objects while the context is still current.
   void release();
-  void draw(const ImDrawData& data, PassStateCache& state);
+  void draw(const ImDrawData& data, PassStateCache& state, unsigned framebuffer = 0);
   const UiRenderStats& stats() const { return stats_; }
 
  private:

@@ -113,7 +113,8 @@ class RenderLookTest : public ::testing::Test {
   }
   // The picture after `frames` frames; `env` as for the game's run.
   Png shoot(const std::string& scene, int frames, const std::vector<std::string>& env = {},
-            const std::vector<std::string>& script = {}, bool own_scenes = true) {
+            const std::vector<std::string>& script = {}, bool own_scenes = true,
+            const std::vector<std::string>& play_options = {}) {
     std::string lines = R"({"op":"window_pointer","x":-50,"y":-50,"frame":1})" "\n";
     for (const auto& l : script) lines += l + "\n";
     const auto script_file = dir_.write("script" + std::to_string(shots_) + ".jsonl", lines);
@@ -124,6 +125,7 @@ class RenderLookTest : public ::testing::Test {
                                  std::to_string(frames), std::string("--screenshot"), png.string(),
                                  std::string("--drive"), script_file.string()})
       args.push_back(a);
+    args.insert(args.end(), play_options.begin(), play_options.end());
     const test::GameRun r = test::run_game(dir_, args, env);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto pic = test::read_png(png);
@@ -279,6 +281,54 @@ TEST_F(RenderLookTest, AShadowEdgeHasNoStairSteps) {
       EXPECT_LE(sharp, 4) << (rows ? "rows" : "columns") << (far_end ? ", far end" : ", near end");
     }
   EXPECT_GT(outline, 200) << "the block casts a shadow that is seen";
+}
+
+// A view drawn at a reduced scale and stretched over the window is the full
+// view, a little softer: all of the window (not a corner of it), nothing
+// shifted, and no row or column at its edges tinted by what lies beyond the
+// part of the view's target that was drawn.
+TEST_F(RenderLookTest, AReducedViewStretchedOverTheWindowIsTheFullViewSofter) {
+  REQUIRE_DISPLAY();
+  const Png full = shoot("shadows", 30);
+  for (int percent : {60, 85}) {
+    SCOPED_TRACE(percent);
+    const Png reduced = shoot("shadows", 30, {}, {}, true, {"--view-scale", std::to_string(percent)});
+    ASSERT_EQ(reduced.rgb.size(), full.rgb.size());
+    auto diff = [&](int x, int y) {
+      const glm::vec3 d = glm::abs(reduced.at(x, y) - full.at(x, y));
+      return std::max({d.x, d.y, d.z});
+    };
+    // Blocks of 16 pixels: their means agree where the picture is the same.
+    constexpr int kBlock = 16;
+    int blocks = 0, off = 0;
+    for (int by = 0; by + kBlock <= full.height; by += kBlock)
+      for (int bx = 0; bx + kBlock <= full.width; bx += kBlock) {
+        glm::vec3 a(0.f), b(0.f);
+        for (int y = by; y < by + kBlock; ++y)
+          for (int x = bx; x < bx + kBlock; ++x) {
+            a += reduced.at(x, y);
+            b += full.at(x, y);
+          }
+        const glm::vec3 d = glm::abs(a - b) / float(kBlock * kBlock);
+        ++blocks;
+        if (std::max({d.x, d.y, d.z}) > 8) ++off;
+      }
+    EXPECT_LT(off, blocks / 100) << off << " of " << blocks << " blocks differ";
+    // The outermost rows and columns, against the ones just inside them.
+    auto line = [&](bool row, int at) {
+      double sum = 0;
+      const int n = row ? full.width : full.height;
+      for (int i = 0; i < n; ++i) sum += row ? diff(i, at) : diff(at, i);
+      return sum / n;
+    };
+    for (bool row : {true, false}) {
+      const int last = (row ? full.height : full.width) - 1;
+      for (auto [edge, inside] : {std::pair{0, 3}, std::pair{last, last - 3}}) {
+        SCOPED_TRACE((row ? "row " : "column ") + std::to_string(edge));
+        EXPECT_LT(line(row, edge), line(row, inside) + 3.0);
+      }
+    }
+  }
 }
 
 TEST_F(RenderLookTest, TheShipsLitWingHasNoShadowStripes) {
