@@ -246,8 +246,6 @@ bool App::open(std::string* error) {
   if (const char* off = std::getenv("OREBASE_NO_SHADOWS"); off && *off) renderer_->set_shadows(false);
   if (const char* on = std::getenv("OREBASE_MOVER_LOOKUP_EVERYWHERE"); on && *on)
     renderer_->set_mover_lookup_everywhere(true);
-  if (const char* on = std::getenv("OREBASE_STILL_LOOKUP_EVERYWHERE"); on && *on)
-    renderer_->set_still_lookup_everywhere(true);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();

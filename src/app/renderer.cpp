@@ -174,16 +174,9 @@ int Renderer::upload(const std::vector<ModelVertex>& vertices, const std::vector
     lo = glm::min(lo, v.position);
     hi = glm::max(hi, v.position);
   }
-  g.lo = vertices.empty() ? glm::vec3(0.f) : lo;
-  g.hi = vertices.empty() ? glm::vec3(0.f) : hi;
   g.center = vertices.empty() ? glm::vec3(0.f) : (lo + hi) * 0.5f;
   g.radius = vertices.empty() ? 0.f : glm::length(hi - lo) * 0.5f;
   meshes_.push_back(g);
-  MeshGeometry geometry;
-  geometry.positions.reserve(vertices.size());
-  for (const auto& v : vertices) geometry.positions.push_back(v.position);
-  geometry.indices = indices;
-  geometry_.push_back(std::move(geometry));
   return static_cast<int>(meshes_.size()) - 1;
 }
 
@@ -253,10 +246,6 @@ bool Renderer::init(std::string* error) {
   if (!lit_still_program_) return false;
   ground_still_program_ = shaders::link(shaders::kGroundVertex, shaders::kGroundStillFragment, error);
   if (!ground_still_program_) return false;
-  ground_moving_program_ = shaders::link(shaders::kGroundVertex, shaders::kGroundMovingFragment, error);
-  if (!ground_moving_program_) return false;
-  ground_plain_program_ = shaders::link(shaders::kGroundVertex, shaders::kGroundPlainFragment, error);
-  if (!ground_plain_program_) return false;
   shadow_program_ = shaders::link(shaders::kShadowVertex, shaders::kShadowFragment, error);
   if (!shadow_program_) return false;
   sky_program_ = shaders::link(shaders::kSkyVertex, shaders::kSkyFragment, error);
@@ -272,8 +261,7 @@ bool Renderer::init(std::string* error) {
     glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
-  for (unsigned p : {lit_program_, ground_program_, lit_still_program_, ground_still_program_, ground_moving_program_,
-                     ground_plain_program_}) {
+  for (unsigned p : {lit_program_, ground_program_, lit_still_program_, ground_still_program_}) {
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "u_still_map"), 0);
     glUniform1i(glGetUniformLocation(p, "u_moving_map"), 1);
@@ -339,8 +327,6 @@ Renderer::~Renderer() {
   glDeleteProgram(ground_program_);
   glDeleteProgram(lit_still_program_);
   glDeleteProgram(ground_still_program_);
-  glDeleteProgram(ground_moving_program_);
-  glDeleteProgram(ground_plain_program_);
   glDeleteProgram(shadow_program_);
   glDeleteProgram(sky_program_);
   glDeleteProgram(stretch_program_);
@@ -387,20 +373,16 @@ void Renderer::prepare_scenery(const World& w) {
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ebo);
         g = {};
-        geometry_[static_cast<size_t>(found->second)] = {};
         part_meshes_.erase(found);
       }
   terrain_.reset();
   scenery_.clear();
-  ground_ranges_.clear();
-  reach_.aim(sun_direction());
   still_cache_.reset();
   TerrainMesh t = build_terrain(w);
   if (!t.model) return;
   // The ground and every rock on it are one mesh: they never move.
   auto merged = std::make_shared<Model>(*t.model);
   ModelPart& ground = merged->parts.front();
-  const size_t terrain_indices = ground.indices.size();  // the rocks' triangles follow
   for (const Scatter& s : t.scatter) {
     std::string error;
     auto rock = ModelLibrary::shared().get(s.model, &error);
@@ -426,28 +408,17 @@ void Renderer::prepare_scenery(const World& w) {
   }
   // Cut into square chunks, so that the view and the still map draw only
   // the ground they cover.
-  // Each chunk's triangles have three vertices of their own, in order.
-  struct Chunk {
-    ModelPart part;
-    std::vector<bool> rock;     // each triangle's: a rock's
-    std::vector<uint8_t> tile;  // each triangle's tile of the chunk
-  };
-  std::map<std::pair<int, int>, Chunk> chunks;
-  const int tiles_across = 4;  // kGroundTiles, as a square
+  std::map<std::pair<int, int>, ModelPart> chunks;
   for (size_t i = 0; i + 2 < ground.indices.size(); i += 3) {
     const ModelVertex* tri[3] = {&ground.vertices[ground.indices[i]], &ground.vertices[ground.indices[i + 1]],
                                  &ground.vertices[ground.indices[i + 2]]};
     const glm::vec3 mid = (tri[0]->position + tri[1]->position + tri[2]->position) / 3.f;
-    const glm::vec2 at = glm::vec2(mid.x, mid.z) / kGroundChunk;
-    Chunk& chunk = chunks[{static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y))}];
+    ModelPart& chunk = chunks[{static_cast<int>(std::floor(mid.x / kGroundChunk)),
+                               static_cast<int>(std::floor(mid.z / kGroundChunk))}];
     for (const ModelVertex* v : tri) {
-      chunk.part.indices.push_back(static_cast<uint32_t>(chunk.part.vertices.size()));
-      chunk.part.vertices.push_back(*v);
+      chunk.indices.push_back(static_cast<uint32_t>(chunk.vertices.size()));
+      chunk.vertices.push_back(*v);
     }
-    chunk.rock.push_back(i >= terrain_indices);
-    const glm::ivec2 tile = glm::clamp(glm::ivec2(glm::floor((at - glm::floor(at)) * static_cast<float>(tiles_across))),
-                                       glm::ivec2(0), glm::ivec2(tiles_across - 1));
-    chunk.tile.push_back(static_cast<uint8_t>(tile.y * tiles_across + tile.x));
   }
   scenery_lo_ = glm::vec3(1e30f);
   scenery_hi_ = glm::vec3(-1e30f);
@@ -456,113 +427,16 @@ void Renderer::prepare_scenery(const World& w) {
     scenery_hi_ = glm::max(scenery_hi_, v.position);
   }
   merged->parts.clear();
-  std::vector<ShadowReach::Triangle> triangles;
-  ground_ranges_.clear();
   for (auto& [cell, chunk] : chunks) {
-    chunk.part.name = "ground";
-    for (size_t i = 0; i < chunk.rock.size(); ++i) {
-      ShadowReach::Triangle tri;
-      for (int k = 0; k < 3; ++k) {
-        tri.corner[k] = chunk.part.vertices[3 * i + static_cast<size_t>(k)].position;
-        tri.normal[k] = chunk.part.vertices[3 * i + static_cast<size_t>(k)].normal;
-      }
-      tri.rock = chunk.rock[i];
-      triangles.push_back(tri);
-    }
-    GroundRanges r;
-    r.triangles = static_cast<int>(chunk.rock.size());
-    r.shadowed = r.triangles;  // until the first frame sorts them
-    for (auto& runs : r.runs) std::fill(std::begin(runs), std::end(runs), r.triangles);
-    r.runs[0][0] = 0;
-    r.tile = std::move(chunk.tile);
-    ground_ranges_.push_back(std::move(r));
-    merged->parts.push_back(std::move(chunk.part));
+    chunk.name = "ground";
+    merged->parts.push_back(std::move(chunk));
   }
-  reach_.build(triangles, sun_direction());
-  // Each tile's place across the sun's view.
-  for (size_t c = 0, first = 0; c < ground_ranges_.size(); ++c) {
-    GroundRanges& r = ground_ranges_[c];
-    std::fill(std::begin(r.tile_lo), std::end(r.tile_lo), glm::vec2(1e30f));
-    std::fill(std::begin(r.tile_hi), std::end(r.tile_hi), glm::vec2(-1e30f));
-    for (int n = 0; n < r.triangles; ++n) {
-      const ShadowReach::Triangle& tri = triangles[first + static_cast<size_t>(n)];
-      const int k = r.tile[static_cast<size_t>(n)];
-      for (const glm::vec3& p : tri.corner) {
-        r.tile_lo[k] = glm::min(r.tile_lo[k], reach_.across(p));
-        r.tile_hi[k] = glm::max(r.tile_hi[k], reach_.across(p));
-      }
-    }
-    first += static_cast<size_t>(r.triangles);
-  }
-  reach_key_ = 0;
-  reach_valid_ = false;
   terrain_ = merged;
   for (size_t i = 0; i < terrain_->parts.size(); ++i) {
     DrawItem it;
     it.source = terrain_.get();
     it.part = static_cast<int>(i);
     scenery_.push_back(it);
-  }
-}
-
-ShadowMesh Renderer::shadow_mesh(const DrawItem& it) {
-  const MeshGeometry& g = geometry_[static_cast<size_t>(mesh_of(it))];
-  ShadowMesh m;
-  m.model = it.model;
-  m.positions = &g.positions;
-  m.indices = &g.indices;
-  m.first = it.first_index;
-  m.count = it.index_count < 0 ? static_cast<int>(g.indices.size()) - it.first_index : it.index_count;
-  // A posed model's moving parts stand where the frame's poses put them.
-  if (it.pose >= 0 && it.merged && it.merged->slot_of_vertex.size() == g.positions.size()) {
-    std::vector<glm::vec3> posed = g.positions;
-    for (size_t v = 0; v < posed.size(); ++v) {
-      const int slot = static_cast<int>(it.merged->slot_of_vertex[v] + 0.5f);
-      const size_t k = static_cast<size_t>(it.pose + slot - 1);
-      if (slot > 0 && k < poses_.size()) posed[v] = glm::vec3(poses_[k] * glm::vec4(posed[v], 1.f));
-    }
-    posed_.push_back(std::move(posed));
-    m.positions = &posed_.back();
-  }
-  return m;
-}
-
-void Renderer::sort_ground(const std::vector<ShadowMesh>& still) {
-  if (!terrain_ || ground_ranges_.empty()) return;
-  stats_.ground_sorted = true;
-  reach_.classify(still, reach_out_);
-  size_t first = 0;  // the chunk's first triangle in the reach's order
-  for (size_t c = 0; c < ground_ranges_.size(); ++c) {
-    GroundRanges& r = ground_ranges_[c];
-    sorted_indices_.clear();
-    auto sorted = [&] { return static_cast<int>(sorted_indices_.size() / 3); };
-    for (SunReach want : {SunReach::Shadowed, SunReach::Open, SunReach::Away}) {
-      const int w = want == SunReach::Shadowed ? 0 : 1;
-      for (int tile = 0; tile < kGroundTiles; ++tile) {
-        if (want != SunReach::Away) r.runs[w][tile] = sorted();
-        for (int t = 0; t < r.triangles; ++t)
-          if (reach_out_[first + static_cast<size_t>(t)] == want && (want == SunReach::Away ? tile == 0 : r.tile[static_cast<size_t>(t)] == tile))
-            for (uint32_t k = 0; k < 3; ++k) sorted_indices_.push_back(static_cast<uint32_t>(3 * t) + k);
-      }
-      if (want != SunReach::Away) r.runs[w][kGroundTiles] = sorted();
-      if (want == SunReach::Shadowed) r.shadowed = sorted();
-      if (want == SunReach::Open) r.open = sorted() - r.shadowed;
-    }
-    first += static_cast<size_t>(r.triangles);
-    // The vertices themselves go in that order (each triangle has its own
-    // three), so that a run of triangles is a run of vertices too and the
-    // software rasteriser transforms only the run's.
-    DrawItem chunk;
-    chunk.source = terrain_.get();
-    chunk.part = static_cast<int>(c);
-    const GpuMesh& g = meshes_[static_cast<size_t>(mesh_of(chunk))];
-    const std::vector<ModelVertex>& vertices = terrain_->parts[c].vertices;
-    sorted_vertices_.clear();
-    for (uint32_t v : sorted_indices_) sorted_vertices_.push_back(vertices[v]);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sorted_vertices_.size() * sizeof(ModelVertex)),
-                    sorted_vertices_.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
 }
 
@@ -911,56 +785,12 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
       described.push_back(c);
     }
     const ShadowPlan plan = still_cache_.plan(fitted_, view_lo_, view_hi_, described);
-    // The ground is sorted by what the still map holds besides itself.
-    std::vector<bool> moves(described.size(), false);
-    for (int i : plan.moving) moves[static_cast<size_t>(i)] = true;
-    // Sorted again only when what stands still changes: a thing, its place or its pose.
-    uint64_t key = 0x5eed;
-    for (size_t i = 0; i < described.size(); ++i)
-      if (!moves[i] && described[i].kind == ShadowCaster::Kind::Object) {
-        key = mix_hash(mix_hash(key, described[i].key), described[i].pose);
-        const float* f = glm::value_ptr(described[i].model);
-        for (int k = 0; k < 16; ++k) {
-          uint32_t bits;
-          std::memcpy(&bits, f + k, 4);
-          key = mix_hash(key, bits);
-        }
-      }
-    if (!reach_valid_ || key != reach_key_) {
-      reach_valid_ = true;
-      reach_key_ = key;
-      std::vector<ShadowMesh> still;
-      posed_.clear();
-      for (size_t i = 0; i < described.size(); ++i)
-        if (!moves[i] && described[i].kind == ShadowCaster::Kind::Object) still.push_back(shadow_mesh(*casters[i]));
-      sort_ground(still);
-    }
     // Only movers inside the still window in use matter.
     const Frustum still_frustum(still_cache_.window().view_proj());
     std::vector<const DrawItem*> moving;
     for (int i : plan.moving) {
       const glm::vec4 sphere = described[static_cast<size_t>(i)].sphere;
       if (still_frustum.sees(glm::vec3(sphere), sphere.w)) moving.push_back(casters[static_cast<size_t>(i)]);
-    }
-    // Where the movers' shadows can fall, across the sun's view: each one's
-    // box (a gate's wall is long and thin), or its posed parts' sphere.
-    mover_fall_.clear();
-    for (const DrawItem* it : moving) {
-      glm::vec2 lo(1e30f), hi(-1e30f);
-      if (it->sphere.w > 0) {
-        const glm::vec4 s = sphere_of(*it);
-        lo = reach_.across(glm::vec3(s)) - s.w;
-        hi = reach_.across(glm::vec3(s)) + s.w;
-      } else {
-        const GpuMesh& g = meshes_[static_cast<size_t>(mesh_of(*it))];
-        for (int k = 0; k < 8; ++k) {
-          const glm::vec3 c((k & 1) ? g.hi.x : g.lo.x, (k & 2) ? g.hi.y : g.lo.y, (k & 4) ? g.hi.z : g.lo.z);
-          const glm::vec2 a = reach_.across(glm::vec3(it->model * glm::vec4(c, 1.f)));
-          lo = glm::min(lo, a);
-          hi = glm::max(hi, a);
-        }
-      }
-      mover_fall_.push_back({lo, hi});
     }
     fit_shadows(*camera, moving);
     shadow_pass(plan, casters, moving);
@@ -982,25 +812,8 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   lit.program = movers || mover_lookup_everywhere_ ? lit_program_ : lit_still_program_;
   state_.apply(lit);
   set_light_uniforms(lit.program, *world);
-  // And by the solids its boxes reach, across the sun's view.
-  std::vector<const DrawItem*> opaque_still, opaque_moving;
-  for (const DrawItem* it : opaque) {
-    bool reached = mover_lookup_everywhere_;
-    if (movers && !reached) {
-      const glm::vec4 s = sphere_of(*it);
-      const glm::vec2 c = reach_.across(glm::vec3(s));
-      const glm::vec2 lo = c - s.w - 1.f, hi = c + s.w + 1.f;
-      for (const auto& [m_lo, m_hi] : mover_fall_)
-        if (lo.x < m_hi.x && m_lo.x < hi.x && lo.y < m_hi.y && m_lo.y < hi.y) {
-          reached = true;
-          break;
-        }
-    }
-    (reached ? opaque_moving : opaque_still).push_back(it);
-  }
-  std::vector<Batch> solid_still, solid_moving, clear_batches;
-  build_batches(opaque_still, solid_still);
-  build_batches(opaque_moving, solid_moving);
+  std::vector<Batch> solid_batches, clear_batches;
+  build_batches(opaque, solid_batches);
   // See-through things far to near, so the nearer blend over the farther.
   const glm::vec3 eye_pos = camera->object().world_position();
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b2) {
@@ -1011,70 +824,19 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
     build_batches({it}, one);
     clear_batches.insert(clear_batches.end(), one.begin(), one.end());
   }
-  // Each chunk of ground in up to three runs: what a still shadow may reach,
-  // what lies in open sun, what is turned from the sun.
-  std::vector<Batch> ground_both, ground_still, ground_moving, ground_plain;
+  std::vector<Batch> ground_moving, ground_still;
   {
     const Frustum reach(moving_map_.view_proj);
-    ground_pieces_.clear();
-    ground_pieces_.reserve((2 * kGroundTiles + 1) * ground_seen.size());
-    // A little wider than where the movers' shadows fall, as lookups are
-    // pushed along the normal.
-    std::vector<std::pair<glm::vec2, glm::vec2>> fall;
-    if (movers)
-      for (const auto& [lo, hi] : mover_fall_) fall.push_back({lo - 1.f, hi + 1.f});
     for (const DrawItem* it : ground_seen) {
+      // A little wider than the chunk: lookups are pushed along the normal.
       const glm::vec4 s = sphere_of(*it);
       const bool shaded = mover_lookup_everywhere_ || (movers && reach.sees(glm::vec3(s), s.w + 1.f));
-      stats_.ground_moving += shaded;
-      const GroundRanges& r = ground_ranges_[static_cast<size_t>(it->part)];
-      bool tile_shaded[kGroundTiles];
-      for (int t = 0; t < kGroundTiles; ++t) {
-        bool any = mover_lookup_everywhere_;
-        for (const auto& [lo, hi] : fall)
-          any = any || (shaded && lo.x < r.tile_hi[t].x && r.tile_lo[t].x < hi.x && lo.y < r.tile_hi[t].y &&
-                        r.tile_lo[t].y < hi.y);
-        tile_shaded[t] = any;
-      }
-      // Runs in the order of the index buffer, joined where they go to the same program.
-      std::vector<std::pair<std::vector<Batch>*, glm::ivec2>> runs;  // program, first and count
-      auto add = [&](std::vector<Batch>* to, int first, int count) {
-        if (count <= 0) return;
-        if (!runs.empty() && runs.back().first == to && runs.back().second.x + runs.back().second.y == first)
-          runs.back().second.y += count;
-        else
-          runs.push_back({to, {first, count}});
-      };
-      if (still_lookup_everywhere_) {
-        add(shaded ? &ground_both : &ground_still, 0, r.triangles);
-      } else {
-        for (int t = 0; t < kGroundTiles; ++t)
-          add(tile_shaded[t] ? &ground_both : &ground_still, r.runs[0][t], r.runs[0][t + 1] - r.runs[0][t]);
-        for (int t = 0; t < kGroundTiles; ++t)
-          add(tile_shaded[t] ? &ground_moving : &ground_plain, r.runs[1][t], r.runs[1][t + 1] - r.runs[1][t]);
-        add(&ground_plain, r.shadowed + r.open, r.triangles - r.shadowed - r.open);
-      }
-      for (const auto& [to, run] : runs) {
-        DrawItem piece = *it;
-        piece.first_index = 3 * run.x;
-        piece.index_count = 3 * run.y;
-        ground_pieces_.push_back(piece);
-        build_batches({&ground_pieces_.back()}, *to);
-      }
-      stats_.ground_shadowed += still_lookup_everywhere_ ? r.triangles : r.shadowed;
-      stats_.ground_open += still_lookup_everywhere_ ? 0 : r.triangles - r.shadowed;
+      build_batches({it}, shaded ? ground_moving : ground_still);
     }
   }
+  stats_.ground_moving = static_cast<int>(ground_moving.size());
   upload_instances();
-  for (const auto& [program, batches] :
-       {std::pair{lit_still_program_, &solid_still}, std::pair{lit_program_, &solid_moving}}) {
-    if (batches->empty()) continue;
-    PassState solids = view;
-    solids.program = program;
-    state_.apply(solids);
-    set_light_uniforms(program, *world);
-    draw_batches(*batches, stats_.lit);
-  }
+  draw_batches(solid_batches, stats_.lit);
   // The software rasteriser starts on what is queued only when it is flushed:
   // flushed here, its threads shade the solids while this one sends the
   // ground, and again before the UI (below), the rest while the UI is built.
@@ -1082,9 +844,8 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
   stats_.lit.cpu_ms = ms_since(t_lit);
 
   const auto t_ground = Clock::now();
-  for (const auto& [program, batches] :
-       {std::pair{ground_plain_program_, &ground_plain}, std::pair{ground_still_program_, &ground_still},
-        std::pair{ground_moving_program_, &ground_moving}, std::pair{ground_program_, &ground_both}}) {
+  for (const auto& [program, batches] : {std::pair{ground_still_program_, &ground_still},
+                                         std::pair{ground_program_, &ground_moving}}) {
     if (batches->empty()) continue;
     PassState ground = view;
     ground.program = program;

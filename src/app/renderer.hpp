@@ -11,11 +11,9 @@
 #include "app/effects.hpp"
 #include "app/render_state.hpp"
 #include "app/shadow_cache.hpp"
-#include "app/shadow_reach.hpp"
 #include "app/terrain.hpp"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -51,10 +49,6 @@ struct RenderStats {
   int still_drawn = 0;    // casters drawn into the still maps
   PassStats shadow, lit, ground, sky, clear, upscale;
   int ground_moving = 0;   // ground chunks drawn with the movers' shadow lookup
-  // Ground triangles in view that look the still map up, and that need not
-  // (in open sun, or turned from it).
-  int ground_shadowed = 0, ground_open = 0;
-  bool ground_sorted = false;  // the ground's triangles were sorted anew by what shades them
   float scale = 1;         // the 3D view's internal resolution, of the window's
 };
 
@@ -92,9 +86,6 @@ class Renderer {
   // Every pixel looks up the movers' shadow map, even where no mover's
   // shadow can fall (on: for pictures that check leaving it out changes nothing).
   void set_mover_lookup_everywhere(bool on) { mover_lookup_everywhere_ = on; }
-  // Every pixel of the ground looks up the still shadow map, even where no
-  // still shadow can fall (on: for pictures that check leaving it out changes nothing).
-  void set_still_lookup_everywhere(bool on) { still_lookup_everywhere_ = on; }
   // The 3D view's resolution as a share of the window's, clamped to 0.25..1.
   void set_scale(float scale);
   float scale() const { return scale_; }
@@ -118,7 +109,6 @@ class Renderer {
   struct GpuMesh {
     unsigned vao = 0, vbo = 0, ebo = 0, slot_vbo = 0;
     int index_count = 0;
-    glm::vec3 lo{0.f}, hi{0.f};  // bounds of its vertices
     glm::vec3 center{0.f};
     float radius = 0;
   };
@@ -144,9 +134,6 @@ class Renderer {
   void upload_instances();
   void draw_batches(const std::vector<Batch>& batches, PassStats& pass);
   void prepare_scenery(const World& w);
-  // Sorts the ground's triangles by what shades them, with `still` standing in the sun.
-  void sort_ground(const std::vector<ShadowMesh>& still);
-  ShadowMesh shadow_mesh(const DrawItem& it);
   void fit_shadows(const Camera& camera, const std::vector<const DrawItem*>& moving);
   void shadow_pass(const ShadowPlan& plan, const std::vector<const DrawItem*>& casters,
                    const std::vector<const DrawItem*>& moving);
@@ -156,12 +143,6 @@ class Renderer {
   glm::vec4 sphere_of(const DrawItem& it);
 
   std::vector<GpuMesh> meshes_;  // 0..3: the unit meshes
-  // Each mesh's positions and indices as uploaded, for the ground's shadow reach.
-  struct MeshGeometry {
-    std::vector<glm::vec3> positions;
-    std::vector<uint32_t> indices;
-  };
-  std::vector<MeshGeometry> geometry_;  // by mesh, as meshes_
   std::unordered_map<const ModelPart*, int> part_meshes_;
   unsigned instance_vbo_ = 0;
   std::vector<float> instance_data_;
@@ -170,8 +151,6 @@ class Renderer {
   // Without the movers' lookup: the lit solids when nothing moves in the sun,
   // the ground where no mover's shadow reaches.
   unsigned lit_still_program_ = 0, ground_still_program_ = 0;
-  // The ground that no still shadow reaches: with the movers' lookup alone, or with none.
-  unsigned ground_moving_program_ = 0, ground_plain_program_ = 0;
   // Two still maps: the one in use, and the one drawn in bands for a new window.
   ShadowMap still_maps_[2], moving_map_;
   int still_in_use_ = 0;
@@ -208,31 +187,6 @@ class Renderer {
   std::vector<DrawItem> scenery_;
   std::shared_ptr<const Model> terrain_;
   glm::vec3 scenery_lo_{0.f}, scenery_hi_{0.f};
-  // Each ground chunk's triangles in its vertex buffer, sorted by what shades
-  // them: first those a still shadow may reach, then those in open sun, then
-  // those turned from it.
-  // Within the first two, the triangles go by tiles of the chunk, so that
-  // the movers' lookup is left out of the tiles their shadows do not reach.
-  static constexpr int kGroundTiles = 16;
-  struct GroundRanges {
-    int triangles = 0;
-    int shadowed = 0, open = 0;  // the rest face away
-    std::vector<uint8_t> tile;   // each triangle's tile, in the chunk's own order
-    // Where each tile's run of the shadowed and of the open triangles starts.
-    int runs[2][kGroundTiles + 1] = {};
-    glm::vec2 tile_lo[kGroundTiles], tile_hi[kGroundTiles];  // across the sun's view
-  };
-  std::vector<GroundRanges> ground_ranges_;  // by chunk (part of terrain_)
-  ShadowReach reach_;
-  uint64_t reach_key_ = 0;  // the still things the ground was last sorted for
-  bool reach_valid_ = false;
-  std::vector<SunReach> reach_out_;
-  std::deque<std::vector<glm::vec3>> posed_;  // posed models' positions, while sorting
-  std::vector<uint32_t> sorted_indices_;
-  std::vector<ModelVertex> sorted_vertices_;
-  std::vector<DrawItem> ground_pieces_;  // the frame's runs of chunks
-  // Where the frame's casters in the movers' map can shade, across the sun's view.
-  std::vector<std::pair<glm::vec2, glm::vec2>> mover_fall_;
 
 
   glm::mat4 view_proj_{1.f};
@@ -241,7 +195,6 @@ class Renderer {
   bool merge_models_ = true;
   bool shadows_ = true;
   bool mover_lookup_everywhere_ = false;
-  bool still_lookup_everywhere_ = false;
 };
 
 }  // namespace ob

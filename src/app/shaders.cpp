@@ -214,9 +214,8 @@ void main() {
 }
 )";
 
-// The ground's pixel: one bilinear compare in each map. Ground that no
-// mover's shadow can reach is drawn without the movers' lookup, and ground
-// that no still shadow can reach without the still map's.
+// The ground's pixel: one bilinear compare in each map. A chunk of ground
+// that no mover's shadow can reach is drawn without the movers' lookup.
 #define OB_GROUND_FRAGMENT(SHADOW)                                  \
   "in vec3 v_still;\n"                                             \
   "in vec3 v_moving;\n"                                            \
@@ -231,8 +230,6 @@ void main() {
 const char* const kGroundFragment =
     OB_SHADOW_COMMON OB_GROUND_FRAGMENT("min(texture(u_still_map, v_still), moving_shadow(v_moving))");
 const char* const kGroundStillFragment = OB_SHADOW_COMMON OB_GROUND_FRAGMENT("texture(u_still_map, v_still)");
-const char* const kGroundMovingFragment = OB_SHADOW_COMMON OB_GROUND_FRAGMENT("moving_shadow(v_moving)");
-const char* const kGroundPlainFragment = OB_SHADOW_COMMON OB_GROUND_FRAGMENT("1.0");
 
 const char* const kShadowVertex = OB_PALETTE R"(
 layout(location = 0) in vec3 a_position;

@@ -24,9 +24,6 @@ extern const char* const kLitStillFragment;
 extern const char* const kGroundVertex;
 extern const char* const kGroundFragment;
 extern const char* const kGroundStillFragment;
-// Ground that no still shadow can reach: the movers' lookup alone, or none.
-extern const char* const kGroundMovingFragment;
-extern const char* const kGroundPlainFragment;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;

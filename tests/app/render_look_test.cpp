@@ -211,51 +211,6 @@ TEST_F(RenderLookTest, MoversShadowsLookTheSameWhereTheirLookupIsLeftOut) {
   EXPECT_GT(shadowed, chosen.rgb.size() / 3 / 50);
 }
 
-// Leaving the still map's lookup out of the ground that no still shadow can
-// reach (nor the movers' where none of theirs can) must change no pixel
-// either: on Level_1 in full production, where machines, relief and rocks
-// shade the pads, and at Level_2's start, whose icy slopes and crater rims
-// shade themselves.
-TEST_F(RenderLookTest, GroundLooksTheSameWhereItsShadowLookupsAreLeftOut) {
-  REQUIRE_DISPLAY();
-  auto lines_of = [](const char* name) {
-    std::vector<std::string> lines;
-    std::ifstream in(std::filesystem::path(OREBASE_SOURCE_SCENES) / ".." / "docs" / name);
-    for (std::string l; std::getline(in, l);)
-      if (!l.empty()) lines.push_back(l);
-    return lines;
-  };
-  const std::vector<std::string> everywhere = {"OREBASE_STILL_LOOKUP_EVERYWHERE=1",
-                                               "OREBASE_MOVER_LOOKUP_EVERYWHERE=1"};
-  struct Case {
-    const char* scene;
-    std::vector<std::string> script;
-  };
-  for (const Case& c : {Case{"Level_1", lines_of("full_production.jsonl")}, Case{"Level_2", {}}}) {
-    SCOPED_TRACE(c.scene);
-    auto fresh = [&](const std::vector<std::string>& env) {
-      std::filesystem::remove_all(dir_ / "data");
-      return shoot(c.scene, 240, env, c.script, false);
-    };
-    const Png chosen = fresh({});
-    const Png all = fresh(everywhere);
-    const Png unshadowed = fresh({"OREBASE_NO_SHADOWS=1"});
-    ASSERT_EQ(chosen.rgb.size(), all.rgb.size());
-    ASSERT_FALSE(chosen.rgb.empty());
-    size_t differ = 0, shadowed = 0;
-    for (size_t i = 0; i < chosen.rgb.size(); i += 3) {
-      for (int k = 0; k < 3; ++k)
-        if (std::abs(int(chosen.rgb[i + k]) - int(all.rgb[i + k])) > 1) {
-          ++differ;
-          break;
-        }
-      shadowed += chosen.rgb[i] + 8 < unshadowed.rgb[i];
-    }
-    EXPECT_EQ(differ, 0u) << differ << " pixels differ";
-    EXPECT_GT(shadowed, chosen.rgb.size() / 3 / 100) << "the picture does have shadows to lose";
-  }
-}
-
 TEST_F(RenderLookTest, EmittersThrowParticlesWhileTheirStatePlaysAndPuffWhereTheirObjectGoes) {
   REQUIRE_DISPLAY();
   // The vanisher goes at frame 20; the picture is taken soon after.
