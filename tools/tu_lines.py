@@ -6,9 +6,6 @@
 
 Lines are counted as the preprocessor writes them, line markers included.
 --components keeps the files that register a component; --max N exits 1 when one is larger.
---ceilings FILE names files allowed more than --max for now, one "path lines" a line: such a file
-fails above its own ceiling, and fails too once it fits under --max (take it off the list then),
-so the list only ever shrinks.
 --why FILE says where one file's lines come from: the lines of the project's own files, and for
 each outside header that a project file includes, the lines it alone adds (the whole file
 without it, less the rest), and what the outside headers together come to.
@@ -136,7 +133,6 @@ def main():
     p.add_argument("--top", type=int, default=10)
     p.add_argument("--jobs", type=int, default=2)
     p.add_argument("--why", metavar="FILE")
-    p.add_argument("--ceilings", metavar="FILE")
     a = p.parse_args()
     with open(os.path.join(a.build, "compile_commands.json")) as f:
         entries = unbatched(json.load(f))
@@ -172,27 +168,10 @@ def main():
     if sizes:
         print(f"{len(sizes)} files, largest {ranked[0][1]}, total {sum(sizes.values())}")
     if a.max is not None:
-        ceilings = {}
-        if a.ceilings:
-            with open(a.ceilings, encoding="utf-8") as f:
-                for line in f:
-                    line = line.split("#", 1)[0].split()
-                    if line:
-                        ceilings[line[0]] = int(line[1])
-        bad = 0
-        for rel, n in ranked:
-            limit = ceilings.get(rel, a.max)
-            if n > limit:
-                print(f"over {limit}: {rel} ({n} lines)", file=sys.stderr)
-                bad += 1
-            elif rel in ceilings and n <= a.max:
-                print(f"{rel} is down to {n} lines, under {a.max}: take it off {a.ceilings}", file=sys.stderr)
-                bad += 1
-        for rel in ceilings:
-            if rel not in sizes:
-                print(f"{a.ceilings} names {rel}, which is no component file of this build", file=sys.stderr)
-                bad += 1
-        return 1 if bad else 0
+        over = [(rel, n) for rel, n in ranked if n > a.max]
+        for rel, n in over:
+            print(f"over {a.max}: {rel} ({n} lines)", file=sys.stderr)
+        return 1 if over else 0
     return 0
 
 
