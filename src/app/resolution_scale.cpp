@@ -74,8 +74,8 @@ void ResolutionScale::add_frame(double frame_ms) {
   // quicker frames settle it at once; otherwise it holds until judged.
   if (came_from_ >= 0) {
     const int judged = since_change_ - kSettle + 1;
-    const bool quicker = mean_last(static_cast<size_t>(judged)) < (1.0 - kQuicker) * came_from_ms_;
     const double mean = mean_last(static_cast<size_t>(judged));
+    const bool quicker = mean < (1.0 - kQuicker) * came_from_ms_;
     if (quicker && judged >= static_cast<int>(kHighFrames)) {
       came_from_ = -1;
     } else if (judged >= kJudge && mean < came_from_ms_) {
