@@ -22,6 +22,19 @@ struct PassState {
   int scissor_box[4] = {0, 0, 0, 0};  // x, y from the bottom left, width, height
 };
 
+// A flat pass over all of a target of `width` x `height`: no depth test or
+// write, no culling (the view put in the window, the UI over it).
+inline PassState flat_pass(unsigned framebuffer, int width, int height) {
+  PassState s;
+  s.framebuffer = framebuffer;
+  s.viewport[2] = width;
+  s.viewport[3] = height;
+  s.depth_test = false;
+  s.depth_write = false;
+  s.cull = Cull::None;
+  return s;
+}
+
 // Sets what `s` says, skipping what is already so since the last reset().
 class PassStateCache {
  public:

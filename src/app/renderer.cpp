@@ -901,12 +901,7 @@ void Renderer::draw(const World* world, int width, int height, float dt) {
 }
 
 void Renderer::put_view_in_window(bool stretched) {
-  PassState pass;
-  pass.viewport[2] = window_w_;
-  pass.viewport[3] = window_h_;
-  pass.depth_test = false;
-  pass.depth_write = false;
-  pass.cull = Cull::None;
+  PassState pass = flat_pass(0, window_w_, window_h_);
   pass.program = stretch_program_;
   state_.apply(pass);
   // A copy, texel for pixel; stretched, the window's edges go to the centres

@@ -98,13 +98,7 @@ void UiRenderer::draw(const ImDrawData& data, PassStateCache& state, unsigned fr
                                 (r + l) / (l - r), (t + b) / (b - t), 0, 1};
   const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
 
-  PassState pass;
-  pass.framebuffer = framebuffer;
-  pass.viewport[2] = fb_w;
-  pass.viewport[3] = fb_h;
-  pass.depth_test = false;
-  pass.depth_write = false;
-  pass.cull = Cull::None;
+  PassState pass = flat_pass(framebuffer, fb_w, fb_h);
   pass.scissor = true;
   glBindVertexArray(vao_);
   for (unsigned p : {solid_program_, textured_program_}) {
