@@ -45,15 +45,13 @@ class DeviceRun {
                              " play --scene " + shell_quote(scene) + " --frames 1000000";
     const std::string script = "timeout -s INT 240 " + game + " & pid=$!; while [ ! -e " + shell_quote(stop_.string()) +
                                " ] && kill -0 $pid 2>/dev/null; do sleep 0.1; done; kill -INT $pid 2>/dev/null; wait $pid";
-    cmd_ = "env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + shell_quote(raw_.string()) +
-           " xvfb-run -a -s '-screen 0 1280x720x24' bash -c " + shell_quote(script) + " >/dev/null 2>" +
-           shell_quote(err_.string()) + " </dev/null";
-    runner_ = std::thread([this] {
-      // xvfb-run -a can lose a race for a display number to a parallel test; try again then.
+    runner_ = std::thread([this, script] {
       for (int attempt = 0; attempt < 3; ++attempt) {
-        (void)std::system(cmd_.c_str());
-        const std::string log = read_whole(err_);
-        if (log.find("xvfb-run: error") == std::string::npos && log.find("Xvfb failed") == std::string::npos) break;
+        const std::string cmd = "env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + shell_quote(raw_.string()) +
+                                xvfb_run({1280, 720}, attempt) + "bash -c " + shell_quote(script) +
+                                " >/dev/null 2>" + shell_quote(err_.string()) + " </dev/null";
+        (void)std::system(cmd.c_str());
+        if (!xvfb_lost_race(read_whole(err_))) break;
         std::error_code ignored;
         std::filesystem::remove(raw_, ignored);
       }
@@ -94,7 +92,6 @@ class DeviceRun {
   std::string scene_;
   TempDir dir_;
   std::filesystem::path raw_ = dir_ / "device.raw", err_ = dir_ / "run.err", stop_ = dir_ / "stop";
-  std::string cmd_;
   std::thread runner_;
   std::atomic<bool> ended_{false};
   Buffer stereo_;

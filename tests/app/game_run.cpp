@@ -18,25 +18,37 @@ namespace ob::test {
 
 bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
+// `xvfb-run -a` takes the first display number free of a lock file from where it starts, so
+// parallel tests starting at one number can pick the same display: the loser's server does not
+// start, or its game meets the winner's server and cookie ("Authorization required"). Each process
+// starts its search somewhere else, and each attempt further on.
+std::string xvfb_run(glm::ivec2 screen, int attempt) {
+  const int first = 1000 + static_cast<int>((::getpid() * 37 + attempt * 7919) % 30000);
+  return " xvfb-run -a -n " + std::to_string(first) + " -s '-screen 0 " + std::to_string(screen.x) + "x" +
+         std::to_string(screen.y) + "x24' ";
+}
+
+bool xvfb_lost_race(const std::string& err) {
+  return err.find("xvfb-run: error") != std::string::npos || err.find("Xvfb failed") != std::string::npos ||
+         err.find("Authorization required") != std::string::npos;
+}
+
 GameRun run_game(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
                  bool display, glm::ivec2 screen) {
-  std::string cmd = "env SDL_AUDIODRIVER=dummy";
-  for (const auto& e : env) cmd += " " + shell_quote(e);
-  if (display) cmd += " xvfb-run -a -s '-screen 0 " + std::to_string(screen.x) + "x" + std::to_string(screen.y) + "x24'";
-  cmd += " " + shell_quote(OREBASE_BINARY) + " --data-dir " + shell_quote((dir / "data").string());
-  for (const auto& a : args) cmd += " " + shell_quote(a);
+  std::string env_words = "env SDL_AUDIODRIVER=dummy";
+  for (const auto& e : env) env_words += " " + shell_quote(e);
+  std::string game = " " + shell_quote(OREBASE_BINARY) + " --data-dir " + shell_quote((dir / "data").string());
+  for (const auto& a : args) game += " " + shell_quote(a);
   const auto out = dir / "run.out", err = dir / "run.err";
-  cmd += " >" + shell_quote(out.string()) + " 2>" + shell_quote(err.string()) + " </dev/null";
+  game += " >" + shell_quote(out.string()) + " 2>" + shell_quote(err.string()) + " </dev/null";
   GameRun r;
-  // xvfb-run -a can lose a race for a display number to a parallel test; try again then.
   for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::string cmd = env_words + (display ? xvfb_run(screen, attempt) : std::string()) + game;
     const int status = std::system(cmd.c_str());
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = read_whole(out);
     r.err = read_whole(err);
-    const bool xvfb_failed = r.err.find("xvfb-run: error") != std::string::npos ||
-                             r.err.find("Xvfb failed") != std::string::npos;
-    if (!(display && r.exit_code != 0 && xvfb_failed)) break;
+    if (!(display && r.exit_code != 0 && xvfb_lost_race(r.err))) break;
     ::usleep(200000 * (attempt + 1));
   }
   return r;

@@ -21,6 +21,11 @@ struct GameRun {
 
 bool have_xvfb();
 
+// `xvfb-run` on a `screen` display, with its words around it: try `attempt` 0, 1, ... while
+// xvfb_lost_race() says the run's errors show it did not get a display of its own.
+std::string xvfb_run(glm::ivec2 screen, int attempt);
+bool xvfb_lost_race(const std::string& err);
+
 // `orebase --data-dir <dir>/data ARGS` with environment assignments
 // ("NAME=value"); under `xvfb-run -a` on a `screen` (1280 x 720) display when
 // `display` is set. Sound goes to SDL's silent driver unless `env` says otherwise.
